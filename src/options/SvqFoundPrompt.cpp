@@ -1,0 +1,64 @@
+#include "options/SvqFoundPrompt.h"
+
+#include "platform/DialogSeam.h"
+#include "platform/SettingsStore.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+SvqFoundPrompt::SvqFoundPrompt(SettingsStore& settings, QWidget* parent)
+    : QDialog(parent), settings_(settings), chkNoAsk_(new QCheckBox(QStringLiteral("Don't ask me this any more"), this))
+{
+    setObjectName(QStringLiteral("frmSVQFound"));
+    setWindowTitle(QStringLiteral("SoundVQ Encoder Found"));
+
+    auto* heading = new QLabel(QStringLiteral("SoundVQ Encoder Found"), this);
+    heading->setObjectName(QStringLiteral("Label1"));
+    QFont headingFont(QStringLiteral("Arial"));
+    headingFont.setBold(true);
+    headingFont.setPointSize(headingFont.pointSize() + 4);
+    heading->setFont(headingFont);
+
+    auto* found = new QLabel(QStringLiteral(
+        "The Yamaha SoundVQ encoder was found installed on your system.  Tolvane ships with its own encoder, "
+        "however it does not support everything (i.e. artist/copyright tags).  The built-in encoder is faster, "
+        "however.  Would you like to use the SoundVQ encoder as your default encoder?"), this);
+    found->setObjectName(QStringLiteral("lblFound"));
+    found->setWordWrap(true);
+    chkNoAsk_->setObjectName(QStringLiteral("chkNoAsk"));
+
+    auto* yes = new QPushButton(QStringLiteral("&Yes"), this);
+    yes->setObjectName(QStringLiteral("cmdYes"));
+    auto* no = new QPushButton(QStringLiteral("&No"), this);
+    no->setObjectName(QStringLiteral("cmdNo"));
+    connect(yes, &QPushButton::clicked, this, [this] { answer(QStringLiteral("1")); });
+    connect(no, &QPushButton::clicked, this, [this] { answer(QStringLiteral("0")); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(yes);
+    buttons->addWidget(no);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(heading);
+    layout->addWidget(found);
+    layout->addWidget(chkNoAsk_);
+    layout->addLayout(buttons);
+    setFixedWidth(420);
+}
+
+void SvqFoundPrompt::ask()
+{
+    DialogSeam::exec(*this);
+}
+
+void SvqFoundPrompt::answer(const QString& useEncoder)
+{
+    const QString settings = QStringLiteral("Settings");
+    if (chkNoAsk_->isChecked())
+        settings_.save(settings, QStringLiteral("CheckSVQAtStartup"), QStringLiteral("No"));
+    settings_.save(settings, QStringLiteral("UseEncoder"), useEncoder);
+    accept();
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class SettingsStore;
+
+// "SoundVQ Encoder Found": offered at start-up when the SoundVQ encoder sits
+// at its standard place while the built-in encoder is in use. The answer is
+// stored at once; closing the window by its frame stores nothing.
+class SvqFoundPrompt : public QDialog {
+    Q_OBJECT
+public:
+    explicit SvqFoundPrompt(SettingsStore& settings, QWidget* parent = nullptr);
+
+    void ask();
+
+private:
+    void answer(const QString& useEncoder);
+
+    SettingsStore& settings_;
+    QCheckBox* chkNoAsk_;
+};

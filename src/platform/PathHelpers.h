@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Path operations shared by the log, the queue and the engine. Paths use "/".
+namespace PathHelpers {
+
+// The path up to its last "."; the whole path when it has none.
+QString StripExtension(const QString& path);
+// The part after the last "/".
+QString FileNameOf(const QString& path);
+// The part before the last "/".
+QString FolderOf(const QString& path);
+// Deletes a file, trying up to 1000 times in a row; whether it is gone.
+// False for a file that did not exist.
+bool DeleteFileRetry(const QString& path);
+
+}

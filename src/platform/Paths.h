@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+// The folders the program works with: its own folder (the encoder and the
+// activity log live there), the per-user data folder that takes the log
+// when the program's folder is read-only, and the system's temporary folder.
+class Paths {
+public:
+    Paths(QString programFolder, QString dataFolder, QString winePrefix);
+
+    // Paths of the running application.
+    static Paths forApplication();
+
+    QString programFolder() const { return programFolder_; }
+    QString dataFolder() const { return dataFolder_; }
+    QString winePrefix() const { return winePrefix_; }
+
+    // The folder that "TEMP" names on other systems.
+    static QString systemTempFolder();
+
+    // Where the SoundVQ batch encoder installs itself inside the wine prefix,
+    // resolved without regard to letter case as wine does. When no such file
+    // exists, the path as the installer would name it.
+    QString svqDefaultLocation() const;
+
+    // The program's folder when it can be written, else the data folder.
+    QString logFolder() const;
+
+private:
+    QString programFolder_;
+    QString dataFolder_;
+    QString winePrefix_;
+};

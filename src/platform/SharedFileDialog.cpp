@@ -1,0 +1,39 @@
+#include "platform/SharedFileDialog.h"
+
+#include "platform/DialogSeam.h"
+#include "platform/PathHelpers.h"
+
+namespace {
+QString joinSelection(const QStringList& files)
+{
+    if (files.size() == 1)
+        return files.first();
+    QString folder = PathHelpers::FolderOf(files.first());
+    if (folder.isEmpty())
+        folder = QStringLiteral("/");
+    QStringList parts{folder};
+    for (const QString& file : files)
+        parts.append(PathHelpers::FileNameOf(file));
+    return parts.join(QChar(0));
+}
+}
+
+bool SharedFileDialog::showOpen(QWidget* parent, const QString& filter, bool multiple)
+{
+    DialogSeam::FileRequest request;
+    request.initialFolder = initialFolder_;
+    request.fileName = fileName_.section(QChar(0), 0, 0);
+    request.filter = filter;
+    request.multiple = multiple;
+    const DialogSeam::Files chosen = DialogSeam::openFiles(parent, request);
+    if (!chosen || chosen->isEmpty())
+        return false;
+    fileName_ = joinSelection(*chosen);
+    return true;
+}
+
+QString SharedFileDialog::folderOfFileName() const
+{
+    const qsizetype slash = fileName_.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : fileName_.left(slash + 1);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "queue/QueueRow.h"
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QSet>
+
+#include <vector>
+
+// The rows of the file list and its columns. A column shows the row text
+// (position 0) or one of the row's seven values; values stay at their
+// positions when columns are inserted or removed.
+class QueueModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    struct Column {
+        QString header;
+        QString key;
+        int position = 0;
+        double widthFraction = 0.0;
+        Qt::Alignment alignment = Qt::AlignLeft;
+    };
+
+    explicit QueueModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    const std::vector<Column>& columns() const { return columns_; }
+    void setColumns(std::vector<Column> columns);
+    void insertColumnAt(int order, const Column& column);
+    void removeColumnAt(int order);
+
+    bool contains(const QString& key) const { return keys_.contains(key); }
+    // Appends a row with Grey status; returns its index.
+    int appendRow(const QString& path);
+    const QueueRow& row(int index) const { return rows_[static_cast<size_t>(index)]; }
+    void setValue(int index, int position, const QString& text);
+    void setStatus(int index, QueueRow::Status status);
+    // Removes the rows at the given ascending indices in one pass.
+    void removeRowsAt(const QList<int>& ascending);
+
+private:
+    std::vector<QueueRow> rows_;
+    QSet<QString> keys_;
+    std::vector<Column> columns_;
+    QIcon icons_[3];
+};

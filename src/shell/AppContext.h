@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/Paths.h"
+#include "platform/SettingsStore.h"
+#include "shell/ActivityLog.h"
+#include "shell/MessageCenter.h"
+
+#include <QString>
+
+// The program-wide state and services that start-up sets up and every
+// subsystem shares. Tests build their own with temporary folders.
+class AppContext {
+public:
+    AppContext(Paths paths, SettingsStore& settings);
+
+    const Paths& paths() const { return paths_; }
+    SettingsStore& settings() { return settings_; }
+    const ActivityLog& log() const { return log_; }
+    MessageCenter& messages() { return messages_; }
+
+    bool firstRun = false;
+    // 0 the built-in NTT encoder, 1 the external SoundVQ encoder.
+    quint8 useEncoder = 0;
+    QString svqPath;
+    // Empty means beside the source file.
+    QString tempFolder;
+    bool cancelRequested = false;
+    float queuedKilobytes = 0.0f;
+
+private:
+    Paths paths_;
+    SettingsStore& settings_;
+    ActivityLog log_;
+    MessageCenter messages_;
+};

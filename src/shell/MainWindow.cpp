@@ -1,0 +1,279 @@
+#include "shell/MainWindow.h"
+
+#include "platform/DialogSeam.h"
+#include "platform/LocaleText.h"
+#include "queue/QueueList.h"
+#include "queue/TagEditor.h"
+#include "shell/AppContext.h"
+#include "shell/Product.h"
+#include "web/WebPanel.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kTwipsPerPixel = 15;
+constexpr int kMargin = 120 / kTwipsPerPixel;
+constexpr int kBandGap = 110 / kTwipsPerPixel;
+constexpr int kBandHeight = 3300 / kTwipsPerPixel;
+constexpr int kTagEditorWidth = 4800 / kTwipsPerPixel;
+
+int toTwips(int pixels)
+{
+    return pixels * kTwipsPerPixel;
+}
+
+int toPixels(double twips)
+{
+    return qRound(twips / kTwipsPerPixel);
+}
+
+QRect toTwips(const QRect& pixels)
+{
+    return QRect(toTwips(pixels.x()), toTwips(pixels.y()), toTwips(pixels.width()), toTwips(pixels.height()));
+}
+
+QRect toPixels(const QRect& twips)
+{
+    return QRect(toPixels(twips.x()), toPixels(twips.y()), toPixels(twips.width()), toPixels(twips.height()));
+}
+
+QPushButton* button(const QString& caption, const char* name, QWidget* parent)
+{
+    auto* pushButton = new QPushButton(caption, parent);
+    pushButton->setObjectName(QLatin1String(name));
+    return pushButton;
+}
+}
+
+MainWindow::MainWindow(AppContext& context) : context_(context)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    buildPanes();
+    buildMenus();
+}
+
+void MainWindow::buildPanes()
+{
+    auto* central = new QWidget(this);
+    central->installEventFilter(this);
+    setCentralWidget(central);
+
+    fraProgram_ = new QGroupBox(QStringLiteral("Files to convert/encode:"), central);
+    fraProgram_->setObjectName(QStringLiteral("fraProgram"));
+    lvwFiles_ = new QueueList(fraProgram_);
+    fraButtons_ = new QWidget(fraProgram_);
+    fraButtons_->setObjectName(QStringLiteral("fraButtons"));
+    cmdAddFiles_ = button(QStringLiteral("&Add files to list"), "cmdAddFiles", fraButtons_);
+    cmdAddDir_ = button(QStringLiteral("Add &directories to list"), "cmdAddDir", fraButtons_);
+    cmdRemove_ = button(QStringLiteral("&Remove selected files"), "cmdRemove", fraButtons_);
+    cmdEncode_ = button(QStringLiteral("&Encode files!"), "cmdEncode", fraButtons_);
+    cmdRemove_->setEnabled(false);
+    auto* buttonRow = new QHBoxLayout(fraButtons_);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    for (QPushButton* each : {cmdAddFiles_, cmdAddDir_, cmdRemove_, cmdEncode_})
+        buttonRow->addWidget(each);
+    auto* programLayout = new QVBoxLayout(fraProgram_);
+    programLayout->addWidget(lvwFiles_, 1);
+    programLayout->addWidget(fraButtons_, 0, Qt::AlignHCenter);
+
+    fraTagEditor_ = new TagEditor(central);
+    fraWeb_ = new WebPanel(central);
+
+    statusLabel_ = new QLabel(this);
+    statusLabel_->setObjectName(QStringLiteral("StatusBar"));
+    statusBar()->addWidget(statusLabel_, 1);
+}
+
+void MainWindow::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* options = file->addAction(QStringLiteral("Options"));
+    options->setObjectName(QStringLiteral("mnuOptions"));
+    QAction* exit = file->addAction(QStringLiteral("E&xit"));
+    exit->setObjectName(QStringLiteral("mnuExit"));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* web = menuBar()->addMenu(QStringLiteral("&Web"));
+    web->addAction(QStringLiteral("&Brellis"))->setObjectName(QStringLiteral("mnuWebBrellis"));
+    web->addAction(QStringLiteral("&Download Software"))->setObjectName(QStringLiteral("mnuWebDL"));
+    web->addAction(QStringLiteral("Discussion &Forum"))->setObjectName(QStringLiteral("mnuWebForum"));
+}
+
+void MainWindow::load()
+{
+    setWindowTitle(Product::kName + QStringLiteral(" v") + Product::kVersion);
+    restorePlacement();
+    if (context_.firstRun)
+        enterFirstRunLayout();
+    fileDialog_.setInitialFolder(context_.settings().get(QStringLiteral("Settings"), QStringLiteral("Path")));
+    show();
+    keepOuterSize();
+    if (!context_.firstRun)
+        checkForCrash();
+    context_.log().WriteLog(QStringLiteral("Starting Tolvane"));
+}
+
+void MainWindow::restorePlacement()
+{
+    const QRect screen = this->screen()->geometry();
+    SettingsStore& settings = context_.settings();
+    const auto read = [&settings](const char* key, double fallback) {
+        const QString text = settings.get(QStringLiteral("Windows"), QLatin1String(key), LocaleText::SingleToText(float(fallback)));
+        return LocaleText::ToNumber(text, fallback);
+    };
+    const int left = toPixels(read("MainLeft", 0.1 * toTwips(screen.width())));
+    const int top = toPixels(read("MainTop", 0.1 * toTwips(screen.height())));
+    const int width = toPixels(read("MainWidth", 0.7 * toTwips(screen.width())));
+    const int height = toPixels(read("MainHeight", 0.7 * toTwips(screen.height())));
+    move(left, top);
+    resize(width, height);
+    layout()->activate();
+    layOutPanes();
+
+    const int state = int(read("MainState", 0));
+    if (state == 1)
+        setWindowState(Qt::WindowMinimized);
+    else if (state == 2)
+        setWindowState(Qt::WindowMaximized);
+}
+
+// The stored size is the outer one; once the window manager has framed the
+// window, take the frame back off so the window does not grow every start.
+void MainWindow::keepOuterSize()
+{
+    const QSize frame = frameGeometry().size() - size();
+    if (windowState() == Qt::WindowNoState && (frame.width() > 0 || frame.height() > 0))
+        resize(size() - frame);
+}
+
+void MainWindow::enterFirstRunLayout()
+{
+    firstRunLayout_ = true;
+    fraWeb_->tmrAd().stop();
+    fraWeb_->tmrStartup().stop();
+    savedWebGeometry_ = toTwips(fraWeb_->geometry());
+    fraProgram_->hide();
+    fraWeb_->setGeometry(fraProgram_->geometry());
+    DialogSeam::message(this, Product::kName,
+        QStringLiteral("You must be connected to the Internet the first time you run Tolvane!  If you ")
+            + QStringLiteral("are not, please connect now..."),
+        DialogSeam::Icon::None);
+    fraWeb_->NavigateTo(QStringLiteral("/tolvane/firstrun.php3"));
+}
+
+void MainWindow::leaveFirstRunLayout()
+{
+    firstRunLayout_ = false;
+    fraWeb_->setGeometry(toPixels(savedWebGeometry_));
+    fraProgram_->show();
+    layOutPanes();
+}
+
+void MainWindow::checkForCrash()
+{
+    const ActivityLog& log = context_.log();
+    if (!log.LogExists())
+        return;
+    DialogSeam::message(this, Product::kName,
+        QStringLiteral("Warning:  A logfile has been found, indicating that \r\n")
+            + QStringLiteral("Tolvane crashed the last time you ran it.  This information \r\n")
+            + QStringLiteral("will now be opened in the message window.  Please \r\n")
+            + QStringLiteral("copy & paste the info and mail it to <") + Product::kSupportEmail
+            + QStringLiteral(">.  Thanks!"),
+        DialogSeam::Icon::Information);
+    log.LoadLogIntoMessages(context_.messages());
+    log.RotateLog();
+    context_.messages().ShowMessages(this);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == centralWidget() && event->type() == QEvent::Resize)
+        layOutPanes();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// The bottom band keeps its height; the program frame takes the rest, and
+// every pane stretches with the window's width.
+void MainWindow::layOutPanes()
+{
+    if (isMinimized() || firstRunLayout_)
+        return;
+    const QSize area = centralWidget()->size();
+    const int bandTop = area.height() - kMargin - kBandHeight;
+    const int programHeight = bandTop - kBandGap - kMargin;
+    if (programHeight > 0 && area.width() > 2 * kMargin)
+        fraProgram_->setGeometry(kMargin, kMargin, area.width() - 2 * kMargin, programHeight);
+    fraTagEditor_->setGeometry(kMargin, bandTop, kTagEditorWidth, kBandHeight);
+    const int webLeft = kMargin + kTagEditorWidth + kMargin;
+    if (area.width() - webLeft - kMargin > 0)
+        fraWeb_->setGeometry(webLeft, bandTop, area.width() - webLeft - kMargin, kBandHeight);
+}
+
+void MainWindow::RestoreUI()
+{
+    context_.messages().ShowMessages(this);
+    setListButtonsEnabled(true);
+    context_.cancelRequested = false;
+}
+
+void MainWindow::setListButtonsEnabled(bool enabled)
+{
+    for (QPushButton* each : {cmdAddDir_, cmdAddFiles_, cmdEncode_, cmdRemove_})
+        each->setEnabled(enabled);
+}
+
+void MainWindow::UpdateStatus()
+{
+    const int rows = lvwFiles_->count();
+    if (rows == 0) {
+        statusLabel_->setText(QStringLiteral("Ready!"));
+        return;
+    }
+    const double kilobytes = context_.queuedKilobytes;
+    QString size;
+    if (kilobytes < 1024)
+        size = LocaleText::FormatWhole(kilobytes) + QStringLiteral("KB");
+    else if (kilobytes < 1048576)
+        size = LocaleText::FormatDecimal(kilobytes / 1024) + QStringLiteral("MB");
+    else
+        size = LocaleText::FormatDecimal(kilobytes / 1048576) + QStringLiteral("GB");
+    statusLabel_->setText(QStringLiteral("Queued: ") + size + QStringLiteral(" in ") + QString::number(rows)
+        + QStringLiteral(" files"));
+}
+
+QString MainWindow::statusText() const
+{
+    return statusLabel_->text();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    shutDown();
+    event->accept();
+}
+
+// Each step goes on whatever the one before did; a failed write is skipped.
+void MainWindow::shutDown()
+{
+    SettingsStore& settings = context_.settings();
+    settings.save(QStringLiteral("Settings"), QStringLiteral("Path"), fileDialog_.folderOfFileName());
+    context_.log().WriteLog(QStringLiteral("Closing Tolvane"));
+    context_.log().RotateLog();
+    const QRect outer = frameGeometry();
+    const QString windows = QStringLiteral("Windows");
+    settings.save(windows, QStringLiteral("MainLeft"), LocaleText::SingleToText(float(toTwips(outer.x()))));
+    settings.save(windows, QStringLiteral("MainTop"), LocaleText::SingleToText(float(toTwips(outer.y()))));
+    settings.save(windows, QStringLiteral("MainWidth"), LocaleText::SingleToText(float(toTwips(outer.width()))));
+    settings.save(windows, QStringLiteral("MainHeight"), LocaleText::SingleToText(float(toTwips(outer.height()))));
+    const int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
+    settings.save(windows, QStringLiteral("MainState"), QString::number(state));
+}

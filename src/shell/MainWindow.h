@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/SharedFileDialog.h"
+
+#include <QMainWindow>
+#include <QRect>
+
+class AppContext;
+class QAction;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QueueList;
+class TagEditor;
+class WebPanel;
+
+// "frmMain": the program frame with the file list and its buttons, the tag
+// editor and the web frame side by side below it, and the status bar.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(AppContext& context);
+
+    // Caption, remembered placement, first-run layout or crash check, and
+    // "Starting Tolvane" in the log.
+    void load();
+
+    void RestoreUI();
+    void UpdateStatus();
+    void setListButtonsEnabled(bool enabled);
+
+    // The web frame covers the program frame during a first run; leaving
+    // puts it back where it was recorded.
+    void enterFirstRunLayout();
+    void leaveFirstRunLayout();
+    bool inFirstRunLayout() const { return firstRunLayout_; }
+    // The web frame's place before the first run moved it, in twips.
+    QRect savedWebGeometry() const { return savedWebGeometry_; }
+
+    AppContext& context() { return context_; }
+    SharedFileDialog& fileDialog() { return fileDialog_; }
+    QueueList* lvwFiles() const { return lvwFiles_; }
+    TagEditor* tagEditor() const { return fraTagEditor_; }
+    WebPanel* webPanel() const { return fraWeb_; }
+    QGroupBox* programFrame() const { return fraProgram_; }
+    QPushButton* cmdAddFiles() const { return cmdAddFiles_; }
+    QPushButton* cmdAddDir() const { return cmdAddDir_; }
+    QPushButton* cmdRemove() const { return cmdRemove_; }
+    QPushButton* cmdEncode() const { return cmdEncode_; }
+    QString statusText() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildPanes();
+    void buildMenus();
+    void restorePlacement();
+    void keepOuterSize();
+    void layOutPanes();
+    void checkForCrash();
+    void shutDown();
+
+    AppContext& context_;
+    SharedFileDialog fileDialog_;
+    QGroupBox* fraProgram_;
+    QueueList* lvwFiles_;
+    QWidget* fraButtons_;
+    QPushButton* cmdAddFiles_;
+    QPushButton* cmdAddDir_;
+    QPushButton* cmdRemove_;
+    QPushButton* cmdEncode_;
+    TagEditor* fraTagEditor_;
+    WebPanel* fraWeb_;
+    QLabel* statusLabel_;
+    bool firstRunLayout_ = false;
+    QRect savedWebGeometry_;
+};

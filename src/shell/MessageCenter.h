@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// Messages collected during a run and shown together in the message window.
+class MessageCenter {
+public:
+    // Appends the text and a line end, with "(" + time stamp + ") " before it
+    // when withTime is set.
+    void AddMessage(const QString& text, bool withTime);
+    QString PendingMessages() const { return pending_; }
+    // Shows and empties the collected messages modally; nothing without any.
+    void ShowMessages(QWidget* owner);
+
+private:
+    QString pending_;
+};

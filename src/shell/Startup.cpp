@@ -1,0 +1,82 @@
+#include "shell/Startup.h"
+
+#include "engine/TempFolder.h"
+#include "options/SvqFoundPrompt.h"
+#include "platform/LocaleText.h"
+#include "shell/AppContext.h"
+#include "shell/MainWindow.h"
+#include "shell/Product.h"
+#include "web/WebPanel.h"
+
+#include <QFileInfo>
+
+namespace {
+const QString kSettings = QStringLiteral("Settings");
+}
+
+Startup::Startup(AppContext& context) : context_(context) {}
+
+MainWindow* Startup::run()
+{
+    readFirstRunFlag();
+    fixUpOldAccount();
+    context_.settings().save(QStringLiteral("VersionInfo"), QStringLiteral("Tolvane"), Product::kVersion);
+    offerSoundVq();
+    loadEncoderSettings();
+    auto* window = new MainWindow(context_);
+    window->load();
+    if (!context_.firstRun)
+        greet(*window);
+    return window;
+}
+
+void Startup::readFirstRunFlag()
+{
+    context_.firstRun = context_.settings().get(kSettings, QStringLiteral("FirstRun"), QStringLiteral("Yes")) == QStringLiteral("Yes");
+}
+
+// An account that ran a version without a version record already chose
+// SoundVQ back then.
+void Startup::fixUpOldAccount()
+{
+    SettingsStore& settings = context_.settings();
+    if (context_.firstRun || !settings.get(QStringLiteral("VersionInfo"), QStringLiteral("Tolvane")).isEmpty())
+        return;
+    settings.save(kSettings, QStringLiteral("CheckSVQAtStartup"), QStringLiteral("No"));
+    settings.save(kSettings, QStringLiteral("UseEncoder"), QStringLiteral("1"));
+}
+
+void Startup::offerSoundVq()
+{
+    SettingsStore& settings = context_.settings();
+    const bool offer = !context_.firstRun && QFileInfo(context_.paths().svqDefaultLocation()).isFile()
+        && LocaleText::ToNumber(settings.get(kSettings, QStringLiteral("UseEncoder"), 0), 0) == 0
+        && settings.get(kSettings, QStringLiteral("CheckSVQAtStartup"), QStringLiteral("Yes")) == QStringLiteral("Yes");
+    if (offer)
+        SvqFoundPrompt(settings).ask();
+}
+
+void Startup::loadEncoderSettings()
+{
+    SettingsStore& settings = context_.settings();
+    context_.tempFolder = TempFolder::GetTempFolder(settings);
+    context_.svqPath = settings.get(kSettings, QStringLiteral("svqbatchpath"));
+    const QString svqDefault = context_.paths().svqDefaultLocation();
+    if (context_.svqPath.isEmpty() && QFileInfo(svqDefault).isFile()) {
+        settings.save(kSettings, QStringLiteral("svqbatchpath"), svqDefault);
+        context_.svqPath = svqDefault;
+    }
+    const double encoder = LocaleText::ToNumber(settings.get(kSettings, QStringLiteral("UseEncoder"), 0), 0);
+    context_.useEncoder = encoder >= 0 && encoder <= 255 ? quint8(encoder) : 0;
+}
+
+void Startup::greet(MainWindow& window)
+{
+    SettingsStore& settings = context_.settings();
+    const int stored = int(LocaleText::ToNumber(settings.get(kSettings, QStringLiteral("xCnt"), 0), 0));
+    const auto count = static_cast<qint16>(stored + 1);
+    settings.save(kSettings, QStringLiteral("xCnt"), QString::number(count));
+    window.webPanel()->NavigateTo(QStringLiteral("/tolvane/welcome.php3?version=") + Product::kVersion
+        + QStringLiteral("&xcnt=") + QString::number(count));
+    window.UpdateStatus();
+}

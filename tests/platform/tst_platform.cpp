@@ -1,0 +1,142 @@
+#include "TestEnvironment.h"
+
+#include "platform/LocaleText.h"
+#include "platform/PathHelpers.h"
+#include "platform/SettingsStore.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTest>
+
+class PlatformTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void settingsGetSaveAndDefaults()
+    {
+        TestEnvironment env;
+        SettingsStore& settings = env.settings();
+        QCOMPARE(settings.get("Settings", "xCnt", 0), QString("0"));
+        QCOMPARE(settings.get("Settings", "FirstRun", "Yes"), QString("Yes"));
+        settings.save("Settings", "Path", QString());
+        QCOMPARE(settings.get("Settings", "Path", "default"), QString());
+        settings.save("Settings", "UseEncoder", "1");
+        settings.save("Settings", "Comment", "a, b; c");
+        settings.save("Settings", "UseEncoder", "0");
+
+        // A second store over the same file sees what was saved, exactly.
+        SettingsStore reread(settings.fileName());
+        QCOMPARE(reread.get("Settings", "UseEncoder", 7), QString("0"));
+        QCOMPARE(reread.get("Settings", "Comment"), QString("a, b; c"));
+        QCOMPARE(reread.get("settings", "UseEncoder", "none"), QString("none"));
+        QVERIFY(settings.fileName().startsWith(env.path("config/Tolvane/")));
+    }
+
+    void numberPatterns_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("whole");
+        QTest::addColumn<QString>("decimal");
+        QTest::newRow("zero") << 0.0 << "0" << "0.";
+        QTest::newRow("one") << 1.0 << "1" << "1.";
+        QTest::newRow("half up") << 2.5 << "3" << "2.5";
+        QTest::newRow("below half") << 0.49 << "0" << "0.49";
+        QTest::newRow("two decimals half up") << 4.765 << "5" << "4.77";
+        QTest::newRow("5000000 bytes in MB") << 5000000.0 / 1048576 << "5" << "4.77";
+        QTest::newRow("trailing zero dropped") << 1.5 << "2" << "1.5";
+        QTest::newRow("rounds to whole") << 1.999 << "2" << "2.";
+        QTest::newRow("no grouping") << 1234567.0 << "1234567" << "1234567.";
+    }
+
+    void numberPatterns()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, whole);
+        QFETCH(QString, decimal);
+        QCOMPARE(LocaleText::FormatWhole(value), whole);
+        QCOMPARE(LocaleText::FormatDecimal(value), decimal);
+    }
+
+    void decimalSeparatorFollowsLocale()
+    {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QCOMPARE(LocaleText::FormatDecimal(1.5), QString("1,5"));
+        QCOMPARE(LocaleText::FormatDecimal(1234.0), QString("1234,"));
+        QCOMPARE(LocaleText::SingleToText(1234.5f), QString("1234,5"));
+        QCOMPARE(LocaleText::ToNumber("1234,5", 0), 1234.5);
+        QCOMPARE(LocaleText::ToNumber("12345", 0), 12345.0);
+    }
+
+    void timeStampUnderUnitedStates()
+    {
+        QCOMPARE(LocaleText::TimeStamp(QDateTime(QDate(2026, 12, 5), QTime(2, 14, 7))), QString("12/5/2026 2:14:07 AM"));
+        QCOMPARE(LocaleText::TimeStamp(QDateTime(QDate(2026, 1, 30), QTime(14, 0, 59))), QString("1/30/2026 2:00:59 PM"));
+        QCOMPARE(LocaleText::TimeStamp(QDateTime(QDate(2026, 12, 5), QTime(0, 0))), QString("12/5/2026"));
+    }
+
+    void numberReading()
+    {
+        QCOMPARE(LocaleText::ToNumber("32767", 0), 32767.0);
+        QCOMPARE(LocaleText::ToNumber(" 7 ", 0), 7.0);
+        QCOMPARE(LocaleText::ToNumber("abc", 3), 3.0);
+        QCOMPARE(LocaleText::ToNumber("", 5), 5.0);
+    }
+
+    void pathHelpers_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("stripped");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("plain") << "/a/song.wav" << "/a/song" << "song.wav" << "/a";
+        QTest::newRow("two dots") << "/m/a.b.mp3" << "/m/a.b" << "a.b.mp3" << "/m";
+        QTest::newRow("no extension") << "/m/readme" << "/m/readme" << "readme" << "/m";
+        QTest::newRow("dot in folder") << "/m.d/x" << "/m" << "x" << "/m.d";
+        QTest::newRow("bare name") << "song.mp3" << "song" << "song.mp3" << "";
+    }
+
+    void pathHelpers()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, stripped);
+        QFETCH(QString, name);
+        QFETCH(QString, folder);
+        QCOMPARE(PathHelpers::StripExtension(path), stripped);
+        QCOMPARE(PathHelpers::FileNameOf(path), name);
+        QCOMPARE(PathHelpers::FolderOf(path), folder);
+    }
+
+    void deleteFileRetry()
+    {
+        TestEnvironment env;
+        const QString file = env.writeFile("x/file.txt", "data");
+        QVERIFY(PathHelpers::DeleteFileRetry(file));
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(!PathHelpers::DeleteFileRetry(file));
+        QVERIFY(!PathHelpers::DeleteFileRetry(QString()));
+    }
+
+    void soundVqDefaultLocationIgnoresLetterCase()
+    {
+        TestEnvironment env;
+        const Paths& paths = env.context().paths();
+        QCOMPARE(paths.svqDefaultLocation(), env.winePrefix() + "/drive_c/Program Files/YAMAHA/SoundVQenc/SVQbatch.exe");
+        const QString installed = env.writeFile("wine/drive_c/program files/Yamaha/soundvqenc/svqbatch.exe", "MZ");
+        QCOMPARE(paths.svqDefaultLocation(), installed);
+    }
+
+    void logFolderFallsBackWhenProgramFolderIsNotWritable()
+    {
+        TestEnvironment env;
+        QCOMPARE(env.context().paths().logFolder(), env.programFolder());
+        // A folder below a plain file can never be written, even by root.
+        env.writeFile("blocker", "file");
+        const Paths blocked(env.path("blocker/program"), env.path("data/Tolvane"), env.winePrefix());
+        QCOMPARE(blocked.logFolder(), env.path("data/Tolvane"));
+        QVERIFY(QFileInfo(env.path("data/Tolvane")).isDir());
+    }
+};
+
+QTEST_GUILESS_MAIN(PlatformTest)
+#include "tst_platform.moc"

@@ -1,0 +1,116 @@
+#include "TestEnvironment.h"
+
+#include "platform/DialogSeam.h"
+#include "shell/ActivityLog.h"
+#include "shell/MessageCenter.h"
+#include "shell/MessageWindow.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+}
+
+class ActivityLogTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void writesTimeStampedLinesWithCrLf()
+    {
+        TestEnvironment env;
+        const ActivityLog& log = env.context().log();
+        QVERIFY(!log.LogExists());
+        log.WriteLog("Starting Tolvane");
+        log.WriteLog("first\r\nsecond");
+        QVERIFY(log.LogExists());
+        const QByteArray text = readAll(log.livePath());
+        const QRegularExpression format(QStringLiteral(
+            "^\\[\\d{1,2}/\\d{1,2}/\\d{4}( \\d{1,2}:\\d{2}:\\d{2} [AP]M)?\\] Starting Tolvane\r\n"
+            "\\[[^\\]]+\\] first\r\nsecond\r\n$"));
+        QVERIFY2(format.match(QString::fromUtf8(text)).hasMatch(), text.constData());
+    }
+
+    void rotationAppendsToTheOldLogAcrossRuns()
+    {
+        TestEnvironment env;
+        const ActivityLog& log = env.context().log();
+        env.writeFile("program/Tolvane.log", "run one\r\n");
+        log.RotateLog();
+        QVERIFY(!log.LogExists());
+        // A log without a final line end gets one when it is rotated; a lone
+        // CR ends a line too.
+        env.writeFile("program/Tolvane.log", "run two a\rrun two b");
+        log.RotateLog();
+        QCOMPARE(readAll(log.oldPath()), QByteArray("run one\r\nrun two a\r\nrun two b\r\n"));
+        QVERIFY(!log.LogExists());
+    }
+
+    void rotatingWithoutALiveLogChangesNothing()
+    {
+        TestEnvironment env;
+        env.context().log().RotateLog();
+        QVERIFY(!QFile::exists(env.context().log().oldPath()));
+    }
+
+    void loadedLogStartsWithALineBreak()
+    {
+        TestEnvironment env;
+        env.writeFile("program/Tolvane.log", "[x] Starting Tolvane\r\n[y] Current file\r\n");
+        MessageCenter messages;
+        env.context().log().LoadLogIntoMessages(messages);
+        QCOMPARE(messages.PendingMessages(), QString("\r\n[x] Starting Tolvane\r\n[y] Current file\r\n"));
+    }
+
+    void unwritableProgramFolderLosesNothingVisible()
+    {
+        TestEnvironment env;
+        env.writeFile("blocker", "file");
+        SettingsStore& settings = env.settings();
+        AppContext context(Paths(env.path("blocker/program"), env.path("data/Tolvane"), env.winePrefix()), settings);
+        context.log().WriteLog("Starting Tolvane");
+        QVERIFY(context.log().LogExists());
+        QCOMPARE(context.log().livePath(), env.path("data/Tolvane/Tolvane.log"));
+        QVERIFY(DialogSeam::shown().isEmpty());
+    }
+
+    void messagesCarryTimeOnlyWhenAsked()
+    {
+        MessageCenter messages;
+        messages.AddMessage("first", true);
+        messages.AddMessage("second", false);
+        const QRegularExpression format(QStringLiteral("^\\(\\d{1,2}/\\d{1,2}/\\d{4}[^)]*\\) first\r\nsecond\r\n$"));
+        QVERIFY2(format.match(messages.PendingMessages()).hasMatch(), qPrintable(messages.PendingMessages()));
+    }
+
+    void showMessagesOpensOnlyWithMessagesAndEmptiesThem()
+    {
+        TestEnvironment env;
+        MessageCenter messages;
+        messages.ShowMessages(nullptr);
+        QVERIFY(DialogSeam::shown().isEmpty());
+
+        messages.AddMessage("Cannot find file to encode...", false);
+        QString shownText;
+        DialogSeam::answerDialog([&shownText](QDialog& dialog) {
+            shownText = static_cast<MessageWindow&>(dialog).text();
+            return int(QDialog::Accepted);
+        });
+        messages.ShowMessages(nullptr);
+        QCOMPARE(shownText, QString("Cannot find file to encode...\n"));
+        QCOMPARE(DialogSeam::shown().last().caption, QString("Message Window"));
+        QVERIFY(messages.PendingMessages().isEmpty());
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+};
+
+QTEST_MAIN(ActivityLogTest)
+#include "tst_activity_log.moc"

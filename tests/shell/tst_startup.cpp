@@ -1,0 +1,250 @@
+#include "TestEnvironment.h"
+
+#include "platform/DialogSeam.h"
+#include "shell/MainWindow.h"
+#include "shell/MessageWindow.h"
+#include "shell/Startup.h"
+#include "web/WebPanel.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QGroupBox>
+#include <QLocale>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+const QString kConnectMessage = QStringLiteral(
+    "You must be connected to the Internet the first time you run Tolvane!  If you are not, please connect now...");
+
+std::unique_ptr<MainWindow> start(TestEnvironment& env)
+{
+    return std::unique_ptr<MainWindow>(Startup(env.newContext()).run());
+}
+
+void seedNormalAccount(SettingsStore& settings)
+{
+    settings.save("Settings", "FirstRun", "No");
+    settings.save("VersionInfo", "Tolvane", "0.4");
+}
+
+QString requestedPathAndQuery(const MainWindow& window)
+{
+    const QUrl url = window.webPanel()->requestedUrl();
+    return url.path() + (url.hasQuery() ? "?" + url.query() : QString());
+}
+}
+
+class StartupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void freshAccountStartsTheFirstRun()
+    {
+        TestEnvironment env;
+        const QString svq = env.installSoundVqAtDefaultLocation();
+        DialogSeam::answerMessage(QMessageBox::Ok);
+        auto window = start(env);
+
+        QVERIFY(env.context().firstRun);
+        QCOMPARE(env.settings().get("VersionInfo", "Tolvane"), QString("0.4"));
+        QCOMPARE(env.settings().get("Settings", "svqbatchpath"), svq);
+        QCOMPARE(DialogSeam::shown().size(), 1);
+        QCOMPARE(DialogSeam::shown().first().text, kConnectMessage);
+        QCOMPARE(DialogSeam::shown().first().caption, QString("Tolvane"));
+
+        QCOMPARE(window->windowTitle(), QString("Tolvane v0.4"));
+        QVERIFY(window->inFirstRunLayout());
+        QVERIFY(window->programFrame()->isHidden());
+        QVERIFY(window->webPanel()->isVisible());
+        QVERIFY(window->webPanel()->geometry().height() > window->savedWebGeometry().height() / 15);
+        QCOMPARE(window->webPanel()->y(), window->programFrame()->y());
+        QVERIFY(!window->webPanel()->tmrAd().isActive());
+        QVERIFY(!window->webPanel()->tmrStartup().isActive());
+        QCOMPARE(requestedPathAndQuery(*window), QString("/tolvane/firstrun.php3"));
+        QVERIFY(env.context().log().LogExists());
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    void accountWithoutVersionRecordIsFixedUp()
+    {
+        TestEnvironment env;
+        env.installSoundVqAtDefaultLocation();
+        env.settings().save("Settings", "FirstRun", "No");
+        auto window = start(env);
+
+        QCOMPARE(env.settings().get("Settings", "CheckSVQAtStartup"), QString("No"));
+        QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString("1"));
+        QCOMPARE(env.context().useEncoder, quint8(1));
+        QVERIFY(DialogSeam::shown().isEmpty());
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    void onlyExactYesMeansFirstRun()
+    {
+        TestEnvironment env;
+        env.settings().save("Settings", "FirstRun", "yes");
+        env.settings().save("VersionInfo", "Tolvane", "0.3");
+        auto window = start(env);
+
+        QVERIFY(!env.context().firstRun);
+        QVERIFY(!window->inFirstRunLayout());
+        QVERIFY(window->programFrame()->isVisible());
+        QCOMPARE(requestedPathAndQuery(*window), QString("/tolvane/welcome.php3?version=0.4&xcnt=1"));
+        QCOMPARE(window->statusText(), QString("Ready!"));
+        QVERIFY(window->webPanel()->tmrAd().isActive());
+        QVERIFY(window->webPanel()->tmrStartup().isActive());
+        QVERIFY(DialogSeam::shown().isEmpty());
+    }
+
+    void startCountWrapsAt16Bits()
+    {
+        TestEnvironment env;
+        seedNormalAccount(env.settings());
+        env.settings().save("Settings", "xCnt", "32767");
+        auto window = start(env);
+        QCOMPARE(env.settings().get("Settings", "xCnt"), QString("-32768"));
+        QCOMPARE(requestedPathAndQuery(*window), QString("/tolvane/welcome.php3?version=0.4&xcnt=-32768"));
+    }
+
+    void placementIsRestoredAndStored()
+    {
+        TestEnvironment env;
+        seedNormalAccount(env.settings());
+        SettingsStore& settings = env.settings();
+        settings.save("Windows", "MainLeft", "1500");
+        settings.save("Windows", "MainTop", "3000");
+        settings.save("Windows", "MainWidth", "12000");
+        settings.save("Windows", "MainHeight", "9000");
+        auto window = start(env);
+        QCOMPARE(window->frameGeometry(), QRect(100, 200, 800, 600));
+
+        window->move(150, 210);
+        window->resize(1000, 700);
+        const QRect outer = window->frameGeometry();
+        window->close();
+        QCOMPARE(settings.get("Windows", "MainLeft"), QString("2250"));
+        QCOMPARE(settings.get("Windows", "MainTop"), QString("3150"));
+        QCOMPARE(settings.get("Windows", "MainWidth"), QString::number(outer.width() * 15));
+        QCOMPARE(settings.get("Windows", "MainHeight"), QString::number(outer.height() * 15));
+        QCOMPARE(settings.get("Windows", "MainState"), QString("0"));
+
+        settings.save("Windows", "MainState", "2");
+        window = start(env);
+        QVERIFY(window->isMaximized());
+        window->close();
+        QCOMPARE(settings.get("Windows", "MainState"), QString("2"));
+    }
+
+    void defaultPlacementIsSevenTenthsOfTheScreen()
+    {
+        TestEnvironment env;
+        seedNormalAccount(env.settings());
+        auto window = start(env);
+        const QRect screen = window->screen()->geometry();
+        QCOMPARE(window->frameGeometry().width(), qRound(screen.width() * 0.7));
+        QCOMPARE(window->frameGeometry().x(), qRound(screen.width() * 0.1));
+    }
+
+    void panesFollowTheWindowSize()
+    {
+        TestEnvironment env;
+        seedNormalAccount(env.settings());
+        auto window = start(env);
+        window->resize(1000, 700);
+        QTRY_VERIFY(window->programFrame()->width() > 900);
+        const int bandHeight = window->webPanel()->height();
+        const int programHeight = window->programFrame()->height();
+        window->resize(1100, 800);
+        QTRY_COMPARE(window->programFrame()->height(), programHeight + 100);
+        QCOMPARE(window->webPanel()->height(), bandHeight);
+        QCOMPARE(window->webPanel()->x() + window->webPanel()->width() + 8, window->centralWidget()->width());
+    }
+
+    void shutdownStoresTheDialogFolder_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("dialog never used") << QString() << QString();
+        QTest::newRow("one file") << "/music/album/song.mp3" << "/music/album/";
+        QTest::newRow("several files") << QString("/music/album") + QChar(0) + "a.mp3" + QChar(0) + "b.wav" << "/music/";
+    }
+
+    void shutdownStoresTheDialogFolder()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, stored);
+        TestEnvironment env;
+        seedNormalAccount(env.settings());
+        env.settings().save("Settings", "Path", "/previous/");
+        auto window = start(env);
+        window->fileDialog().setFileName(fileName);
+        window->close();
+        QCOMPARE(env.settings().get("Settings", "Path", "absent"), stored);
+    }
+
+    void cleanExitLeavesNoCrashWarning()
+    {
+        TestEnvironment env;
+        seedNormalAccount(env.settings());
+        auto window = start(env);
+        window->close();
+        QVERIFY(!env.context().log().LogExists());
+        window = start(env);
+        QVERIFY(DialogSeam::shown().isEmpty());
+        const QByteArray old = [&] {
+            QFile file(env.context().log().oldPath());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        QVERIFY(old.contains("] Starting Tolvane\r\n"));
+        QVERIFY(old.contains("] Closing Tolvane\r\n"));
+    }
+
+    void crashIsReportedThenTheOldLogIsShownAndRotated()
+    {
+        TestEnvironment env;
+        seedNormalAccount(env.settings());
+        env.writeFile("program/Tolvane.log", "[1] Starting Tolvane\r\n[2] Current file: 'a.wav'\r\n");
+        bool rotatedBeforeWindow = false;
+        QString windowText;
+        DialogSeam::answerMessage(QMessageBox::Ok);
+        DialogSeam::answerDialog([&](QDialog& dialog) {
+            rotatedBeforeWindow = !QFile::exists(env.path("program/Tolvane.log"))
+                && QFile::exists(env.path("program/Tolvane.old.log"));
+            windowText = static_cast<MessageWindow&>(dialog).text();
+            return int(QDialog::Accepted);
+        });
+        auto window = start(env);
+
+        QCOMPARE(DialogSeam::shown().size(), 2);
+        QCOMPARE(DialogSeam::shown()[0].kind, QString("message"));
+        QCOMPARE(DialogSeam::shown()[0].text,
+            QString("Warning:  A logfile has been found, indicating that \r\n"
+                    "Tolvane crashed the last time you ran it.  This information \r\n"
+                    "will now be opened in the message window.  Please \r\n"
+                    "copy & paste the info and mail it to <support@brellis.example>.  Thanks!"));
+        QCOMPARE(DialogSeam::shown()[1].kind, QString("frmMessages"));
+        QVERIFY(rotatedBeforeWindow);
+        QCOMPARE(windowText, QString("\n[1] Starting Tolvane\n[2] Current file: 'a.wav'\n"));
+        QVERIFY(env.context().log().LogExists());
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    void firstRunKeepsAnOldLogAndWarnsOfNothing()
+    {
+        TestEnvironment env;
+        env.writeFile("program/Tolvane.log", "[1] Starting Tolvane\r\n");
+        DialogSeam::answerMessage(QMessageBox::Ok);
+        auto window = start(env);
+        QCOMPARE(DialogSeam::shown().size(), 1);
+        QFile live(env.path("program/Tolvane.log"));
+        QVERIFY(live.open(QIODevice::ReadOnly));
+        const QByteArray text = live.readAll();
+        QVERIFY(text.startsWith("[1] Starting Tolvane\r\n["));
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "tst_startup.moc"

@@ -1,0 +1,60 @@
+#include "TestEnvironment.h"
+
+#include "platform/DialogSeam.h"
+
+#include <QDir>
+#include <QFile>
+
+TestEnvironment::TestEnvironment()
+{
+    QDir(root()).mkpath(QStringLiteral("program"));
+    QDir(root()).mkpath(QStringLiteral("wine"));
+    qputenv("XDG_CONFIG_HOME", path(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", path(QStringLiteral("data")).toUtf8());
+    settings_ = std::make_unique<SettingsStore>();
+    newContext();
+    DialogSeam::beginScript();
+}
+
+TestEnvironment::~TestEnvironment()
+{
+    DialogSeam::endScript();
+}
+
+QString TestEnvironment::programFolder() const
+{
+    return path(QStringLiteral("program"));
+}
+
+QString TestEnvironment::winePrefix() const
+{
+    return path(QStringLiteral("wine"));
+}
+
+QString TestEnvironment::path(const QString& relative) const
+{
+    return root() + QLatin1Char('/') + relative;
+}
+
+AppContext& TestEnvironment::newContext()
+{
+    context_.reset();
+    context_ = std::make_unique<AppContext>(
+        Paths(programFolder(), path(QStringLiteral("data/Tolvane")), winePrefix()), *settings_);
+    return *context_;
+}
+
+QString TestEnvironment::writeFile(const QString& relative, const QByteArray& bytes) const
+{
+    const QString full = path(relative);
+    QDir().mkpath(QFileInfo(full).path());
+    QFile file(full);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+    return full;
+}
+
+QString TestEnvironment::installSoundVqAtDefaultLocation() const
+{
+    return writeFile(QStringLiteral("wine/drive_c/Program Files/YAMAHA/SoundVQenc/SVQbatch.exe"), "MZ stand-in");
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/Paths.h"
+#include "platform/SettingsStore.h"
+#include "shell/AppContext.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A temporary world for one test: program folder, settings file under a
+// temporary XDG_CONFIG_HOME, data folder and wine prefix, and scripted
+// dialogs. Nothing of the real user's is touched.
+class TestEnvironment {
+public:
+    TestEnvironment();
+    ~TestEnvironment();
+
+    QString root() const { return root_.path(); }
+    QString programFolder() const;
+    QString winePrefix() const;
+    QString path(const QString& relative) const;
+
+    SettingsStore& settings() { return *settings_; }
+    // A fresh context over the same folders and settings file, as a new
+    // start of the program would see them.
+    AppContext& newContext();
+    AppContext& context() { return *context_; }
+
+    // Creates a file with the given bytes, and its folders.
+    QString writeFile(const QString& relative, const QByteArray& bytes) const;
+    // Installs a stand-in SoundVQ encoder at its standard place in the prefix.
+    QString installSoundVqAtDefaultLocation() const;
+
+private:
+    QTemporaryDir root_;
+    std::unique_ptr<SettingsStore> settings_;
+    std::unique_ptr<AppContext> context_;
+};
