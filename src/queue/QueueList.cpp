@@ -2,7 +2,11 @@
 
 #include "queue/QueueModel.h"
 
+#include <QDropEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 
 #include <algorithm>
 
@@ -19,6 +23,9 @@ QueueList::QueueList(QWidget* parent) : QTreeView(parent), model_(new QueueModel
     setAllColumnsShowFocus(true);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
 }
 
 int QueueList::count() const
@@ -43,4 +50,58 @@ int QueueList::selectedRow() const
     if (!current.isValid() || !selectionModel()->isRowSelected(current.row(), QModelIndex()))
         return -1;
     return current.row();
+}
+
+void QueueList::mousePressEvent(QMouseEvent* event)
+{
+    QTreeView::mousePressEvent(event);
+    emit clickedInList();
+}
+
+void QueueList::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTreeView::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit leftButtonReleased();
+    else if (event->button() == Qt::RightButton)
+        emit rightButtonReleased(event->globalPosition().toPoint());
+}
+
+void QueueList::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete) {
+        emit deletePressed();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void QueueList::keyReleaseEvent(QKeyEvent* event)
+{
+    QTreeView::keyReleaseEvent(event);
+    emit keyReleased();
+}
+
+void QueueList::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void QueueList::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void QueueList::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
+    }
+    event->acceptProposedAction();
+    if (!paths.isEmpty())
+        emit pathsDropped(paths);
 }

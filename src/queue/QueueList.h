@@ -5,7 +5,8 @@
 class QueueModel;
 
 // The file list "lvwFiles": report view, several rows selectable, new rows at
-// the end, no sorting.
+// the end, no sorting. Its mouse and keyboard events are reported as
+// signals; files and folders dropped on it are offered as paths.
 class QueueList : public QTreeView {
     Q_OBJECT
 public:
@@ -18,6 +19,23 @@ public:
     QList<int> selectedPositions() const;
     // The row that has the selection focus, or -1.
     int selectedRow() const;
+
+signals:
+    void clickedInList();
+    void leftButtonReleased();
+    void rightButtonReleased(const QPoint& globalPos);
+    void keyReleased();
+    void deletePressed();
+    void pathsDropped(const QStringList& paths);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QueueModel* model_;

@@ -71,6 +71,14 @@ void QueueModel::setColumns(std::vector<Column> columns)
     endResetModel();
 }
 
+void QueueModel::updateColumns(std::vector<Column> columns)
+{
+    columns_ = std::move(columns);
+    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
 void QueueModel::insertColumnAt(int order, const Column& column)
 {
     const int at = order - 1;

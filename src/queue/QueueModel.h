@@ -31,6 +31,8 @@ public:
 
     const std::vector<Column>& columns() const { return columns_; }
     void setColumns(std::vector<Column> columns);
+    // Changes what the columns show, keeping their number.
+    void updateColumns(std::vector<Column> columns);
     void insertColumnAt(int order, const Column& column);
     void removeColumnAt(int order);
 

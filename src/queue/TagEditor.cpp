@@ -1,20 +1,43 @@
 #include "queue/TagEditor.h"
 
+#include "queue/QueueList.h"
+#include "queue/QueueModel.h"
+#include "shell/AppContext.h"
+
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 
 namespace {
+const QString kMultiple = QStringLiteral("(multiple)");
+const char* const kStateProperty = "tagState";
+const char* const kMarkProperty = "tagMark";
+
 template <typename T>
 T* named(T* widget, const char* name)
 {
     widget->setObjectName(QLatin1String(name));
     return widget;
 }
+
+QColor colourOf(TagEditor::FieldState state)
+{
+    switch (state) {
+    case TagEditor::FieldState::Multiple:
+        return QColor(128, 128, 128);
+    case TagEditor::FieldState::Edited:
+        return QColor(0, 120, 0);
+    case TagEditor::FieldState::Loaded:
+        break;
+    }
+    return QColor(0, 0, 0);
+}
 }
 
-TagEditor::TagEditor(QWidget* parent)
+TagEditor::TagEditor(AppContext& context, QueueList& list, QWidget* parent)
     : QGroupBox(QStringLiteral("VQF Tag editor:"), parent),
       txtTitle(named(new QLineEdit(this), "txtTitle")),
       txtArtist(named(new QLineEdit(this), "txtArtist")),
@@ -26,16 +49,21 @@ TagEditor::TagEditor(QWidget* parent)
       lblComment(named(new QLabel(QStringLiteral("Comment:"), this), "lblComment")),
       cmdApplyTag(named(new QPushButton(QStringLiteral("A&pply Tag(s)"), this), "cmdApplyTag")),
       cmdRestoreTag(named(new QPushButton(QStringLiteral("Re&store Tag(s)"), this), "cmdRestoreTag")),
-      lblWhere(named(new QLabel(QStringLiteral("Where are artist/copyright labels?"), this), "lblWhere"))
+      lblWhere(named(new QLabel(QStringLiteral("Where are artist/copyright labels?"), this), "lblWhere")),
+      context_(context), list_(list),
+      fields_({{txtTitle, 4, 4}, {txtArtist, 5, 0}, {txtCopyright, 6, 0}, {txtComment, 7, 5}})
 {
     setObjectName(QStringLiteral("fraTagEditor"));
     auto* grid = new QGridLayout(this);
-    const QList<QPair<QLabel*, QLineEdit*>> rows = {
-        {lblTitle, txtTitle}, {lblArtist, txtArtist}, {lblCopyright, txtCopyright}, {lblComment, txtComment}};
-    for (int i = 0; i < rows.size(); ++i) {
-        rows[i].first->setBuddy(rows[i].second);
-        grid->addWidget(rows[i].first, i, 0);
-        grid->addWidget(rows[i].second, i, 1, 1, 2);
+    const QList<QLabel*> labels = {lblTitle, lblArtist, lblCopyright, lblComment};
+    for (int i = 0; i < fields_.size(); ++i) {
+        QLineEdit* edit = fields_[i].edit;
+        labels[i]->setBuddy(edit);
+        grid->addWidget(labels[i], i, 0);
+        grid->addWidget(edit, i, 1, 1, 2);
+        edit->installEventFilter(this);
+        setState(edit, FieldState::Loaded);
+        connect(edit, &QLineEdit::textChanged, this, [this, edit] { onChange(edit); });
     }
     grid->addWidget(cmdApplyTag, 4, 1);
     grid->addWidget(cmdRestoreTag, 4, 2);
@@ -43,8 +71,130 @@ TagEditor::TagEditor(QWidget* parent)
     grid->setRowStretch(6, 1);
     cmdApplyTag->setEnabled(false);
     cmdRestoreTag->setEnabled(false);
+    connect(cmdApplyTag, &QPushButton::clicked, this, &TagEditor::apply);
+    connect(cmdRestoreTag, &QPushButton::clicked, this, &TagEditor::restore);
+
     lblWhere->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
     lblWhere->setCursor(Qt::PointingHandCursor);
+    lblWhere->installEventFilter(this);
     lblWhere->hide();
     lblWhere->setEnabled(false);
+}
+
+TagEditor::FieldState TagEditor::state(const QLineEdit* field) const
+{
+    return static_cast<FieldState>(field->property(kStateProperty).toInt());
+}
+
+bool TagEditor::multipleMark(const QLineEdit* field) const
+{
+    return field->property(kMarkProperty).toBool();
+}
+
+void TagEditor::setState(QLineEdit* field, FieldState state)
+{
+    field->setProperty(kStateProperty, static_cast<int>(state));
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Text, colourOf(state));
+    field->setPalette(palette);
+}
+
+void TagEditor::onChange(QLineEdit* field)
+{
+    setState(field, FieldState::Edited);
+    cmdApplyTag->setEnabled(true);
+    cmdRestoreTag->setEnabled(true);
+}
+
+void TagEditor::onClick(QLineEdit* field)
+{
+    if (field->text() != kMultiple)
+        return;
+    field->setText(QString());
+    setState(field, FieldState::Loaded);
+    field->setProperty(kMarkProperty, true);
+}
+
+void TagEditor::onLeave(QLineEdit* field)
+{
+    if (!multipleMark(field) || state(field) == FieldState::Edited)
+        return;
+    field->setText(kMultiple);
+    field->setProperty(kMarkProperty, false);
+    setState(field, FieldState::Multiple);
+}
+
+bool TagEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lblWhere && event->type() == QEvent::MouseButtonRelease && lblWhere->isEnabled()) {
+        emit whereLabelsClicked();
+        return true;
+    }
+    auto* field = qobject_cast<QLineEdit*>(watched);
+    if (field && event->type() == QEvent::MouseButtonPress)
+        onClick(field);
+    else if (field && event->type() == QEvent::FocusOut)
+        onLeave(field);
+    return QGroupBox::eventFilter(watched, event);
+}
+
+int TagEditor::positionOf(const Field& field) const
+{
+    return context_.useEncoder == 1 ? field.soundVqPosition : field.nttPosition;
+}
+
+void TagEditor::ShowTagsOfSelection()
+{
+    const QueueModel& rows = list_.rows();
+    const QList<int> selected = list_.selectedPositions();
+    QStringList values(fields_.size());
+    QList<bool> differs(fields_.size(), false);
+    for (qsizetype n = 0; n < selected.size(); ++n) {
+        const QueueRow& row = rows.row(selected[n]);
+        for (int i = 0; i < fields_.size(); ++i) {
+            const int position = positionOf(fields_[i]);
+            const QString value = position > 0 ? row.value(position) : QString();
+            if (n > 0 && value != values[i])
+                differs[i] = true;
+            values[i] = value;
+        }
+    }
+    for (int i = 0; i < fields_.size(); ++i) {
+        QLineEdit* edit = fields_[i].edit;
+        edit->setText(differs[i] ? kMultiple : values[i]);
+        setState(edit, differs[i] ? FieldState::Multiple : FieldState::Loaded);
+    }
+    cmdApplyTag->setEnabled(false);
+    cmdRestoreTag->setEnabled(false);
+}
+
+void TagEditor::apply()
+{
+    QList<bool> edited;
+    for (const Field& field : fields_)
+        edited.append(state(field.edit) == FieldState::Edited);
+    QueueModel& rows = list_.rows();
+    for (int row : list_.selectedPositions()) {
+        for (int i = 0; i < fields_.size(); ++i) {
+            const int position = positionOf(fields_[i]);
+            if (edited[i] && position > 0)
+                rows.setValue(row, position, fields_[i].edit->text());
+        }
+    }
+    ShowTagsOfSelection();
+}
+
+void TagEditor::restore()
+{
+    ShowTagsOfSelection();
+}
+
+void TagEditor::layOutFor(quint8 encoder)
+{
+    const bool soundVq = encoder == 1;
+    lblWhere->setVisible(!soundVq);
+    lblWhere->setEnabled(!soundVq);
+    for (QWidget* widget : {static_cast<QWidget*>(txtArtist), static_cast<QWidget*>(txtCopyright),
+             static_cast<QWidget*>(lblArtist), static_cast<QWidget*>(lblCopyright)})
+        widget->setVisible(soundVq);
 }

@@ -2,15 +2,32 @@
 
 #include <QGroupBox>
 
+class AppContext;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QueueList;
 
-// The "VQF Tag editor:" frame beside the web panel.
+// The "VQF Tag editor:" frame: shows the tags of the selected rows, marks
+// what the user edits, and writes only the edited fields back on Apply.
+// A field's colour carries its state: black a single value, grey the
+// "(multiple)" placeholder, green edited.
 class TagEditor : public QGroupBox {
     Q_OBJECT
 public:
-    explicit TagEditor(QWidget* parent);
+    enum class FieldState { Loaded, Multiple, Edited };
+
+    TagEditor(AppContext& context, QueueList& list, QWidget* parent);
+
+    void ShowTagsOfSelection();
+    void apply();
+    void restore();
+    // Shows the fields the encoder can write: title and comment only for
+    // the NTT encoder.
+    void layOutFor(quint8 encoder);
+
+    FieldState state(const QLineEdit* field) const;
+    bool multipleMark(const QLineEdit* field) const;
 
     QLineEdit* txtTitle;
     QLineEdit* txtArtist;
@@ -23,4 +40,27 @@ public:
     QPushButton* cmdApplyTag;
     QPushButton* cmdRestoreTag;
     QLabel* lblWhere;
+
+signals:
+    void whereLabelsClicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Field {
+        QLineEdit* edit;
+        int soundVqPosition;
+        int nttPosition; // 0: not kept with the NTT encoder
+    };
+
+    void setState(QLineEdit* field, FieldState state);
+    void onChange(QLineEdit* field);
+    void onClick(QLineEdit* field);
+    void onLeave(QLineEdit* field);
+    int positionOf(const Field& field) const;
+
+    AppContext& context_;
+    QueueList& list_;
+    QList<Field> fields_;
 };

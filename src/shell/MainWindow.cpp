@@ -2,6 +2,9 @@
 
 #include "platform/DialogSeam.h"
 #include "platform/LocaleText.h"
+#include "queue/DirectoryScan.h"
+#include "queue/FileQueue.h"
+#include "queue/QueueCommands.h"
 #include "queue/QueueList.h"
 #include "queue/TagEditor.h"
 #include "shell/AppContext.h"
@@ -58,7 +61,10 @@ MainWindow::MainWindow(AppContext& context) : context_(context)
     setObjectName(QStringLiteral("frmMain"));
     buildPanes();
     buildMenus();
+    connectQueue();
 }
+
+MainWindow::~MainWindow() = default;
 
 void MainWindow::buildPanes()
 {
@@ -84,7 +90,7 @@ void MainWindow::buildPanes()
     programLayout->addWidget(lvwFiles_, 1);
     programLayout->addWidget(fraButtons_, 0, Qt::AlignHCenter);
 
-    fraTagEditor_ = new TagEditor(central);
+    fraTagEditor_ = new TagEditor(context_, *lvwFiles_, central);
     fraWeb_ = new WebPanel(central);
 
     statusLabel_ = new QLabel(this);
@@ -105,6 +111,41 @@ void MainWindow::buildMenus()
     web->addAction(QStringLiteral("&Brellis"))->setObjectName(QStringLiteral("mnuWebBrellis"));
     web->addAction(QStringLiteral("&Download Software"))->setObjectName(QStringLiteral("mnuWebDL"));
     web->addAction(QStringLiteral("Discussion &Forum"))->setObjectName(QStringLiteral("mnuWebForum"));
+}
+
+void MainWindow::connectQueue()
+{
+    fileQueue_ = std::make_unique<FileQueue>(context_, *lvwFiles_, this);
+    fileQueue_->setStatusListener([this] { UpdateStatus(); });
+    directoryScan_ = std::make_unique<DirectoryScan>(context_, *fileQueue_, this);
+    queueCommands_ = std::make_unique<QueueCommands>(*fileQueue_, *lvwFiles_, fileDialog_, *directoryScan_, this);
+    QueueCommands* commands = queueCommands_.get();
+    connect(cmdAddFiles_, &QPushButton::clicked, commands, &QueueCommands::addFiles);
+    connect(cmdAddDir_, &QPushButton::clicked, this, [this] { directoryScan_->addDirectoryCommand(); });
+    connect(cmdRemove_, &QPushButton::clicked, commands, &QueueCommands::removeSelected);
+    connect(lvwFiles_, &QueueList::clickedInList, this,
+        [this] { cmdRemove_->setEnabled(!lvwFiles_->selectedPositions().isEmpty()); });
+    connect(lvwFiles_, &QueueList::keyReleased, fraTagEditor_, &TagEditor::ShowTagsOfSelection);
+    connect(lvwFiles_, &QueueList::leftButtonReleased, fraTagEditor_, &TagEditor::ShowTagsOfSelection);
+    connect(lvwFiles_, &QueueList::rightButtonReleased, commands, &QueueCommands::showPopup);
+    connect(lvwFiles_, &QueueList::deletePressed, commands, &QueueCommands::removeSelected);
+    connect(lvwFiles_, &QueueList::pathsDropped, commands, &QueueCommands::admitDropped);
+    connect(fraTagEditor_, &TagEditor::whereLabelsClicked, this,
+        [this] { fraWeb_->NavigateTo(QStringLiteral("/tolvane/wherelabels.php3")); });
+}
+
+void MainWindow::createListColumns()
+{
+    fileQueue_->createColumns(context_.useEncoder);
+}
+
+void MainWindow::ApplyEncoderLayout(quint8 encoder)
+{
+    const quint8 choice = encoder == 1 ? 1 : 0;
+    fraTagEditor_->layOutFor(choice);
+    fileQueue_->switchColumns(choice);
+    context_.useEncoder = choice;
+    context_.settings().save(QStringLiteral("Settings"), QStringLiteral("UseEncoder"), QString::number(choice));
 }
 
 void MainWindow::load()
@@ -229,25 +270,12 @@ void MainWindow::setListButtonsEnabled(bool enabled)
 {
     for (QPushButton* each : {cmdAddDir_, cmdAddFiles_, cmdEncode_, cmdRemove_})
         each->setEnabled(enabled);
+    queueCommands_->setLocked(!enabled);
 }
 
 void MainWindow::UpdateStatus()
 {
-    const int rows = lvwFiles_->count();
-    if (rows == 0) {
-        statusLabel_->setText(QStringLiteral("Ready!"));
-        return;
-    }
-    const double kilobytes = context_.queuedKilobytes;
-    QString size;
-    if (kilobytes < 1024)
-        size = LocaleText::FormatWhole(kilobytes) + QStringLiteral("KB");
-    else if (kilobytes < 1048576)
-        size = LocaleText::FormatDecimal(kilobytes / 1024) + QStringLiteral("MB");
-    else
-        size = LocaleText::FormatDecimal(kilobytes / 1048576) + QStringLiteral("GB");
-    statusLabel_->setText(QStringLiteral("Queued: ") + size + QStringLiteral(" in ") + QString::number(rows)
-        + QStringLiteral(" files"));
+    statusLabel_->setText(fileQueue_->statusText());
 }
 
 QString MainWindow::statusText() const

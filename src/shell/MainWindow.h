@@ -5,8 +5,13 @@
 #include <QMainWindow>
 #include <QRect>
 
+#include <memory>
+
 class AppContext;
+class DirectoryScan;
+class FileQueue;
 class QAction;
+class QueueCommands;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -20,6 +25,7 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(AppContext& context);
+    ~MainWindow() override;
 
     // Caption, remembered placement, first-run layout or crash check, and
     // "Starting Tolvane" in the log.
@@ -28,6 +34,12 @@ public:
     void RestoreUI();
     void UpdateStatus();
     void setListButtonsEnabled(bool enabled);
+
+    // The list's columns for the encoder chosen at start-up.
+    void createListColumns();
+    // Switches list columns and tag editor to an encoder and stores it as
+    // the encoder choice.
+    void ApplyEncoderLayout(quint8 encoder);
 
     // The web frame covers the program frame during a first run; leaving
     // puts it back where it was recorded.
@@ -40,6 +52,9 @@ public:
     AppContext& context() { return context_; }
     SharedFileDialog& fileDialog() { return fileDialog_; }
     QueueList* lvwFiles() const { return lvwFiles_; }
+    FileQueue& fileQueue() { return *fileQueue_; }
+    DirectoryScan& directoryScan() { return *directoryScan_; }
+    QueueCommands& queueCommands() { return *queueCommands_; }
     TagEditor* tagEditor() const { return fraTagEditor_; }
     WebPanel* webPanel() const { return fraWeb_; }
     QGroupBox* programFrame() const { return fraProgram_; }
@@ -56,6 +71,7 @@ protected:
 private:
     void buildPanes();
     void buildMenus();
+    void connectQueue();
     void restorePlacement();
     void keepOuterSize();
     void layOutPanes();
@@ -74,6 +90,9 @@ private:
     TagEditor* fraTagEditor_;
     WebPanel* fraWeb_;
     QLabel* statusLabel_;
+    std::unique_ptr<FileQueue> fileQueue_;
+    std::unique_ptr<DirectoryScan> directoryScan_;
+    std::unique_ptr<QueueCommands> queueCommands_;
     bool firstRunLayout_ = false;
     QRect savedWebGeometry_;
 };

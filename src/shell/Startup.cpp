@@ -5,6 +5,7 @@
 #include "platform/LocaleText.h"
 #include "shell/AppContext.h"
 #include "shell/MainWindow.h"
+#include "queue/TagEditor.h"
 #include "shell/Product.h"
 #include "web/WebPanel.h"
 
@@ -25,6 +26,9 @@ MainWindow* Startup::run()
     loadEncoderSettings();
     auto* window = new MainWindow(context_);
     window->load();
+    window->createListColumns();
+    if (context_.useEncoder != 1)
+        window->tagEditor()->layOutFor(0);
     if (!context_.firstRun)
         greet(*window);
     return window;

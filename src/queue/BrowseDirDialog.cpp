@@ -1,0 +1,113 @@
+#include "queue/BrowseDirDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+BrowseDirDialog::BrowseDirDialog(bool& cancelRequested, QWidget* owner)
+    : QDialog(owner), cancelRequested_(cancelRequested), fraFrame_(new QGroupBox(this)),
+      drive1_(new QComboBox(fraFrame_)), dir1_(new QTreeView(fraFrame_)), folders_(new QFileSystemModel(this)),
+      chkRecurse_(new QCheckBox(QStringLiteral("Recurse subdirectories"), this))
+{
+    setObjectName(QStringLiteral("frmBrowseDir"));
+    fraFrame_->setObjectName(QStringLiteral("fraFrame"));
+    drive1_->setObjectName(QStringLiteral("Drive1"));
+    dir1_->setObjectName(QStringLiteral("Dir1"));
+    chkRecurse_->setObjectName(QStringLiteral("chkRecurse"));
+    chkRecurse_->setChecked(true);
+
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (volume.isValid() && volume.isReady())
+            drive1_->addItem(volume.rootPath());
+    }
+    folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    dir1_->setModel(folders_);
+    dir1_->setHeaderHidden(true);
+    for (int column = 1; column < folders_->columnCount(); ++column)
+        dir1_->hideColumn(column);
+    connect(drive1_, &QComboBox::activated, this, &BrowseDirDialog::chooseDrive);
+
+    auto* ok = new QPushButton(QStringLiteral("&OK"), this);
+    ok->setObjectName(QStringLiteral("cmdOK"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cmdCancel"));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &BrowseDirDialog::reject);
+
+    auto* frameLayout = new QVBoxLayout(fraFrame_);
+    frameLayout->addWidget(drive1_);
+    frameLayout->addWidget(dir1_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(chkRecurse_);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(fraFrame_);
+    layout->addLayout(buttons);
+    resize(420, 460);
+    if (drive1_->count() > 0)
+        chooseDrive(0);
+}
+
+void BrowseDirDialog::setTitle(const QString& title)
+{
+    setWindowTitle(title + QStringLiteral("..."));
+    fraFrame_->setTitle(title + QStringLiteral(":"));
+}
+
+void BrowseDirDialog::setRecurseShown(bool shown)
+{
+    chkRecurse_->setVisible(shown);
+}
+
+void BrowseDirDialog::chooseDrive(int index)
+{
+    const QString root = drive1_->itemText(index);
+    if (!QFileInfo(root).isDir())
+        return;
+    drive1_->setCurrentIndex(index);
+    dir1_->setRootIndex(folders_->setRootPath(root));
+    dir1_->setCurrentIndex(folders_->index(root));
+}
+
+void BrowseDirDialog::openFolder(const QString& folder)
+{
+    const int drive = drive1_->findText(QStorageInfo(folder).rootPath());
+    if (drive >= 0)
+        chooseDrive(drive);
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        return;
+    const QModelIndex index = folders_->index(info.absoluteFilePath());
+    if (!index.isValid())
+        return;
+    dir1_->setCurrentIndex(index);
+    dir1_->scrollTo(index);
+}
+
+QString BrowseDirDialog::openedFolder() const
+{
+    const QModelIndex current = dir1_->currentIndex();
+    return current.isValid() ? folders_->filePath(current) : drive1_->currentText();
+}
+
+bool BrowseDirDialog::recurseChecked() const
+{
+    return chkRecurse_->isChecked();
+}
+
+void BrowseDirDialog::reject()
+{
+    cancelRequested_ = true;
+    QDialog::reject();
+}

@@ -1,0 +1,76 @@
+#include "queue/DirectoryScan.h"
+
+#include "platform/DialogSeam.h"
+#include "platform/Paths.h"
+#include "queue/BrowseDirDialog.h"
+#include "queue/FileQueue.h"
+#include "shell/AppContext.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include <vector>
+
+DirectoryScan::DirectoryScan(AppContext& context, FileQueue& queue, QWidget* owner)
+    : context_(context), queue_(queue), owner_(owner)
+{
+}
+
+QString DirectoryScan::BrowseForDirectory(const QString& title, QString initialFolder, bool showRecurse)
+{
+    BrowseDirDialog chooser(context_.cancelRequested, owner_);
+    chooser.setRecurseShown(showRecurse);
+    chooser.setTitle(title);
+    if (initialFolder.isEmpty())
+        initialFolder = Paths::systemTempFolder();
+    chooser.openFolder(initialFolder);
+    context_.cancelRequested = false;
+    DialogSeam::exec(chooser);
+    QString result;
+    if (!context_.cancelRequested) {
+        result = chooser.openedFolder();
+        if (showRecurse)
+            result.prepend(chooser.recurseChecked() ? QLatin1Char('1') : QLatin1Char('0'));
+    }
+    context_.cancelRequested = false;
+    return result;
+}
+
+void DirectoryScan::AddDirectory(const QString& directory, quint8 recurse)
+{
+    if (!QFileInfo(directory).isDir())
+        return;
+    QSet<QString> walked;
+    std::vector<QString> pending{directory};
+    while (!pending.empty()) {
+        const QString folder = pending.back();
+        pending.pop_back();
+        const QFileInfo info(folder);
+        if (!info.isReadable() || walked.contains(info.canonicalFilePath()))
+            continue;
+        walked.insert(info.canonicalFilePath());
+        const QDir dir(folder);
+        for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
+            const QString ending = file.fileName().right(3).toLower();
+            if (ending == QStringLiteral("mp3") || ending == QStringLiteral("wav"))
+                queue_.AddFileToQueue(file.filePath());
+        }
+        if (recurse != 1)
+            continue;
+        const QFileInfoList subfolders = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+        for (auto it = subfolders.crbegin(); it != subfolders.crend(); ++it)
+            pending.push_back(it->filePath());
+    }
+}
+
+void DirectoryScan::addDirectoryCommand()
+{
+    const QString settings = QStringLiteral("Settings");
+    const QString initial = context_.settings().get(settings, QStringLiteral("AddDirValue"));
+    const QString result = BrowseForDirectory(QStringLiteral("Add directory"), initial, true);
+    context_.settings().save(settings, QStringLiteral("AddDirValue"), result.mid(1));
+    if (result.isEmpty())
+        return;
+    AddDirectory(result.mid(1), result.at(0) == QLatin1Char('1') ? 1 : 0);
+}

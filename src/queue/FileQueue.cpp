@@ -1,0 +1,176 @@
+#include "queue/FileQueue.h"
+
+#include "platform/DialogSeam.h"
+#include "platform/LocaleText.h"
+#include "queue/Mp3Probe.h"
+#include "queue/QueueList.h"
+#include "queue/QueueModel.h"
+#include "shell/AppContext.h"
+#include "shell/Product.h"
+
+#include <QFileInfo>
+#include <QHeaderView>
+
+namespace {
+constexpr int kArtistOrder = 6;
+constexpr int kCopyrightOrder = 7;
+
+QueueModel::Column artistColumn()
+{
+    return {QStringLiteral("Artist:"), QStringLiteral("Artist"), 5, 0.11, Qt::AlignLeft};
+}
+
+QueueModel::Column copyrightColumn()
+{
+    return {QStringLiteral("Copyright:"), QStringLiteral("Copyright"), 6, 0.11, Qt::AlignLeft};
+}
+
+QString lastThree(const QString& path)
+{
+    return path.right(3);
+}
+
+void setCommentPosition(QueueModel& model, int position)
+{
+    std::vector<QueueModel::Column> columns = model.columns();
+    for (QueueModel::Column& column : columns) {
+        if (column.key == QStringLiteral("Comment"))
+            column.position = position;
+    }
+    model.updateColumns(columns);
+}
+}
+
+FileQueue::FileQueue(AppContext& context, QueueList& list, QWidget* dialogOwner)
+    : context_(context), list_(list), dialogOwner_(dialogOwner)
+{
+}
+
+void FileQueue::AddFileToQueue(const QString& path)
+{
+    const QString ending = lastThree(path).toLower();
+    if (ending != QStringLiteral("mp3") && ending != QStringLiteral("wav"))
+        return;
+    QueueModel& model = list_.rows();
+    if (model.contains(path))
+        return;
+    if (model.rowCount() >= kMaxRows) {
+        DialogSeam::message(dialogOwner_, Product::kName,
+            QStringLiteral("You may only encode ") + QString::number(kMaxRows) + QStringLiteral(" files at a time!"),
+            DialogSeam::Icon::None);
+        return;
+    }
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return;
+    const qint64 bytes = info.size();
+    if (bytes == 0)
+        return;
+
+    const int row = model.appendRow(path);
+    model.setValue(row, 1, lastThree(path).toUpper());
+    if (ending == QStringLiteral("mp3"))
+        fillMp3Values(row, path);
+    else
+        model.setValue(row, 2, QStringLiteral("---"));
+    model.setValue(row, 3, sizeText(bytes));
+    context_.queuedKilobytes = float(context_.queuedKilobytes + bytes / 1024.0);
+    if (statusListener_)
+        statusListener_();
+}
+
+void FileQueue::fillMp3Values(int row, const QString& path)
+{
+    QueueModel& model = list_.rows();
+    const Mp3Probe probe = Mp3Probe::read(path);
+    model.setValue(row, 2, QString::number(probe.bitrateKbps));
+    model.setValue(row, 4, probe.title);
+    const double encoder = LocaleText::ToNumber(
+        context_.settings().get(QStringLiteral("Settings"), QStringLiteral("UseEncoder"), 0), 0);
+    if (encoder == 1) {
+        model.setValue(row, 5, probe.artist);
+        model.setValue(row, 6, probe.copyright);
+        model.setValue(row, 7, probe.comment);
+    } else {
+        model.setValue(row, 5, probe.comment);
+    }
+}
+
+QString FileQueue::sizeText(qint64 bytes)
+{
+    if (bytes < 1048576)
+        return LocaleText::FormatWhole(bytes / 1024.0) + QStringLiteral("KB");
+    return LocaleText::FormatDecimal(bytes / 1048576.0) + QStringLiteral("MB");
+}
+
+void FileQueue::removeRows(const QList<int>& ascending)
+{
+    QueueModel& model = list_.rows();
+    for (int position : ascending) {
+        const QFileInfo info(model.row(position).path);
+        if (info.isFile())
+            context_.queuedKilobytes = float(context_.queuedKilobytes - info.size() / 1024.0);
+    }
+    model.removeRowsAt(ascending);
+    if (statusListener_)
+        statusListener_();
+}
+
+QString FileQueue::statusText() const
+{
+    const int rows = list_.count();
+    if (rows == 0)
+        return QStringLiteral("Ready!");
+    const double kilobytes = context_.queuedKilobytes;
+    QString size;
+    if (kilobytes < 1024)
+        size = LocaleText::FormatWhole(kilobytes) + QStringLiteral("KB");
+    else if (kilobytes < 1048576)
+        size = LocaleText::FormatDecimal(kilobytes / 1024) + QStringLiteral("MB");
+    else
+        size = LocaleText::FormatDecimal(kilobytes / 1048576) + QStringLiteral("GB");
+    return QStringLiteral("Queued: ") + size + QStringLiteral(" in ") + QString::number(rows) + QStringLiteral(" files");
+}
+
+void FileQueue::createColumns(quint8 encoder)
+{
+    std::vector<QueueModel::Column> columns = {
+        {QStringLiteral("File name:"), QStringLiteral("Name"), 0, 0.3, Qt::AlignLeft},
+        {QStringLiteral("Type:"), QStringLiteral("Type"), 1, 0.065, Qt::AlignHCenter},
+        {QStringLiteral("BR:"), QStringLiteral("Bitrate"), 2, 0.05, Qt::AlignHCenter},
+        {QStringLiteral("File size:"), QStringLiteral("Filesize"), 3, 0.1, Qt::AlignHCenter},
+        {QStringLiteral("Title:"), QStringLiteral("Title"), 4, 0.11, Qt::AlignLeft},
+    };
+    if (encoder == 1) {
+        columns.push_back(artistColumn());
+        columns.push_back(copyrightColumn());
+        columns.push_back({QStringLiteral("Comment:"), QStringLiteral("Comment"), 7, 0.11, Qt::AlignLeft});
+    } else {
+        columns.push_back({QStringLiteral("Comment:"), QStringLiteral("Comment"), 5, 0.36, Qt::AlignLeft});
+    }
+    const int width = list_.width();
+    list_.rows().setColumns(columns);
+    for (int i = 0; i < int(columns.size()); ++i)
+        list_.header()->resizeSection(i, qRound(columns[size_t(i)].widthFraction * width));
+}
+
+void FileQueue::switchColumns(quint8 encoder)
+{
+    QueueModel& model = list_.rows();
+    const int width = list_.width();
+    if (encoder == 1) {
+        if (model.columnCount() >= kCopyrightOrder)
+            return;
+        model.insertColumnAt(kArtistOrder, artistColumn());
+        model.insertColumnAt(kCopyrightOrder, copyrightColumn());
+        list_.header()->resizeSection(kArtistOrder - 1, qRound(0.11 * width));
+        list_.header()->resizeSection(kCopyrightOrder - 1, qRound(0.11 * width));
+        setCommentPosition(model, 7);
+    } else {
+        if (model.columnCount() < kCopyrightOrder)
+            return;
+        model.removeColumnAt(kArtistOrder);
+        model.removeColumnAt(kArtistOrder);
+        setCommentPosition(model, 5);
+    }
+}

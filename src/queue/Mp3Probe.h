@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Bit rate and tags of an MP3 file as the file list shows them. A file that
+// cannot be read yields whatever could be read: empty texts, bit rate 0.
+struct Mp3Probe {
+    int bitrateKbps = 0;
+    QString title;
+    QString artist;
+    QString copyright;
+    QString comment;
+
+    static Mp3Probe read(const QString& path);
+    // The copyright text and the copyright number joined as the list shows
+    // them: "text - number", " - number" without text, empty for neither.
+    static QString joinCopyright(const QString& text, qint16 number);
+};

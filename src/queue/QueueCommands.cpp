@@ -1,0 +1,113 @@
+#include "queue/QueueCommands.h"
+
+#include "platform/DialogSeam.h"
+#include "platform/SharedFileDialog.h"
+#include "platform/ShellOpen.h"
+#include "queue/DirectoryScan.h"
+#include "queue/FileQueue.h"
+#include "queue/QueueList.h"
+#include "queue/QueueModel.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+
+QueueCommands::QueueCommands(FileQueue& queue, QueueList& list, SharedFileDialog& dialog,
+    DirectoryScan& scan, QWidget* owner)
+    : queue_(queue), list_(list), dialog_(dialog), scan_(scan), owner_(owner),
+      popPopup_(new QMenu(QStringLiteral("Popup"), owner)),
+      popPlay_(popPopup_->addAction(QStringLiteral("Play file"))),
+      popRemove_(popPopup_->addAction(QStringLiteral("Remove from list"))),
+      popDelete_(popPopup_->addAction(QStringLiteral("Delete file")))
+{
+    popPopup_->setObjectName(QStringLiteral("popPopup"));
+    popPlay_->setObjectName(QStringLiteral("popPlay"));
+    popRemove_->setObjectName(QStringLiteral("popRemove"));
+    popDelete_->setObjectName(QStringLiteral("popDelete"));
+    connect(popPlay_, &QAction::triggered, this, &QueueCommands::playFile);
+    connect(popRemove_, &QAction::triggered, this, &QueueCommands::removeSelected);
+    connect(popDelete_, &QAction::triggered, this, &QueueCommands::deleteFile);
+}
+
+void QueueCommands::addFiles()
+{
+    if (!dialog_.showOpen(owner_, QStringLiteral("MP3 & WAV files|*.mp3;*.wav"), true))
+        return;
+    const QString chosen = dialog_.fileName().trimmed();
+    if (chosen.isEmpty())
+        return;
+    if (!chosen.contains(QChar(0))) {
+        queue_.AddFileToQueue(chosen);
+        return;
+    }
+    const QStringList parts = chosen.split(QChar(0));
+    QString folder = parts.first();
+    if (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    for (qsizetype i = 1; i < parts.size(); ++i)
+        queue_.AddFileToQueue(folder + QLatin1Char('/') + parts[i]);
+}
+
+void QueueCommands::removeSelected()
+{
+    if (locked_)
+        return;
+    queue_.removeRows(list_.selectedPositions());
+}
+
+QString QueueCommands::selectedFile() const
+{
+    const int row = list_.selectedRow();
+    return row < 0 ? QString() : list_.rows().row(row).path;
+}
+
+void QueueCommands::playFile()
+{
+    const QString file = selectedFile();
+    if (!file.isEmpty())
+        ShellOpen::open(QUrl::fromLocalFile(file));
+}
+
+void QueueCommands::deleteFile()
+{
+    const QString file = selectedFile();
+    if (locked_ || file.isEmpty())
+        return;
+    const auto answer = DialogSeam::message(owner_, QStringLiteral("Confirm deletion.."),
+        QStringLiteral("Are you sure you want to physically delete '") + file
+            + QStringLiteral("'??  You will not be able to recover this file after it is deleted.."),
+        DialogSeam::Icon::None, QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    removeSelected();
+    QFile doomed(file);
+    if (!doomed.remove()) {
+        DialogSeam::message(owner_, QStringLiteral("Tolvane"),
+            QStringLiteral("The file '") + file + QStringLiteral("' could not be deleted:  ") + doomed.errorString(),
+            DialogSeam::Icon::Warning);
+    }
+}
+
+void QueueCommands::showPopup(const QPoint& globalPos)
+{
+    popPopup_->popup(globalPos);
+}
+
+void QueueCommands::admitDropped(const QStringList& paths)
+{
+    if (locked_)
+        return;
+    for (const QString& path : paths) {
+        if (QFileInfo(path).isDir())
+            scan_.AddDirectory(path, 1);
+        else
+            queue_.AddFileToQueue(path);
+    }
+}
+
+void QueueCommands::setLocked(bool locked)
+{
+    locked_ = locked;
+    for (QAction* item : {popPlay_, popRemove_, popDelete_})
+        item->setEnabled(!locked);
+}

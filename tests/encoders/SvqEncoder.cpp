@@ -1,0 +1,62 @@
+// Stand-in for the SoundVQ-style batch encoder: reads the script the application
+// writes, shows a progress window when an X server is around, and writes a small
+// but well-formed VQF file. It never deletes anything, whatever the flags say.
+
+#include "EncoderEnv.h"
+#include "EncoderError.h"
+#include "EncodingRun.h"
+#include "PcmWav.h"
+#include "ProgressWindow.h"
+#include "SvqScript.h"
+#include "VqfHeader.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string readScript(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw EncoderError(kExitUsage, "cannot read script " + path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+VqfHeader headerFor(const SvqScript& script)
+{
+    return {script.channels,
+            script.kbpsPerChannel * script.channels,
+            script.rateCode,
+            {{"NAME", script.title}, {"AUTH", script.author}, {"(c) ", script.copyright}, {"COMT", script.comment}}};
+}
+
+int encode(const std::vector<std::string>& args)
+{
+    if (args.size() != 3 || args[1] != "-delete" || args[2] != "-nobeep")
+        throw EncoderError(kExitUsage, "usage: <script> -delete -nobeep");
+    const std::string scriptBytes = readScript(args[0]);
+    logScript(scriptBytes);
+    const SvqScript script = parseSvqScript(scriptBytes);
+    const EncoderMode mode = encoderModeFromEnv();
+    const double seconds = pcmWavSeconds(script.input);
+
+    const VqfHeader header = headerFor(script);
+    const EncodingJob job{script.output, vqfHeaderBytes(header), vqfDataSize(seconds, header.totalKbps), mode,
+                          stepDelayFromEnv()};
+    ProgressWindow window(std::filesystem::path(script.input).filename().string());
+    runEncoding(job, [&window](int percent) { window.showProgress(percent); });
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    logInvocation(argc, argv);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return runReportingErrors("SVQbatch", [&] { return encode(args); });
+}
