@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BatchState.h"
 #include "platform/Paths.h"
 #include "platform/SettingsStore.h"
 #include "shell/ActivityLog.h"
@@ -26,6 +27,7 @@ public:
     QString tempFolder;
     bool cancelRequested = false;
     float queuedKilobytes = 0.0f;
+    BatchState batch;
 
 private:
     Paths paths_;

@@ -1,11 +1,15 @@
 #include "shell/MainWindow.h"
 
+#include "engine/BatchDriver.h"
+#include "engine/BeforeConvertDialog.h"
+#include "engine/StatusWindow.h"
 #include "platform/DialogSeam.h"
 #include "platform/LocaleText.h"
 #include "queue/DirectoryScan.h"
 #include "queue/FileQueue.h"
 #include "queue/QueueCommands.h"
 #include "queue/QueueList.h"
+#include "queue/QueueModel.h"
 #include "queue/TagEditor.h"
 #include "shell/AppContext.h"
 #include "shell/Product.h"
@@ -62,6 +66,9 @@ MainWindow::MainWindow(AppContext& context) : context_(context)
     buildPanes();
     buildMenus();
     connectQueue();
+    batchDriver_ = std::make_unique<BatchDriver>(context_, *this);
+    connect(cmdEncode_, &QPushButton::clicked, this,
+        [this] { BeforeConvertDialog::openFor(context_, *this, *batchDriver_); });
 }
 
 MainWindow::~MainWindow() = default;
@@ -160,6 +167,7 @@ void MainWindow::load()
     if (!context_.firstRun)
         checkForCrash();
     context_.log().WriteLog(QStringLiteral("Starting Tolvane"));
+    batchDriver_->recoverStrippedWav();
 }
 
 void MainWindow::restorePlacement()
@@ -263,7 +271,33 @@ void MainWindow::RestoreUI()
 {
     context_.messages().ShowMessages(this);
     setListButtonsEnabled(true);
+    unloadStatusWindow();
     context_.cancelRequested = false;
+}
+
+StatusWindow& MainWindow::statusWindow()
+{
+    if (!statusWindow_)
+        statusWindow_ = std::make_unique<StatusWindow>(context_.cancelRequested, this);
+    return *statusWindow_;
+}
+
+void MainWindow::unloadStatusWindow()
+{
+    statusWindow_.reset();
+}
+
+QString MainWindow::rowText(int index) const
+{
+    const QueueModel& rows = lvwFiles_->rows();
+    return index >= 1 && index <= rows.rowCount() ? rows.row(index - 1).path : QString();
+}
+
+void MainWindow::setRowStatus(int index, QueueRow::Status status)
+{
+    QueueModel& rows = lvwFiles_->rows();
+    if (index >= 1 && index <= rows.rowCount())
+        rows.setStatus(index - 1, status);
 }
 
 void MainWindow::setListButtonsEnabled(bool enabled)
@@ -285,6 +319,7 @@ QString MainWindow::statusText() const
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    batchDriver_->abortForShutdown();
     shutDown();
     event->accept();
 }

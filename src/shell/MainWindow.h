@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/SharedFileDialog.h"
+#include "queue/QueueRow.h"
 
 #include <QMainWindow>
 #include <QRect>
@@ -8,7 +9,9 @@
 #include <memory>
 
 class AppContext;
+class BatchDriver;
 class DirectoryScan;
+class StatusWindow;
 class FileQueue;
 class QAction;
 class QueueCommands;
@@ -64,6 +67,17 @@ public:
     QPushButton* cmdEncode() const { return cmdEncode_; }
     QString statusText() const;
 
+    BatchDriver& batchDriver() { return *batchDriver_; }
+    // The progress window of a run, created when first needed after it was
+    // unloaded.
+    StatusWindow& statusWindow();
+    void unloadStatusWindow();
+    bool statusWindowLoaded() const { return statusWindow_ != nullptr; }
+    // Row text and status icon of the row that batch entry `index` (from 1)
+    // describes.
+    QString rowText(int index) const;
+    void setRowStatus(int index, QueueRow::Status status);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -93,6 +107,8 @@ private:
     std::unique_ptr<FileQueue> fileQueue_;
     std::unique_ptr<DirectoryScan> directoryScan_;
     std::unique_ptr<QueueCommands> queueCommands_;
+    std::unique_ptr<BatchDriver> batchDriver_;
+    std::unique_ptr<StatusWindow> statusWindow_;
     bool firstRunLayout_ = false;
     QRect savedWebGeometry_;
 };

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QTimer>
+
+#include <memory>
+
+class AppContext;
+class DecodeStage;
+class EncoderLauncher;
+class MainWindow;
+class WavHeaderStrip;
+
+// Runs a conversion: one entry at a time through decoding, job building,
+// the encoder and clean-up, waiting on the two timers.
+class BatchDriver {
+public:
+    BatchDriver(AppContext& context, MainWindow& window);
+    ~BatchDriver();
+
+    // Prepares and starts the entry chosen by the two indices: (-1, -1)
+    // starts a fresh run at entry 1, (i, -1) resumes entry i after its
+    // decode, (-1, n) goes on with entry n.
+    void EncodeNextFile(qint16 resumeIndex, qint16 nextIndex);
+    void tmrDecodingTick();
+    void tmrEncodingTick();
+
+    // Ends a run at once when the program closes: stops the encoder or
+    // decoder, restores the header and removes temporary files.
+    void abortForShutdown();
+    // Puts back a WAV header that an unclean end left stripped.
+    void recoverStrippedWav();
+
+    QTimer& tmrEncoding() { return tmrEncoding_; }
+    QTimer& tmrDecoding() { return tmrDecoding_; }
+    EncoderLauncher& launcher() { return *launcher_; }
+    WavHeaderStrip& headerStrip() { return *headerStrip_; }
+
+private:
+    QString outputPath() const;
+    bool prepareEntry(qint16 resumeIndex);
+    void buildJob();
+    void writeScript();
+    void buildNttCommand();
+    void finishEntry();
+    void killEncoder();
+    void cleanUpAfterEncoder();
+    void judge(const QString& rowText);
+
+    AppContext& context_;
+    MainWindow& window_;
+    QTimer tmrEncoding_;
+    QTimer tmrDecoding_;
+    std::unique_ptr<WavHeaderStrip> headerStrip_;
+    std::unique_ptr<DecodeStage> decodeStage_;
+    std::unique_ptr<EncoderLauncher> launcher_;
+};

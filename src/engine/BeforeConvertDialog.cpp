@@ -1,0 +1,265 @@
+#include "engine/BeforeConvertDialog.h"
+
+#include "engine/BatchDriver.h"
+#include "platform/DialogSeam.h"
+#include "platform/LocaleText.h"
+#include "queue/QueueList.h"
+#include "queue/QueueModel.h"
+#include "shell/AppContext.h"
+#include "shell/MainWindow.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+const QString kSettings = QStringLiteral("Settings");
+const QStringList kStereoNtt = {QStringLiteral("96 Kbps"), QStringLiteral("80 Kbps")};
+const QStringList kStereoSoundVq = {QStringLiteral("96 Kbps"), QStringLiteral("80 Kbps"), QStringLiteral("64 Kbps"),
+    QStringLiteral("48 Kbps"), QStringLiteral("40 Kbps"), QStringLiteral("32 Kbps"), QStringLiteral("20 Kbps"),
+    QStringLiteral("16 Kbps")};
+const QStringList kMonoNtt = {QStringLiteral("48 Kbps"), QStringLiteral("40 Kbps")};
+const QStringList kMonoSoundVq = {QStringLiteral("48 Kbps"), QStringLiteral("40 Kbps"), QStringLiteral("32 Kbps"),
+    QStringLiteral("24 Kbps"), QStringLiteral("20 Kbps"), QStringLiteral("16 Kbps"), QStringLiteral("10 Kbps"),
+    QStringLiteral("8 Kbps")};
+
+// The "BR:" column as a number; nothing for a WAV row or unreadable text.
+std::optional<int> bitrateOf(const QueueRow& row)
+{
+    const QString text = row.value(2);
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (text == QStringLiteral("---") || !ok)
+        return std::nullopt;
+    return value;
+}
+
+template <typename T>
+T* named(T* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+}
+
+BeforeConvertDialog::BeforeConvertDialog(AppContext& context, MainWindow& window, BatchDriver& driver)
+    : QDialog(&window), lblTitle(named(new QLabel(this), "lblTitle")), lblInfo(named(new QLabel(this), "lblInfo")),
+      chkSkipIfVQF(named(new QCheckBox(QStringLiteral("Don't convert if a .vqf file of the same name already exists"), this), "chkSkipIfVQF")),
+      chkIdleProcess(named(new QCheckBox(QStringLiteral("Background encoding - runs encoder at a low priority to not bog down your system... takes longer to encode"), this), "chkIdleProcess")),
+      chkShowEncoder(named(new QCheckBox(QStringLiteral("Show encoder while encoding (for debugging)"), this), "chkShowEncoder")),
+      chkRemoveMP3(named(new QCheckBox(QStringLiteral("Remove MP3 after conversion (NOT ENABLED IN BETA VERSIONS!)"), this), "chkRemoveMP3")),
+      cboBitrate(named(new QComboBox(this), "cboBitrate")), cboQuality(named(new QComboBox(this), "cboQuality")),
+      optStereo(named(new QRadioButton(QStringLiteral("Stereo"), this), "optStereoMono0")),
+      optMono(named(new QRadioButton(QStringLiteral("Mono"), this), "optStereoMono1")),
+      context_(context), window_(window), driver_(driver)
+{
+    setObjectName(QStringLiteral("frmBeforeConvert"));
+    setWindowTitle(QStringLiteral("Convert..."));
+    buildLayout();
+    lblTitle->setText(QStringLiteral("You are about to convert ") + QString::number(window_.lvwFiles()->count())
+        + QStringLiteral(" files..."));
+    restoreSettings();
+    adjustSize();
+    const QRect screen = window_.screen()->geometry();
+    move(screen.x() + (screen.width() - width()) / 2, screen.y() + (screen.height() - height()) / 2);
+    if (window_.lvwFiles()->count() > 0) {
+        BuildFilesArray(true);
+        composeInformation();
+    }
+}
+
+void BeforeConvertDialog::buildLayout()
+{
+    chkSkipIfVQF->setToolTip(QStringLiteral("Skip encoding to a VQF if if one of the same name already exists"));
+    chkIdleProcess->setToolTip(QStringLiteral("Sets the encoder to run at a low priority.  Slows encoding but lessens the effect that encoding has on your computer."));
+    chkRemoveMP3->setEnabled(false);
+    cboBitrate->setToolTip(QStringLiteral("The bitrate you want to encode your files at."));
+    optStereo->setToolTip(QStringLiteral("Stereo - two audio channels"));
+    optMono->setToolTip(QStringLiteral("Mono - only one audio channel"));
+    optStereo->setChecked(true);
+    lblInfo->setWordWrap(true);
+    lblInfo->setTextFormat(Qt::PlainText);
+    lblInfo->setMinimumWidth(460);
+
+    auto* channels = new QButtonGroup(this);
+    channels->addButton(optStereo, 0);
+    channels->addButton(optMono, 1);
+    connect(channels, &QButtonGroup::idClicked, this, &BeforeConvertDialog::optStereoMonoClick);
+
+    auto* information = named(new QGroupBox(QStringLiteral("Information:"), this), "Frame1");
+    (new QVBoxLayout(information))->addWidget(lblInfo);
+    auto* options = named(new QGroupBox(QStringLiteral("Encoding options:"), this), "fraEncode");
+    auto* optionsLayout = new QGridLayout(options);
+    int row = 0;
+    for (QCheckBox* box : {chkSkipIfVQF, chkIdleProcess, chkShowEncoder, chkRemoveMP3})
+        optionsLayout->addWidget(box, row++, 0, 1, 7);
+    optionsLayout->addWidget(named(new QLabel(QStringLiteral("Bitrate:"), options), "lblBitRate"), row, 0);
+    optionsLayout->addWidget(cboBitrate, row, 1);
+    optionsLayout->addWidget(named(new QLabel(QStringLiteral("Quality mode:"), options), "Label2"), row, 2);
+    optionsLayout->addWidget(cboQuality, row, 3);
+    optionsLayout->addWidget(named(new QLabel(QStringLiteral("Channels:"), options), "Label1"), row, 4);
+    optionsLayout->addWidget(optStereo, row, 5);
+    optionsLayout->addWidget(optMono, row, 6);
+
+    auto* ok = named(new QPushButton(QStringLiteral("C&ontinue"), this), "cmdOK");
+    auto* cancel = named(new QPushButton(QStringLiteral("&Cancel"), this), "cmdCancel");
+    connect(ok, &QPushButton::clicked, this, &BeforeConvertDialog::cmdOKClick);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblTitle);
+    layout->addWidget(information);
+    layout->addWidget(options);
+    layout->addLayout(buttons);
+}
+
+void BeforeConvertDialog::restoreSettings()
+{
+    SettingsStore& settings = context_.settings();
+    const auto number = [&settings](const char* key, int fallback) {
+        return int(LocaleText::ToNumber(settings.get(kSettings, QLatin1String(key), fallback), fallback));
+    };
+    cboQuality->addItems({QStringLiteral("High"), QStringLiteral("Normal")});
+    cboQuality->setCurrentIndex(number("QualMode", 0) == 1 ? 1 : 0);
+    chkSkipIfVQF->setChecked(number("SkipIfVQF", 1) == 1);
+    chkIdleProcess->setChecked(number("IdleProcess", 0) == 1);
+    chkShowEncoder->setChecked(number("ShowEncoder", 0) == 1);
+    const int mode = number("StereoMono", 0) == 1 ? 1 : 0;
+    (mode == 1 ? optMono : optStereo)->setChecked(true);
+    optStereoMonoClick(mode);
+}
+
+void BeforeConvertDialog::optStereoMonoClick(int index)
+{
+    const bool soundVq = context_.useEncoder == 1;
+    const QString wrongFirst = index == 0 ? QStringLiteral("48 Kbps") : QStringLiteral("96 Kbps");
+    if (cboBitrate->count() > 0 && cboBitrate->itemText(0) != wrongFirst)
+        return;
+    cboBitrate->clear();
+    if (index == 0)
+        cboBitrate->addItems(soundVq ? kStereoSoundVq : kStereoNtt);
+    else
+        cboBitrate->addItems(soundVq ? kMonoSoundVq : kMonoNtt);
+    cboBitrate->setCurrentIndex(0);
+}
+
+void BeforeConvertDialog::BuildFilesArray(bool checkBitrates)
+{
+    if (checkBitrates) {
+        foundBelow128_ = false;
+        found128OrBelow_ = false;
+    }
+    BatchArray& entries = context_.batch.entries;
+    entries.clear();
+    const QueueModel& rows = window_.lvwFiles()->rows();
+    const bool soundVq = context_.useEncoder == 1;
+    for (int i = 0; i < rows.rowCount() && i < BatchArray::kCapacity; ++i) {
+        const QueueRow& row = rows.row(i);
+        if (checkBitrates) {
+            const std::optional<int> bitrate = bitrateOf(row);
+            if (bitrate && !foundBelow128_ && *bitrate < 128)
+                foundBelow128_ = true;
+            else if (bitrate && !found128OrBelow_ && *bitrate <= 128)
+                found128OrBelow_ = true;
+        }
+        BatchEntry& entry = entries.entry(i + 1);
+        entry.FileName = row.path;
+        entry.Title = row.value(4);
+        entry.Artist = soundVq ? row.value(5) : QString();
+        entry.Copyright = soundVq ? row.value(6) : QString();
+        entry.Comment = soundVq ? row.value(7) : row.value(5);
+    }
+}
+
+void BeforeConvertDialog::composeInformation()
+{
+    QString text;
+    if (foundBelow128_)
+        text += QStringLiteral("You are attempting to convert MP3's that are at a bitrate of LOWER ")
+            + QStringLiteral("than 128kbps.  Tolvane will not convert these MP3's to VQFs.  They will all ")
+            + QStringLiteral("be removed from your list.");
+    if (found128OrBelow_) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\r\n\r\n");
+        text += QStringLiteral("VQF's made from MP3's of 128kbps or lower can result in a lower quality VQF than what you would get if you encoded ")
+            + QStringLiteral("straight from the CD.");
+    }
+    if (text.isEmpty())
+        text = QStringLiteral("No necessary information ...");
+    lblInfo->setText(text);
+}
+
+QString BeforeConvertDialog::information() const
+{
+    return lblInfo->text();
+}
+
+void BeforeConvertDialog::filterRows()
+{
+    const QueueModel& rows = window_.lvwFiles()->rows();
+    QList<int> removed;
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        const QueueRow& row = rows.row(i);
+        const std::optional<int> bitrate = bitrateOf(row);
+        if (bitrate && *bitrate < 128) {
+            context_.messages().AddMessage(QStringLiteral("Removing '") + row.path + QStringLiteral("' for less than 128"), true);
+            context_.log().WriteLog(QStringLiteral("Removing '") + row.path + QStringLiteral("' for a less than 128kbps bitrate"));
+            removed.append(i);
+        } else if (row.value(3) == QStringLiteral("0KB")) {
+            removed.append(i);
+        }
+    }
+    window_.lvwFiles()->rows().removeRowsAt(removed);
+}
+
+void BeforeConvertDialog::cmdOKClick()
+{
+    context_.log().WriteLog(QStringLiteral("Beginning encoding process"));
+    filterRows();
+    context_.log().WriteLog(QStringLiteral("Building files array (") + QString::number(window_.lvwFiles()->count())
+        + QStringLiteral(" files)"));
+    BuildFilesArray(false);
+    window_.setListButtonsEnabled(false);
+    const int rate = cboBitrate->currentText().left(2).trimmed().toInt();
+    const bool stereo = optStereo->isChecked();
+    context_.batch.ChannelCount = stereo ? 2 : 1;
+    context_.batch.ChannelBitrate = quint8(stereo ? rate / 2 : rate);
+    storeSettings();
+    context_.cancelRequested = false;
+    hide();
+    accept();
+    driver_.EncodeNextFile(-1, -1);
+}
+
+void BeforeConvertDialog::storeSettings()
+{
+    SettingsStore& settings = context_.settings();
+    const auto tick = [](const QCheckBox* box) { return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); };
+    settings.save(kSettings, QStringLiteral("SkipIfVQF"), tick(chkSkipIfVQF));
+    settings.save(kSettings, QStringLiteral("IdleProcess"), tick(chkIdleProcess));
+    settings.save(kSettings, QStringLiteral("ShowEncoder"), tick(chkShowEncoder));
+    settings.save(kSettings, QStringLiteral("QualMode"), QString::number(cboQuality->currentIndex()));
+    settings.save(kSettings, QStringLiteral("StereoMono"), optStereo->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
+}
+
+void BeforeConvertDialog::openFor(AppContext& context, MainWindow& window, BatchDriver& driver)
+{
+    if (window.lvwFiles()->count() == 0)
+        return;
+    BeforeConvertDialog dialog(context, window, driver);
+    DialogSeam::exec(dialog);
+    dialog.storeSettings();
+}

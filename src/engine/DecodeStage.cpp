@@ -1,0 +1,127 @@
+#include "engine/DecodeStage.h"
+
+#include "engine/StatusWindow.h"
+#include "platform/DialogSeam.h"
+#include "platform/Mp3Decoder.h"
+#include "platform/PathHelpers.h"
+#include "shell/AppContext.h"
+#include "shell/MainWindow.h"
+#include "shell/Product.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+
+namespace {
+constexpr int kDecodingTickMs = 2000;
+}
+
+DecodeStage::DecodeStage(AppContext& context, MainWindow& window, QTimer& tmrDecoding)
+    : context_(context), window_(window), tmrDecoding_(tmrDecoding), decoder_(std::make_unique<Mp3Decoder>())
+{
+    QObject::connect(decoder_.get(), &Mp3Decoder::progress, decoder_.get(), [this](qint32 frame) { onProgress(frame); });
+    QObject::connect(decoder_.get(), &Mp3Decoder::done, decoder_.get(), [this] { context_.batch.DecodingInProgress = false; });
+}
+
+DecodeStage::~DecodeStage() = default;
+
+QString DecodeStage::temporaryWavPath(const QString& mp3Path, const QString& tempFolder)
+{
+    const QString wavName = PathHelpers::StripExtension(mp3Path) + QStringLiteral(".wav");
+    QString path = wavName;
+    if (!tempFolder.isEmpty()) {
+        const QString separator = tempFolder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
+        path = tempFolder + separator + PathHelpers::FileNameOf(wavName);
+    }
+    const QString stem = PathHelpers::StripExtension(path);
+    for (int n = 1; QFileInfo::exists(path); ++n)
+        path = stem + QStringLiteral(" (tolvane ") + QString::number(n) + QStringLiteral(").wav");
+    return path;
+}
+
+QString DecodeStage::DecodeToWav(const QString& mp3Path)
+{
+    context_.log().WriteLog(QStringLiteral("Converting to WAV: '") + mp3Path + QStringLiteral("'"));
+    const QString wavPath = temporaryWavPath(mp3Path, context_.tempFolder);
+    if (decoder_->open(mp3Path, wavPath) != 0) {
+        refuse();
+    } else {
+        showStatus(mp3Path);
+        if (!decoder_->start()) {
+            context_.log().WriteLog(QStringLiteral("Decoder returned 0 status after decode..... whhhhyyyy?"));
+            DialogSeam::message(&window_, QStringLiteral("Error decoding"),
+                QStringLiteral("Error decoding MP3...  maybe disk full?"), DialogSeam::Icon::Information);
+            decoder_->close();
+            QFile::remove(wavPath);
+            refuse();
+        }
+    }
+    context_.batch.WorkPath = wavPath;
+    context_.batch.DecodingInProgress = true;
+    tmrDecoding_.start(kDecodingTickMs);
+    return wavPath;
+}
+
+void DecodeStage::refuse()
+{
+    context_.log().WriteLog(QStringLiteral("Decoder refused to start"));
+    context_.messages().AddMessage(QStringLiteral("Could not decode MP3 to WAV file..  Temp folder full?  (it is ")
+            + QStringLiteral("settable in the options)"),
+        true);
+    window_.setRowStatus(context_.batch.CurrentIndex, QueueRow::Status::Red);
+}
+
+void DecodeStage::showStatus(const QString& mp3Path)
+{
+    const qint32 frames = decoder_->frameCount();
+    StatusWindow& status = window_.statusWindow();
+    status.pgbProgress->setVisible(true);
+    status.pgbProgress->setRange(0, frames);
+    status.pgbProgress->setValue(0);
+    decoder_->setStep(frames / 100.0);
+    status.setWindowTitle(QStringLiteral("Decoding..."));
+    status.lblStatus->setText(QStringLiteral("Decoding '") + mp3Path + QStringLiteral("' to WAV"));
+    status.lblStatusText->clear();
+    status.show();
+    status.repaint();
+}
+
+void DecodeStage::onProgress(qint32 frame)
+{
+    // Progress queued before the end of a decode is of no interest after it.
+    if (!context_.batch.DecodingInProgress)
+        return;
+    if (context_.cancelRequested)
+        abort();
+    StatusWindow& status = window_.statusWindow();
+    if (frame <= status.pgbProgress->maximum())
+        status.pgbProgress->setValue(frame);
+    status.lblStatusText->setText(QStringLiteral("Decoding frame ") + QString::number(frame) + QStringLiteral(" of ")
+        + QString::number(decoder_->frameCount()));
+}
+
+void DecodeStage::abort()
+{
+    decoder_->stop();
+    decoder_->close();
+    const QString temporary = context_.batch.entries.entry(context_.batch.CurrentIndex).FileName;
+    QFile file(temporary);
+    if (!file.exists() || PathHelpers::DeleteFileRetry(temporary))
+        return;
+    DialogSeam::message(&window_, Product::kName,
+        QStringLiteral("Error:  couldn't delete temp wave file after cancel.  Please delete this ")
+            + QStringLiteral("file manually.  Reason: ") + file.errorString(),
+        DialogSeam::Icon::None);
+}
+
+bool DecodeStage::decoderIdle() const
+{
+    return decoder_->runningStatus() == 0;
+}
+
+void DecodeStage::closeDecoder()
+{
+    decoder_->close();
+}

@@ -1,0 +1,115 @@
+#include "engine/EncoderLauncher.h"
+
+#include "engine/EncoderProgress.h"
+#include "engine/JobFormats.h"
+#include "engine/StatusWindow.h"
+#include "platform/DialogSeam.h"
+#include "platform/EncoderProcess.h"
+#include "platform/LocaleText.h"
+#include "platform/Paths.h"
+#include "platform/WindowTitles.h"
+#include "shell/AppContext.h"
+#include "shell/MainWindow.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+
+namespace {
+constexpr int kEncodingTickMs = 5000;
+
+double settingNumber(AppContext& context, const char* key, int fallback)
+{
+    return LocaleText::ToNumber(context.settings().get(QStringLiteral("Settings"), QLatin1String(key), fallback), fallback);
+}
+}
+
+EncoderLauncher::EncoderLauncher(AppContext& context, MainWindow& window, QTimer& tmrEncoding)
+    : context_(context), window_(window), tmrEncoding_(tmrEncoding)
+{
+}
+
+EncoderLauncher::~EncoderLauncher() = default;
+
+QString EncoderLauncher::scriptPath(const QString& tempFolder)
+{
+    const QString folder = tempFolder.isEmpty() ? Paths::systemTempFolder() : tempFolder;
+    return folder + QStringLiteral("/VQEnc.scr");
+}
+
+void EncoderLauncher::prepareStatusWindow()
+{
+    StatusWindow& status = window_.statusWindow();
+    status.setWindowTitle(QStringLiteral("Encoding..."));
+    status.lblStatus->setText(QStringLiteral("Encoding ") + window_.rowText(context_.batch.CurrentIndex));
+    status.lblStatusText->clear();
+    status.pgbProgress->setVisible(context_.useEncoder == 1);
+    status.pgbProgress->setRange(0, 100);
+    status.pgbProgress->setValue(0);
+    status.show();
+}
+
+void EncoderLauncher::LaunchEncoder()
+{
+    prepareStatusWindow();
+    const bool idle = settingNumber(context_, "IdleProcess", 1) == 1;
+    process_ = std::make_unique<EncoderProcess>();
+    started_ = context_.useEncoder == 1 ? startSoundVq(idle) : startNtt(idle);
+    if (started_) {
+        taskId_ = process_->processId();
+        if (idle)
+            context_.log().WriteLog(QStringLiteral("Setting priority class to low"));
+    } else {
+        reportNotFound();
+    }
+    tmrEncoding_.start(kEncodingTickMs);
+}
+
+bool EncoderLauncher::startSoundVq(bool idle)
+{
+    context_.log().WriteLog(QStringLiteral("Launching SVQ encoder"));
+    const QStringList arguments = {scriptPath(context_.tempFolder), QStringLiteral("-delete"), QStringLiteral("-nobeep")};
+    return process_->start(context_.svqPath, arguments, {0}, idle);
+}
+
+bool EncoderLauncher::startNtt(bool idle)
+{
+    context_.log().WriteLog(QStringLiteral("Launching NTT encoder"));
+    const BatchState& batch = context_.batch;
+    const bool started = process_->start(batch.NttProgram, batch.NttArguments, batch.NttPathArguments, idle);
+    if (!started)
+        context_.log().WriteLog(QStringLiteral("Error when launching encoder: ") + process_->errorDescription());
+    return started;
+}
+
+void EncoderLauncher::reportNotFound()
+{
+    context_.log().WriteLog(QStringLiteral("Encoder program not found!  Bailing out"));
+    DialogSeam::message(&window_, QStringLiteral("Death is imminent"),
+        QStringLiteral("Encoder program not found!  You can try switching the encoder you're using ")
+            + QStringLiteral("via the options menu (File->Options)"),
+        DialogSeam::Icon::Critical);
+    context_.cancelRequested = true;
+}
+
+bool EncoderLauncher::isRunning() const
+{
+    return process_ && process_->isRunning();
+}
+
+void EncoderLauncher::showProgress()
+{
+    const int percent = EncoderProgress::percentFromTitle(WindowTitles::titleOfProcess(taskId_));
+    StatusWindow& status = window_.statusWindow();
+    status.lblStatusText->setText(QString::number(percent) + QStringLiteral("% complete..."));
+    if (percent <= status.pgbProgress->maximum())
+        status.pgbProgress->setValue(percent);
+    status.lblStatusText->repaint();
+    status.pgbProgress->repaint();
+}
+
+void EncoderLauncher::terminate()
+{
+    if (process_)
+        process_->kill();
+}

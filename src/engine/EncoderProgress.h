@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace EncoderProgress {
+
+// The SoundVQ encoder shows its progress only in its window title, as a
+// number before the first "%". Only the two characters before it count, one
+// when the first of them is "(": "(42%)" gives 42, "(7%)" 7, "(100%)" 0.
+// Anything unreadable gives 0.
+int percentFromTitle(const QString& title);
+
+}

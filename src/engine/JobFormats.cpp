@@ -1,0 +1,118 @@
+#include "engine/JobFormats.h"
+
+#include <array>
+
+namespace JobFormats {
+
+namespace {
+const QChar kQuote(u'"');
+
+// Code points of bytes 0x80..0x9F in Windows-1252; 0 where the byte is unused.
+constexpr std::array<char16_t, 32> kHighControls = {u'\u20AC', 0, u'\u201A', u'\u0192', u'\u201E', u'\u2026',
+    u'\u2020', u'\u2021', u'\u02C6', u'\u2030', u'\u0160', u'\u2039', u'\u0152', 0, u'\u017D', 0, 0, u'\u2018',
+    u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014', u'\u02DC', u'\u2122', u'\u0161', u'\u203A',
+    u'\u0153', 0, u'\u017E', u'\u0178'};
+
+char windows1252Byte(char16_t unit)
+{
+    if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF))
+        return char(unit);
+    for (size_t i = 0; i < kHighControls.size(); ++i) {
+        if (kHighControls[i] == unit && unit != 0)
+            return char(0x80 + i);
+    }
+    return '?';
+}
+
+// Paths go into the script unquoted; only a line break could end them early.
+QString lineValue(const QString& value)
+{
+    return QString(value).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+QString quoted(const QString& value)
+{
+    return kQuote + value + kQuote;
+}
+}
+
+QString modeText(quint8 channelBitrate)
+{
+    switch (channelBitrate) {
+    case 8:
+        return QStringLiteral("11KHz-8Kbps");
+    case 10:
+        return QStringLiteral("11KHz-10Kbps");
+    case 16:
+        return QStringLiteral("16KHz-16Kbps");
+    case 20:
+        return QStringLiteral("22KHz-20Kbps");
+    case 24:
+        return QStringLiteral("22KHz-24Kbps");
+    case 32:
+        return QStringLiteral("22KHz-32Kbps");
+    case 40:
+        return QStringLiteral("44KHz-40Kbps");
+    default:
+        return QStringLiteral("44KHz-48Kbps");
+    }
+}
+
+QString scriptValue(const QString& value)
+{
+    return lineValue(value).replace(kQuote, QLatin1Char('\''));
+}
+
+QByteArray script(const BatchEntry& entry, const QString& inputPath, const QString& outputPath, const Settings& settings)
+{
+    const QString prefix = settings.fromMp3 ? QStringLiteral("Tolvaned - ") : QString();
+    const QStringList lines = {
+        QStringLiteral("[begin]"),
+        QStringLiteral("input  = ") + lineValue(inputPath),
+        QStringLiteral("folder = same"),
+        QStringLiteral("output = ") + lineValue(outputPath),
+        QStringLiteral("Title = ") + quoted(scriptValue(entry.Title)),
+        QStringLiteral("author = ") + quoted(scriptValue(entry.Artist)),
+        QStringLiteral("copyright = ") + quoted(scriptValue(entry.Copyright)),
+        QStringLiteral("comment = ") + quoted(scriptValue(prefix + entry.Comment)),
+        QStringLiteral("mode = ") + modeText(settings.channelBitrate),
+        QStringLiteral("channel = ") + QString::number(settings.channelCount),
+        QStringLiteral("quality = ") + (settings.highQuality ? QStringLiteral("High") : QStringLiteral("Normal")),
+        QStringLiteral("[end]"),
+        QString(),
+    };
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += toWindows1252(line) + "\r\n";
+    return bytes;
+}
+
+NttCommand nttCommand(const QString& encoderPath, const BatchEntry& entry, const QString& rawPath,
+    const QString& outputPath, const Settings& settings)
+{
+    const QString channels = QString::number(settings.channelCount - 1);
+    const QString bitrate = QString::number(quint8(settings.channelBitrate * settings.channelCount));
+    const QString comment = (settings.fromMp3 ? QStringLiteral("Tolvaned  ") : QString()) + entry.Comment;
+    const QString quality = settings.highQuality ? QStringLiteral("32") : QStringLiteral("16");
+    NttCommand command;
+    command.line = encoderPath + QStringLiteral(" -c ") + channels + QStringLiteral(" -b ") + bitrate
+        + QStringLiteral(" -T ") + quoted(entry.Title) + QStringLiteral(" -C ") + quoted(comment)
+        + QStringLiteral(" -f 44 -n ") + quality + QLatin1Char(' ') + quoted(rawPath) + QLatin1Char(' ')
+        + quoted(outputPath) + QLatin1Char(' ');
+    command.arguments = {QStringLiteral("-c"), channels, QStringLiteral("-b"), bitrate, QStringLiteral("-T"),
+        entry.Title, QStringLiteral("-C"), comment, QStringLiteral("-f"), QStringLiteral("44"), QStringLiteral("-n"),
+        quality, rawPath, outputPath};
+    command.pathArguments = {12, 13};
+    return command;
+}
+
+QByteArray toWindows1252(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (QChar character : text)
+        bytes.append(windows1252Byte(character.unicode()));
+    return bytes;
+}
+
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QProgressBar;
+
+// "frmStatus": what is being decoded or encoded, with a Cancel that only
+// raises the shared cancel flag; the engine closes the window.
+class StatusWindow : public QDialog {
+    Q_OBJECT
+public:
+    StatusWindow(bool& cancelRequested, QWidget* owner);
+
+    QLabel* lblStatus;
+    QLabel* lblStatusText;
+    QProgressBar* pgbProgress;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    bool& cancelRequested_;
+};

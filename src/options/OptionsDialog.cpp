@@ -1,0 +1,240 @@
+#include "options/OptionsDialog.h"
+
+#include "engine/TempFolder.h"
+#include "platform/DialogSeam.h"
+#include "platform/LocaleText.h"
+#include "platform/SharedFileDialog.h"
+#include "platform/ShellOpen.h"
+#include "queue/DirectoryScan.h"
+#include "shell/AppContext.h"
+#include "shell/MainWindow.h"
+#include "shell/Product.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+const QString kSettings = QStringLiteral("Settings");
+// Wine finds the encoder whatever the letter case of its name; the dialog
+// lists the spellings the installer and users are known to leave.
+const QString kSvqFilter = QStringLiteral("SoundVQ Encoder|svqbatch.exe;SVQbatch.exe;SVQBATCH.EXE");
+
+template <typename T>
+T* named(T* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QRadioButton* addOption(QButtonGroup* group, int index, const QString& caption, const char* name, QWidget* parent)
+{
+    auto* option = named(new QRadioButton(caption, parent), name);
+    group->addButton(option, index);
+    return option;
+}
+
+// A stored index that names no option shows the first one, which is also
+// what the encoder and temp-folder lookups make of such a value.
+int optionIndex(double stored, int last)
+{
+    return stored >= 0 && stored <= last && stored == int(stored) ? int(stored) : 0;
+}
+}
+
+OptionsDialog::OptionsDialog(MainWindow& owner)
+    : QDialog(&owner), owner_(owner), context_(owner.context()), optEncoder_(new QButtonGroup(this)),
+      txtSVQLocation_(named(new QLineEdit(this), "txtSVQLocation")), optTempDirLoc_(new QButtonGroup(this)),
+      txtTempSpecLoc_(named(new QLineEdit(this), "txtTempSpecLoc")),
+      lblMail_(named(new QLabel(Product::kSupportEmail, this), "lblMail")),
+      cmdApply_(named(new QPushButton(QStringLiteral("&Apply"), this), "cmdApply"))
+{
+    setObjectName(QStringLiteral("frmOptions"));
+    setWindowTitle(QStringLiteral("Options"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(buildEncodingFrame());
+    layout->addWidget(buildProgramFrame());
+    layout->addLayout(buildButtonRow());
+    setMinimumWidth(460);
+
+    connect(optEncoder_, &QButtonGroup::idClicked, this, &OptionsDialog::encoderClicked);
+    connect(optTempDirLoc_, &QButtonGroup::idClicked, this, &OptionsDialog::tempDirLocClicked);
+    connect(txtTempSpecLoc_, &QLineEdit::textChanged, this, &OptionsDialog::enableApply);
+    connect(txtSVQLocation_, &QLineEdit::textChanged, this, &OptionsDialog::enableApply);
+}
+
+QGroupBox* OptionsDialog::buildEncodingFrame()
+{
+    auto* frame = named(new QGroupBox(QStringLiteral("Encoding options:"), this), "frmEncoding");
+    auto* browse = named(new QPushButton(QStringLiteral("Browse"), frame), "cmdBrowseSVQ");
+    connect(browse, &QPushButton::clicked, this, &OptionsDialog::browseSvq);
+    txtSVQLocation_->setParent(frame);
+
+    auto* grid = new QGridLayout(frame);
+    grid->addWidget(addOption(optEncoder_, 0, QStringLiteral("Use built-in NTT encoder"), "optEncoder0", frame), 0, 0, 1, 3);
+    grid->addWidget(addOption(optEncoder_, 1, QStringLiteral("Use external Yamaha encoder"), "optEncoder1", frame), 1, 0, 1, 3);
+    grid->addWidget(named(new QLabel(QStringLiteral("Path:"), frame), "Label3"), 2, 0);
+    grid->addWidget(txtSVQLocation_, 2, 1);
+    grid->addWidget(browse, 2, 2);
+    return frame;
+}
+
+QGroupBox* OptionsDialog::buildProgramFrame()
+{
+    auto* frame = named(new QGroupBox(QStringLiteral("Program Options:"), this), "fraProgOptions");
+    auto* browse = named(new QPushButton(QStringLiteral("Browse"), frame), "cmdBrowseSpecLoc");
+    connect(browse, &QPushButton::clicked, this, &OptionsDialog::BrowseTempFolder);
+    txtTempSpecLoc_->setParent(frame);
+    lblMail_->setParent(frame);
+    lblMail_->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+    lblMail_->setCursor(Qt::PointingHandCursor);
+    lblMail_->installEventFilter(this);
+
+    auto* grid = new QGridLayout(frame);
+    grid->addWidget(named(new QLabel(QStringLiteral("Temp file location:"), frame), "Label1"), 0, 0, 1, 3);
+    grid->addWidget(addOption(optTempDirLoc_, 0, QStringLiteral("Same directory as MP3 file"), "optTempDirLoc0", frame), 1, 0, 1, 3);
+    grid->addWidget(addOption(optTempDirLoc_, 1, QStringLiteral("System temp. dir"), "optTempDirLoc1", frame), 2, 0, 1, 3);
+    grid->addWidget(addOption(optTempDirLoc_, 2, QStringLiteral("Specified location:"), "optTempDirLoc2", frame), 3, 0);
+    grid->addWidget(txtTempSpecLoc_, 3, 1);
+    grid->addWidget(browse, 3, 2);
+    grid->addWidget(named(new QLabel(QStringLiteral("Any ideas for more options/features???  Let us know:"), frame), "Label2"), 4, 0, 1, 3);
+    grid->addWidget(lblMail_, 5, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+    return frame;
+}
+
+QLayout* OptionsDialog::buildButtonRow()
+{
+    auto* ok = named(new QPushButton(QStringLiteral("&OK"), this), "cmdOK");
+    auto* cancel = named(new QPushButton(QStringLiteral("&Cancel"), this), "cmdCancel");
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, [this] {
+        apply();
+        accept();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cmdApply_, &QPushButton::clicked, this, &OptionsDialog::apply);
+
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    row->addWidget(cmdApply_);
+    return row;
+}
+
+void OptionsDialog::showOptions(MainWindow& owner)
+{
+    OptionsDialog dialog(owner);
+    dialog.load();
+    DialogSeam::exec(dialog);
+}
+
+// The selections go through their handlers, so an empty folder or path
+// opens its chooser while the dialog opens.
+void OptionsDialog::load()
+{
+    const SettingsStore& settings = context_.settings();
+    txtTempSpecLoc_->setText(settings.get(kSettings, QStringLiteral("TempSpecLoc")));
+    selectTempDirLoc(optionIndex(LocaleText::ToNumber(settings.get(kSettings, QStringLiteral("TempDirLoc"), 0), 0), 2));
+    cmdApply_->setEnabled(false);
+    txtSVQLocation_->setText(settings.get(kSettings, QStringLiteral("svqbatchpath")));
+    selectEncoder(optionIndex(context_.useEncoder, 1));
+    cmdApply_->setEnabled(false);
+}
+
+void OptionsDialog::selectEncoder(int index)
+{
+    optEncoder_->button(index)->setChecked(true);
+    encoderClicked(index);
+}
+
+void OptionsDialog::selectTempDirLoc(int index)
+{
+    optTempDirLoc_->button(index)->setChecked(true);
+    tempDirLocClicked(index);
+}
+
+void OptionsDialog::encoderClicked(int index)
+{
+    enableApply();
+    if (index == 1 && txtSVQLocation_->text().isEmpty())
+        browseSvq();
+}
+
+void OptionsDialog::tempDirLocClicked(int index)
+{
+    if (index == 2 && txtTempSpecLoc_->text().isEmpty())
+        BrowseTempFolder();
+    enableApply();
+}
+
+// The shared dialog keeps the name it ends with, the preset one after a
+// cancel, so the next add-files dialog starts from there.
+void OptionsDialog::browseSvq()
+{
+    SharedFileDialog& fileDialog = owner_.fileDialog();
+    fileDialog.setFileName(context_.paths().svqDefaultLocation());
+    if (!fileDialog.showOpen(this, kSvqFilter, false))
+        return;
+    txtSVQLocation_->setText(fileDialog.fileName());
+    selectEncoder(1);
+}
+
+void OptionsDialog::BrowseTempFolder()
+{
+    const QString chosen =
+        owner_.directoryScan().BrowseForDirectory(QStringLiteral("Browse to temp dir"), txtTempSpecLoc_->text(), false);
+    if (chosen.isEmpty())
+        return;
+    txtTempSpecLoc_->setText(chosen);
+    selectTempDirLoc(2);
+}
+
+void OptionsDialog::apply()
+{
+    const int tempDirLoc = qMax(optTempDirLoc_->checkedId(), 0);
+    if (soundVqSelected() && !QFileInfo(txtSVQLocation_->text()).isFile()) {
+        DialogSeam::message(this, Product::kName,
+            QStringLiteral("Encoder not found at the specified location ..... defaulting to NTT encoder."),
+            DialogSeam::Icon::None);
+        selectEncoder(0);
+    }
+    SettingsStore& settings = context_.settings();
+    settings.save(kSettings, QStringLiteral("TempSpecLoc"), txtTempSpecLoc_->text());
+    settings.save(kSettings, QStringLiteral("TempDirLoc"), QString::number(tempDirLoc));
+    settings.save(kSettings, QStringLiteral("svqbatchpath"), txtSVQLocation_->text());
+    context_.svqPath = txtSVQLocation_->text();
+    owner_.ApplyEncoderLayout(soundVqSelected() ? 1 : 0);
+    cmdApply_->setEnabled(false);
+    context_.tempFolder = TempFolder::GetTempFolder(settings);
+}
+
+void OptionsDialog::enableApply()
+{
+    cmdApply_->setEnabled(true);
+}
+
+bool OptionsDialog::soundVqSelected() const
+{
+    return optEncoder_->checkedId() == 1;
+}
+
+bool OptionsDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lblMail_ && event->type() == QEvent::MouseButtonRelease) {
+        ShellOpen::open(QUrl(QStringLiteral("mailto:") + Product::kSupportEmail));
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDialog>
+
+class AppContext;
+class MainWindow;
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// "frmOptions": the encoder with the SoundVQ encoder's path, and where
+// temporary WAV files go. The controls hold copies of the settings; nothing
+// is stored or takes effect before Apply or OK.
+class OptionsDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit OptionsDialog(MainWindow& owner);
+
+    // Fills the dialog from the stored settings and the current encoder
+    // choice, then shows it modally over the main window.
+    static void showOptions(MainWindow& owner);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QGroupBox* buildEncodingFrame();
+    QGroupBox* buildProgramFrame();
+    QLayout* buildButtonRow();
+
+    void load();
+    // Selecting from code runs the click handler, as a click would.
+    void selectEncoder(int index);
+    void selectTempDirLoc(int index);
+    void encoderClicked(int index);
+    void tempDirLocClicked(int index);
+    void browseSvq();
+    void BrowseTempFolder();
+    void apply();
+    void enableApply();
+    bool soundVqSelected() const;
+
+    MainWindow& owner_;
+    AppContext& context_;
+    QButtonGroup* optEncoder_;
+    QLineEdit* txtSVQLocation_;
+    QButtonGroup* optTempDirLoc_;
+    QLineEdit* txtTempSpecLoc_;
+    QLabel* lblMail_;
+    QPushButton* cmdApply_;
+};

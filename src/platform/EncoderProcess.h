@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QProcess>
+#include <QStringList>
+
+// One external encoder process. A Windows executable (a file starting with
+// "MZ") is run through wine, with its path arguments in the form wine maps
+// to the same files; a native one directly. Never through a shell.
+class EncoderProcess : public QObject {
+    Q_OBJECT
+public:
+    explicit EncoderProcess(QObject* parent = nullptr);
+    ~EncoderProcess() override;
+
+    static bool isWindowsExecutable(const QString& program);
+    // "/home/a/b.wav" becomes "Z:\home\a\b.wav".
+    static QString toWinePath(const QString& path);
+
+    // Starts the program with its arguments; pathArguments names which
+    // arguments are file paths. With idle set, the process runs at the
+    // lowest scheduling priority. False with a description when it could
+    // not be started.
+    bool start(const QString& program, QStringList arguments, const QList<int>& pathArguments, bool idle);
+    QString errorDescription() const { return error_; }
+    qint64 processId() const { return processId_; }
+    bool isRunning() const;
+    void kill();
+
+private:
+    QProcess process_;
+    QString error_;
+    qint64 processId_ = 0;
+};

@@ -1,0 +1,151 @@
+#include "platform/Mp3Decoder.h"
+
+#include <QFile>
+#include <QMetaObject>
+#include <QtEndian>
+
+#include <mpg123.h>
+
+#include <array>
+#include <cstring>
+#include <cstdio>
+#include <vector>
+
+namespace {
+constexpr int kBytesPerSample = 2;
+constexpr size_t kBufferBytes = 1 << 18;
+
+void initialiseLibrary()
+{
+    static const int result = mpg123_init();
+    Q_UNUSED(result);
+}
+
+void putLE32(std::array<unsigned char, 44>& header, int at, quint32 value)
+{
+    qToLittleEndian(value, header.data() + at);
+}
+
+void putLE16(std::array<unsigned char, 44>& header, int at, quint16 value)
+{
+    qToLittleEndian(value, header.data() + at);
+}
+}
+
+Mp3Decoder::Mp3Decoder(QObject* parent) : QObject(parent)
+{
+    initialiseLibrary();
+}
+
+Mp3Decoder::~Mp3Decoder()
+{
+    close();
+}
+
+int Mp3Decoder::open(const QString& source, const QString& target)
+{
+    close();
+    int error = MPG123_OK;
+    handle_ = mpg123_new(nullptr, &error);
+    if (!handle_)
+        return 1;
+    int encoding = 0;
+    if (mpg123_open(handle_, QFile::encodeName(source).constData()) != MPG123_OK
+        || mpg123_getformat(handle_, &rate_, &channels_, &encoding) != MPG123_OK) {
+        close();
+        return 2;
+    }
+    mpg123_format_none(handle_);
+    if (mpg123_format(handle_, rate_, channels_, MPG123_ENC_SIGNED_16) != MPG123_OK) {
+        close();
+        return 3;
+    }
+    // "x": never replace a file that appeared at the target meanwhile.
+    target_ = std::fopen(QFile::encodeName(target).constData(), "wbx");
+    if (!target_ || !writeHeader(0)) {
+        close();
+        return 4;
+    }
+    const off_t frames = mpg123_framelength(handle_);
+    frameCount_ = frames > 0 ? qint32(frames) : 0;
+    return 0;
+}
+
+bool Mp3Decoder::writeHeader(quint32 dataBytes)
+{
+    std::array<unsigned char, 44> header{};
+    const quint16 blockAlign = quint16(channels_ * kBytesPerSample);
+    std::memcpy(header.data(), "RIFF", 4);
+    putLE32(header, 4, 36 + dataBytes);
+    std::memcpy(header.data() + 8, "WAVEfmt ", 8);
+    putLE32(header, 16, 16);
+    putLE16(header, 20, 1);
+    putLE16(header, 22, quint16(channels_));
+    putLE32(header, 24, quint32(rate_));
+    putLE32(header, 28, quint32(rate_) * blockAlign);
+    putLE16(header, 32, blockAlign);
+    putLE16(header, 34, 16);
+    std::memcpy(header.data() + 36, "data", 4);
+    putLE32(header, 40, dataBytes);
+    return std::fseek(target_, 0, SEEK_SET) == 0 && std::fwrite(header.data(), 1, header.size(), target_) == header.size();
+}
+
+bool Mp3Decoder::start()
+{
+    if (!handle_ || !target_ || worker_.joinable())
+        return false;
+    stopRequested_ = false;
+    running_ = true;
+    worker_ = std::thread(&Mp3Decoder::decode, this);
+    return true;
+}
+
+void Mp3Decoder::decode()
+{
+    std::vector<unsigned char> buffer(kBufferBytes);
+    quint64 dataBytes = 0;
+    double nextReport = step_ > 0 ? step_ : 1.0;
+    for (;;) {
+        if (stopRequested_)
+            break;
+        size_t got = 0;
+        const int result = mpg123_read(handle_, buffer.data(), buffer.size(), &got);
+        if (got > 0 && std::fwrite(buffer.data(), 1, got, target_) != got)
+            break;
+        dataBytes += got;
+        const qint32 frame = qint32(mpg123_tellframe(handle_));
+        if (frame >= nextReport) {
+            while (frame >= nextReport)
+                nextReport += step_ > 0 ? step_ : 1.0;
+            QMetaObject::invokeMethod(this, [this, frame] { emit progress(frame); }, Qt::QueuedConnection);
+        }
+        if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
+            break;
+    }
+    writeHeader(quint32(qMin<quint64>(dataBytes, 0xFFFFFFFFu - 36)));
+    std::fflush(target_);
+    running_ = false;
+    QMetaObject::invokeMethod(this, [this] { emit done(); }, Qt::QueuedConnection);
+}
+
+void Mp3Decoder::stop()
+{
+    stopRequested_ = true;
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void Mp3Decoder::close()
+{
+    stop();
+    if (target_) {
+        std::fclose(target_);
+        target_ = nullptr;
+    }
+    if (handle_) {
+        mpg123_close(handle_);
+        mpg123_delete(handle_);
+        handle_ = nullptr;
+    }
+    frameCount_ = 0;
+}

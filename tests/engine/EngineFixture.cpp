@@ -1,0 +1,163 @@
+#include "EngineFixture.h"
+
+#include "engine/BatchDriver.h"
+#include "engine/BeforeConvertDialog.h"
+#include "engine/EncoderLauncher.h"
+#include "platform/DialogSeam.h"
+#include "queue/FileQueue.h"
+#include "shell/MainWindow.h"
+#include "shell/MessageWindow.h"
+#include "shell/Startup.h"
+
+#include <QDataStream>
+#include <QDialog>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QtEndian>
+
+#include <cmath>
+
+namespace {
+QString encoderFolder()
+{
+    return qEnvironmentVariable("TOLVANE_TEST_ENCODERS");
+}
+
+void installEncoder(const QString& built, const QString& target)
+{
+    QFile::remove(target);
+    QFile::copy(encoderFolder() + "/" + built, target);
+    QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner);
+}
+
+void putLE(QByteArray& bytes, quint32 value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes.append(char((value >> (8 * i)) & 0xFF));
+}
+}
+
+EngineFixture::EngineFixture(Encoder encoder)
+{
+    SettingsStore& settings = env_.settings();
+    settings.save("Settings", "FirstRun", "No");
+    settings.save("VersionInfo", "Tolvane", "0.4");
+    settings.save("Settings", "CheckSVQAtStartup", "No");
+    settings.save("Settings", "IdleProcess", "0");
+    installEncoder("test_ntt_encoder", env_.programFolder() + "/VQenc.exe");
+    const QString svq = env_.path("svq/SVQbatch.exe");
+    QDir().mkpath(env_.path("svq"));
+    installEncoder("test_svq_encoder", svq);
+    settings.save("Settings", "svqbatchpath", svq);
+    settings.save("Settings", "UseEncoder", encoder == Encoder::SoundVq ? "1" : "0");
+    qputenv("TOLVANE_TEST_ENCODER_LOG", encoderLog().toUtf8());
+    qputenv("TOLVANE_TEST_ENCODER_STEP_MS", "20");
+    qunsetenv("TOLVANE_TEST_ENCODER_MODE");
+    window_.reset(Startup(env_.newContext()).run());
+}
+
+EngineFixture::~EngineFixture()
+{
+    if (window_)
+        window_->batchDriver().abortForShutdown();
+}
+
+QString EngineFixture::makeWav(const QString& relative, int milliseconds, int channels, int rate) const
+{
+    const int frames = rate * milliseconds / 1000;
+    QByteArray samples;
+    samples.reserve(frames * channels * 2);
+    for (int i = 0; i < frames; ++i) {
+        const auto value = qint16(8000 * std::sin(i * 440.0 * 2 * M_PI / rate));
+        for (int c = 0; c < channels; ++c)
+            putLE(samples, quint16(value), 2);
+    }
+    QByteArray wav("RIFF");
+    putLE(wav, 36 + samples.size(), 4);
+    wav += "WAVEfmt ";
+    putLE(wav, 16, 4);
+    putLE(wav, 1, 2);
+    putLE(wav, channels, 2);
+    putLE(wav, rate, 4);
+    putLE(wav, rate * channels * 2, 4);
+    putLE(wav, channels * 2, 2);
+    putLE(wav, 16, 2);
+    wav += "data";
+    putLE(wav, samples.size(), 4);
+    return env_.writeFile(relative, wav + samples);
+}
+
+QString EngineFixture::makeMp3(const QString& relative, const QStringList& lameOptions, int milliseconds) const
+{
+    const QString wav = makeWav(relative + ".source.wav", milliseconds);
+    const QString mp3 = env_.path(relative);
+    QProcess lame;
+    lame.start("lame", QStringList{"--quiet"} + lameOptions + QStringList{wav, mp3});
+    lame.waitForFinished(30000);
+    QFile::remove(wav);
+    return mp3;
+}
+
+QByteArray EngineFixture::readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QJsonObject EngineFixture::probeTags(const QString& path)
+{
+    QProcess ffprobe;
+    ffprobe.start("ffprobe", {"-v", "error", "-show_entries", "format_tags", "-of", "json", path});
+    ffprobe.waitForFinished(30000);
+    return QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object()["format"].toObject()["tags"].toObject();
+}
+
+void EngineFixture::queue(const QString& path)
+{
+    window_->fileQueue().AddFileToQueue(path);
+}
+
+void EngineFixture::startRun(const std::function<void(BeforeConvertDialog&)>& setUp)
+{
+    DialogSeam::answerDialog([setUp](QDialog& dialog) {
+        auto& convert = static_cast<BeforeConvertDialog&>(dialog);
+        if (setUp)
+            setUp(convert);
+        convert.cmdOKClick();
+        return int(QDialog::Accepted);
+    });
+    window_->cmdEncode()->click();
+}
+
+QString EngineFixture::runToEnd(int timeoutMs)
+{
+    QString shown;
+    DialogSeam::answerDialog([&shown](QDialog& dialog) {
+        shown = static_cast<MessageWindow&>(dialog).text();
+        return int(QDialog::Accepted);
+    });
+    BatchDriver& driver = window_->batchDriver();
+    QElapsedTimer clock;
+    clock.start();
+    while (context().batch.running && clock.elapsed() < timeoutMs) {
+        if (driver.tmrDecoding().isActive()) {
+            QTest::qWait(20);
+            driver.tmrDecodingTick();
+        } else if (driver.tmrEncoding().isActive()) {
+            QTest::qWait(20);
+            if (!driver.launcher().isRunning() || context().cancelRequested)
+                driver.tmrEncodingTick();
+        } else {
+            QTest::qWait(20);
+        }
+    }
+    return shown;
+}
+
+QString EngineFixture::logText()
+{
+    return QString::fromUtf8(readAll(env_.context().log().livePath()));
+}

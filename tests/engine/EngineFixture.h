@@ -1,0 +1,48 @@
+#pragma once
+
+#include "TestEnvironment.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <memory>
+
+class MainWindow;
+
+// A started main window over a temporary program folder that holds the
+// test encoders under the names the program runs them by.
+class EngineFixture {
+public:
+    enum class Encoder { Ntt, SoundVq };
+
+    explicit EngineFixture(Encoder encoder);
+    ~EngineFixture();
+
+    TestEnvironment& env() { return env_; }
+    MainWindow& window() { return *window_; }
+    AppContext& context() { return env_.context(); }
+
+    // A canonical 16-bit PCM WAV of the given length.
+    QString makeWav(const QString& relative, int milliseconds = 500, int channels = 2, int rate = 44100) const;
+    // An MP3 made from a fresh WAV by lame, with the given lame options.
+    QString makeMp3(const QString& relative, const QStringList& lameOptions, int milliseconds = 500) const;
+    static QByteArray readAll(const QString& path);
+    // The tags ffprobe reads from a file.
+    static QJsonObject probeTags(const QString& path);
+
+    void queue(const QString& path);
+    // Opens the conversion dialog, sets it up through the callback and
+    // presses Continue.
+    void startRun(const std::function<void(class BeforeConvertDialog&)>& setUp = {});
+    // Drives the two timers until the run is over; returns the text the
+    // message window showed at the end (empty when none opened).
+    QString runToEnd(int timeoutMs = 20000);
+    QString logText();
+
+    QString encoderLog() const { return env_.path("encoder.log"); }
+
+private:
+    TestEnvironment env_;
+    std::unique_ptr<MainWindow> window_;
+};
