@@ -49,6 +49,7 @@ int Mp3Decoder::open(const QString& source, const QString& target)
     handle_ = mpg123_new(nullptr, &error);
     if (!handle_)
         return 1;
+    mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
     int encoding = 0;
     if (mpg123_open(handle_, QFile::encodeName(source).constData()) != MPG123_OK
         || mpg123_getformat(handle_, &rate_, &channels_, &encoding) != MPG123_OK) {

@@ -157,6 +157,20 @@ QString EngineFixture::runToEnd(int timeoutMs)
     return shown;
 }
 
+bool EngineFixture::waitForEncoder(int timeoutMs)
+{
+    return QTest::qWaitFor([this] { return window_->batchDriver().launcher().isRunning(); }, timeoutMs);
+}
+
+void EngineFixture::crashAndRestart()
+{
+    window_->batchDriver().launcher().terminate();
+    // Deliberately leaked: a crashed program runs no destructors.
+    window_->hide();
+    (void)window_.release();
+    window_.reset(Startup(env_.newContext()).run());
+}
+
 QString EngineFixture::logText()
 {
     return QString::fromUtf8(readAll(env_.context().log().livePath()));

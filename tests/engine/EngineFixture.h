@@ -41,6 +41,12 @@ public:
     QString logText();
 
     QString encoderLog() const { return env_.path("encoder.log"); }
+    static void setEncoderMode(const QByteArray& mode) { qputenv("TOLVANE_TEST_ENCODER_MODE", mode); }
+    // Waits until the encoder of the current entry runs.
+    bool waitForEncoder(int timeoutMs = 10000);
+    // Ends the window as a crash would: the encoder is killed, nothing of
+    // the shutdown runs. A new start over the same folders follows.
+    void crashAndRestart();
 
 private:
     TestEnvironment env_;

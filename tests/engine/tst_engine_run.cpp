@@ -4,11 +4,13 @@
 #include "engine/BeforeConvertDialog.h"
 #include "engine/EncoderLauncher.h"
 #include "platform/DialogSeam.h"
+#include "queue/DirectoryScan.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
 #include "shell/MainWindow.h"
 #include "web/WebPanel.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -107,6 +109,233 @@ private slots:
         QVERIFY(!fixture.window().statusWindowLoaded());
         QCOMPARE(fixture.window().webPanel()->requestedUrl().path(), QString("/tolvane/convertsuccessful.php3"));
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    void skipsAnEntryWhoseVqfExists()
+    {
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        const QString first = fixture.makeWav("a/one.wav");
+        const QString second = fixture.makeWav("a/two.wav");
+        fixture.env().writeFile("a/one.vqf", "old");
+        fixture.queue(first);
+        fixture.queue(second);
+        fixture.startRun();
+        const QString messages = fixture.runToEnd();
+        QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Grey);
+        QCOMPARE(statusOf(fixture.window(), 1), QueueRow::Status::Green);
+        QCOMPARE(EngineFixture::readAll(fixture.env().path("a/one.vqf")), QByteArray("old"));
+        QVERIFY(fixture.logText().contains("Skipping '" + first + "' .... VQF exists"));
+        QVERIFY(messages.contains("Skipping '" + first + "' since a converted VQF already exists."));
+
+        // Unticked, the same entry is converted and its VQF replaced.
+        fixture.startRun([](BeforeConvertDialog& dialog) { dialog.chkSkipIfVQF->setChecked(false); });
+        fixture.runToEnd();
+        QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Green);
+        QVERIFY(EngineFixture::readAll(fixture.env().path("a/one.vqf")).startsWith("TWIN"));
+        QCOMPARE(fixture.env().settings().get("Settings", "SkipIfVQF"), QString("0"));
+    }
+
+    void missingSourceIsReportedAndTheRunGoesOn()
+    {
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        const QString gone = fixture.makeWav("a/gone.wav");
+        const QString kept = fixture.makeWav("a/kept.wav");
+        fixture.queue(gone);
+        fixture.queue(kept);
+        QFile::remove(gone);
+        fixture.startRun();
+        const QString messages = fixture.runToEnd();
+        QVERIFY(fixture.logText().contains("File '" + gone + "' does not exist"));
+        QVERIFY(messages.contains("Cannot find file to encode..."));
+        QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Grey);
+        QCOMPARE(statusOf(fixture.window(), 1), QueueRow::Status::Green);
+    }
+
+    void missingEncoderEndsTheRun()
+    {
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        QFile::remove(fixture.env().programFolder() + "/VQenc.exe");
+        const QString first = fixture.makeWav("a/one.wav");
+        const QString second = fixture.makeWav("a/two.wav");
+        fixture.env().writeFile("a/one.vqf", "earlier");
+        fixture.queue(first);
+        fixture.queue(second);
+        fixture.startRun([](BeforeConvertDialog& dialog) {
+            dialog.chkSkipIfVQF->setChecked(false);
+            DialogSeam::answerMessage(QMessageBox::Ok);
+        });
+        QVERIFY(fixture.window().batchDriver().tmrEncoding().isActive());
+        QCOMPARE(fixture.window().batchDriver().tmrEncoding().interval(), 5000);
+        const QString messages = fixture.runToEnd();
+
+        const auto& shown = DialogSeam::shown();
+        const auto death = std::find_if(shown.begin(), shown.end(), [](const auto& s) { return s.caption == "Death is imminent"; });
+        QVERIFY(death != shown.end());
+        QCOMPARE(death->text, QString("Encoder program not found!  You can try switching the encoder you're using via the options menu (File->Options)"));
+        QVERIFY(fixture.logText().contains("Encoder program not found!  Bailing out"));
+        QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Red);
+        QCOMPARE(statusOf(fixture.window(), 1), QueueRow::Status::Grey);
+        QVERIFY(messages.contains("Cancelling encoding of '" + first + "'"));
+        QCOMPARE(EngineFixture::readAll(fixture.env().path("a/one.vqf")), QByteArray("earlier"));
+        QVERIFY(QFile::exists(first));
+        QVERIFY(fixture.window().cmdAddFiles()->isEnabled());
+        QVERIFY(!fixture.context().cancelRequested);
+    }
+
+    void encoderWithoutOutputFailsTheEntryOnly()
+    {
+        EngineFixture fixture(EngineFixture::Encoder::SoundVq);
+        EngineFixture::setEncoderMode("fail");
+        fixture.queue(fixture.makeWav("a/one.wav"));
+        fixture.startRun();
+        const QString messages = fixture.runToEnd();
+        QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Red);
+        QVERIFY(messages.contains("The VQF file was not created...  Encoder error?  User cancelled?"));
+        QVERIFY(fixture.logText().contains("VQF file not found... conversion failed"));
+        QCOMPARE(fixture.window().webPanel()->requestedUrl().path(), QString("/tolvane/convertsuccessful.php3"));
+    }
+
+    void cancelWhileEncodingCleansUp_data()
+    {
+        QTest::addColumn<bool>("soundVq");
+        QTest::addColumn<bool>("fromMp3");
+        QTest::newRow("NTT, WAV") << false << false;
+        QTest::newRow("NTT, MP3") << false << true;
+        QTest::newRow("SoundVQ, MP3") << true << true;
+    }
+
+    void cancelWhileEncodingCleansUp()
+    {
+        QFETCH(bool, soundVq);
+        QFETCH(bool, fromMp3);
+        EngineFixture fixture(soundVq ? EngineFixture::Encoder::SoundVq : EngineFixture::Encoder::Ntt);
+        const QString source = fromMp3 ? fixture.makeMp3("a/one.mp3", {"-b", "128"}) : fixture.makeWav("a/one.wav");
+        const QString later = fixture.makeWav("a/two.wav");
+        const QByteArray sourceBytes = EngineFixture::readAll(source);
+        fixture.queue(source);
+        fixture.queue(later);
+        EngineFixture::setEncoderMode("crash");
+        qputenv("TOLVANE_TEST_ENCODER_STEP_MS", "400");
+        fixture.startRun();
+        if (fromMp3) {
+            QVERIFY(QTest::qWaitFor([&] { return fixture.window().batchDriver().tmrEncoding().isActive()
+                || (fixture.window().batchDriver().tmrDecodingTick(), false); }, 10000));
+        }
+        QVERIFY(fixture.waitForEncoder());
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(fixture.env().path("a/one.vqf")); }, 5000));
+        fixture.context().cancelRequested = true;
+        const QString messages = fixture.runToEnd();
+
+        QVERIFY(!QFile::exists(fixture.env().path("a/one.vqf")));
+        QCOMPARE(EngineFixture::readAll(source), sourceBytes);
+        QCOMPARE(leftoverFiles(fixture.env().path("a"), {"one.mp3", "one.wav", "two.wav"}), QStringList());
+        QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Red);
+        QCOMPARE(statusOf(fixture.window(), 1), QueueRow::Status::Grey);
+        QVERIFY(messages.contains("Cancelling encoding of '" + source + "'"));
+        const QString log = fixture.logText();
+        QVERIFY(log.contains("Killing encoder process"));
+        QVERIFY(log.contains("Deleting partially-encoded VQF"));
+        QVERIFY(fixture.window().cmdEncode()->isEnabled());
+    }
+
+    void cancelWhileDecodingEndsTheRun()
+    {
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        const QString mp3 = fixture.makeMp3("a/long.mp3", {"-b", "128"}, 20000);
+        fixture.queue(mp3);
+        fixture.startRun();
+        QVERIFY(fixture.window().batchDriver().tmrDecoding().isActive());
+        QCOMPARE(fixture.window().batchDriver().tmrDecoding().interval(), 2000);
+        fixture.context().cancelRequested = true;
+        fixture.runToEnd();
+        QVERIFY(fixture.logText().contains("User cancelled file decode.... kicking back to UI"));
+        QVERIFY(!fixture.logText().contains("Launching NTT encoder"));
+        QCOMPARE(leftoverFiles(fixture.env().path("a"), {"long.mp3"}), QStringList());
+        QVERIFY(fixture.window().cmdEncode()->isEnabled());
+    }
+
+    void refusedMp3GivesThreeMessagesInOrder()
+    {
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        const QString fake = fixture.env().writeFile("a/fake.mp3", QByteArray(4096, 'x'));
+        fixture.queue(fake);
+        fixture.window().lvwFiles()->rows().setValue(0, 2, "128");
+        fixture.startRun();
+        const QString messages = fixture.runToEnd();
+        const qsizetype refused = messages.indexOf("Could not decode MP3 to WAV file..  Temp folder full?  (it is settable in the options)");
+        const qsizetype missing = messages.indexOf("Could not locate temp WAV file!!  Not enough temp space, maybe?");
+        const qsizetype cannot = messages.indexOf("Cannot find file to encode...");
+        QVERIFY2(refused >= 0 && refused < missing && missing < cannot, qPrintable(messages));
+        QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Red);
+        QVERIFY(fixture.logText().contains("Decoder refused to start"));
+    }
+
+    void usersWavBesideTheMp3IsNeverTouched()
+    {
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        const QString mp3 = fixture.makeMp3("a/song.mp3", {"-b", "128"});
+        const QString users = fixture.env().writeFile("a/song.wav", "the user's own file");
+        fixture.queue(mp3);
+        fixture.startRun();
+        fixture.runToEnd();
+        QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Green);
+        QCOMPARE(EngineFixture::readAll(users), QByteArray("the user's own file"));
+        QCOMPARE(leftoverFiles(fixture.env().path("a"), {"song.mp3", "song.wav", "song.vqf"}), QStringList());
+    }
+
+    void strippedWavIsRestoredAfterACrash()
+    {
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        const QString wav = fixture.makeWav("a/song.wav");
+        const QByteArray bytes = EngineFixture::readAll(wav);
+        fixture.queue(wav);
+        EngineFixture::setEncoderMode("hang");
+        fixture.startRun();
+        QVERIFY(fixture.waitForEncoder());
+        QVERIFY(QFile::exists(fixture.env().path("a/song.raw")));
+        QVERIFY(!QFile::exists(wav));
+
+        DialogSeam::answerMessage(QMessageBox::Ok);
+        DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+        fixture.crashAndRestart();
+        QCOMPARE(EngineFixture::readAll(wav), bytes);
+        QVERIFY(!QFile::exists(fixture.env().path("a/song.raw")));
+        QVERIFY(fixture.logText().contains("Restored the WAV header of '" + wav + "' after an unclean end"));
+    }
+
+    void closingDuringARunStopsAndCleansUp()
+    {
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        const QString mp3 = fixture.makeMp3("a/song.mp3", {"-b", "128"});
+        fixture.queue(mp3);
+        EngineFixture::setEncoderMode("hang");
+        fixture.startRun();
+        QVERIFY(QTest::qWaitFor([&] { return fixture.window().batchDriver().tmrEncoding().isActive()
+            || (fixture.window().batchDriver().tmrDecodingTick(), false); }, 10000));
+        QVERIFY(fixture.waitForEncoder());
+        fixture.window().close();
+        QVERIFY(!fixture.window().batchDriver().launcher().isRunning());
+        QCOMPARE(leftoverFiles(fixture.env().path("a"), {"song.mp3"}), QStringList());
+        QVERIFY(!fixture.context().log().LogExists());
+    }
+
+    void tenThousandSkippedEntriesEndWithoutDeepRecursion()
+    {
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        QDir().mkpath(fixture.env().path("many"));
+        for (int i = 0; i < 10000; ++i) {
+            const QString stem = fixture.env().path("many/f" + QString::number(i));
+            QFile wav(stem + ".wav");
+            QVERIFY(wav.open(QIODevice::WriteOnly));
+            wav.write(QByteArray(2048, 'w'));
+            QFile vqf(stem + ".vqf");
+            QVERIFY(vqf.open(QIODevice::WriteOnly));
+        }
+        fixture.window().directoryScan().AddDirectory(fixture.env().path("many"), 0);
+        QCOMPARE(fixture.window().lvwFiles()->count(), 10000);
+        fixture.startRun();
+        QVERIFY(!fixture.context().batch.running);
+        QVERIFY(fixture.logText().endsWith("] Done encoding batch\r\n"));
     }
 };
 
