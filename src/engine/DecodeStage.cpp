@@ -1,6 +1,7 @@
 #include "engine/DecodeStage.h"
 
 #include "engine/StatusWindow.h"
+#include "engine/WavHeaderStrip.h"
 #include "platform/DialogSeam.h"
 #include "platform/Mp3Decoder.h"
 #include "platform/PathHelpers.h"
@@ -35,8 +36,12 @@ QString DecodeStage::temporaryWavPath(const QString& mp3Path, const QString& tem
         const QString separator = tempFolder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
         path = tempFolder + separator + PathHelpers::FileNameOf(wavName);
     }
+    // The header strip for the NTT encoder needs the ".raw" name free as well.
+    const auto taken = [](const QString& candidate) {
+        return QFileInfo::exists(candidate) || QFileInfo::exists(WavHeaderStrip::rawPathFor(candidate));
+    };
     const QString stem = PathHelpers::StripExtension(path);
-    for (int n = 1; QFileInfo::exists(path); ++n)
+    for (int n = 1; taken(path); ++n)
         path = stem + QStringLiteral(" (tolvane ") + QString::number(n) + QStringLiteral(").wav");
     return path;
 }

@@ -21,7 +21,8 @@ public:
     // no file, so the run goes on.
     QString DecodeToWav(const QString& mp3Path);
     // The temporary WAV for an MP3. A file of the user's already standing
-    // there is never touched: a free name beside it is taken instead.
+    // there, or at its ".raw" name, is never touched: a free name beside it
+    // is taken instead.
     static QString temporaryWavPath(const QString& mp3Path, const QString& tempFolder);
 
     bool decoderIdle() const;

@@ -13,12 +13,12 @@ constexpr std::array<char16_t, 32> kHighControls = {u'\u20AC', 0, u'\u201A', u'\
     u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014', u'\u02DC', u'\u2122', u'\u0161', u'\u203A',
     u'\u0153', 0, u'\u017E', u'\u0178'};
 
-char windows1252Byte(char16_t unit)
+char windows1252Byte(char32_t codePoint)
 {
-    if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF))
-        return char(unit);
+    if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF))
+        return char(codePoint);
     for (size_t i = 0; i < kHighControls.size(); ++i) {
-        if (kHighControls[i] == unit && unit != 0)
+        if (kHighControls[i] == codePoint && codePoint != 0)
             return char(0x80 + i);
     }
     return '?';
@@ -110,8 +110,9 @@ QByteArray toWindows1252(const QString& text)
 {
     QByteArray bytes;
     bytes.reserve(text.size());
-    for (QChar character : text)
-        bytes.append(windows1252Byte(character.unicode()));
+    // By code point, so that a character beyond 16 bits becomes one "?".
+    for (char32_t codePoint : text.toUcs4())
+        bytes.append(windows1252Byte(codePoint));
     return bytes;
 }
 

@@ -33,7 +33,9 @@ bool WavHeaderStrip::writeRecord(const QString& rawPath, const QString& wavPath)
     QSaveFile record(recordPath_);
     if (!record.open(QIODevice::WriteOnly))
         return false;
-    record.write(kRecordMagic + rawPath.toUtf8() + '\n' + wavPath.toUtf8() + '\n' + header_);
+    // Percent-encoded, so that no file name can break the record's lines.
+    record.write(kRecordMagic + rawPath.toUtf8().toPercentEncoding() + '\n' + wavPath.toUtf8().toPercentEncoding() + '\n'
+        + header_);
     return record.commit();
 }
 
@@ -96,8 +98,8 @@ QString WavHeaderStrip::recoverPending()
     const qsizetype headerStart = content.size() - kHeaderBytes;
     if (fields.size() < 3 || headerStart < kRecordMagic.size())
         return QString();
-    const QString rawPath = QString::fromUtf8(fields[0]);
-    const QString wavPath = QString::fromUtf8(fields[1]);
+    const QString rawPath = QString::fromUtf8(QByteArray::fromPercentEncoding(fields[0]));
+    const QString wavPath = QString::fromUtf8(QByteArray::fromPercentEncoding(fields[1]));
     QString restored;
     if (QFileInfo::exists(rawPath) && !QFileInfo::exists(wavPath)
         && writeAtStart(rawPath, content.mid(headerStart)) && QFile::rename(rawPath, wavPath))

@@ -71,8 +71,9 @@ DialogSeam::Files DialogSeam::openFiles(QWidget* parent, const FileRequest& requ
     dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (!request.fileName.isEmpty()) {
+        // A preset name with a folder opens the dialog in that folder.
         const QFileInfo preset(request.fileName);
-        if (request.initialFolder.isEmpty() && preset.dir().exists())
+        if (preset.isAbsolute() && preset.dir().exists())
             dialog.setDirectory(preset.dir());
         dialog.selectFile(preset.fileName());
     }

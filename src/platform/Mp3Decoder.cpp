@@ -9,11 +9,10 @@
 #include <array>
 #include <cstring>
 #include <cstdio>
-#include <vector>
 
 namespace {
 constexpr int kBytesPerSample = 2;
-constexpr size_t kBufferBytes = 1 << 18;
+constexpr size_t kWriteBufferBytes = 1 << 18;
 
 void initialiseLibrary()
 {
@@ -63,7 +62,8 @@ int Mp3Decoder::open(const QString& source, const QString& target)
     }
     // "x": never replace a file that appeared at the target meanwhile.
     target_ = std::fopen(QFile::encodeName(target).constData(), "wbx");
-    if (!target_ || !writeHeader(0)) {
+    // Samples arrive a frame (about 4.6 KB) at a time; write them in larger blocks.
+    if (!target_ || std::setvbuf(target_, nullptr, _IOFBF, kWriteBufferBytes) != 0 || !writeHeader(0)) {
         close();
         return 4;
     }
@@ -101,23 +101,25 @@ bool Mp3Decoder::start()
     return true;
 }
 
+// Frame by frame, straight from the library's buffer: progress can follow
+// the step however short the file, and no sample is copied twice.
 void Mp3Decoder::decode()
 {
-    std::vector<unsigned char> buffer(kBufferBytes);
     quint64 dataBytes = 0;
-    double nextReport = step_ > 0 ? step_ : 1.0;
-    for (;;) {
-        if (stopRequested_)
-            break;
+    const double step = step_ > 0 ? step_ : 1.0;
+    double nextReport = step;
+    while (!stopRequested_) {
+        off_t index = 0;
+        unsigned char* audio = nullptr;
         size_t got = 0;
-        const int result = mpg123_read(handle_, buffer.data(), buffer.size(), &got);
-        if (got > 0 && std::fwrite(buffer.data(), 1, got, target_) != got)
+        const int result = mpg123_decode_frame(handle_, &index, &audio, &got);
+        if (got > 0 && std::fwrite(audio, 1, got, target_) != got)
             break;
         dataBytes += got;
-        const qint32 frame = qint32(mpg123_tellframe(handle_));
-        if (frame >= nextReport) {
+        const qint32 frame = qint32(index) + 1;
+        if (got > 0 && frame >= nextReport) {
             while (frame >= nextReport)
-                nextReport += step_ > 0 ? step_ : 1.0;
+                nextReport += step;
             QMetaObject::invokeMethod(this, [this, frame] { emit progress(frame); }, Qt::QueuedConnection);
         }
         if (result != MPG123_OK && result != MPG123_NEW_FORMAT)

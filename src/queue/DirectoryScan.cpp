@@ -50,17 +50,23 @@ void DirectoryScan::AddDirectory(const QString& directory, quint8 recurse)
         if (!info.isReadable() || walked.contains(info.canonicalFilePath()))
             continue;
         walked.insert(info.canonicalFilePath());
-        const QDir dir(folder);
-        for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
-            const QString ending = file.fileName().right(3).toLower();
+        // One listing serves both the files and the subfolders.
+        const QFileInfoList entries = QDir(folder).entryInfoList(
+            QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+        QStringList subfolders;
+        for (const QFileInfo& entry : entries) {
+            if (entry.isDir()) {
+                subfolders.append(entry.filePath());
+                continue;
+            }
+            const QString ending = entry.fileName().right(3).toLower();
             if (ending == QStringLiteral("mp3") || ending == QStringLiteral("wav"))
-                queue_.AddFileToQueue(file.filePath());
+                queue_.AddFileToQueue(entry);
         }
         if (recurse != 1)
             continue;
-        const QFileInfoList subfolders = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
         for (auto it = subfolders.crbegin(); it != subfolders.crend(); ++it)
-            pending.push_back(it->filePath());
+            pending.push_back(*it);
     }
 }
 

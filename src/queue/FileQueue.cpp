@@ -48,6 +48,16 @@ FileQueue::FileQueue(AppContext& context, QueueList& list, QWidget* dialogOwner)
 
 void FileQueue::AddFileToQueue(const QString& path)
 {
+    admit(path, QFileInfo(path));
+}
+
+void FileQueue::AddFileToQueue(const QFileInfo& listed)
+{
+    admit(listed.filePath(), listed);
+}
+
+void FileQueue::admit(const QString& path, const QFileInfo& file)
+{
     const QString ending = lastThree(path).toLower();
     if (ending != QStringLiteral("mp3") && ending != QStringLiteral("wav"))
         return;
@@ -60,39 +70,39 @@ void FileQueue::AddFileToQueue(const QString& path)
             DialogSeam::Icon::None);
         return;
     }
-    const QFileInfo info(path);
-    if (!info.isFile())
+    if (!file.isFile())
         return;
-    const qint64 bytes = info.size();
+    const qint64 bytes = file.size();
     if (bytes == 0)
         return;
 
-    const int row = model.appendRow(path);
-    model.setValue(row, 1, lastThree(path).toUpper());
+    // The row is filled before it is listed, so the list takes it in once.
+    QueueRow row{path, QueueRow::Status::Grey, {}};
+    row.setValue(1, lastThree(path).toUpper());
     if (ending == QStringLiteral("mp3"))
-        fillMp3Values(row, path);
+        fillMp3Values(row);
     else
-        model.setValue(row, 2, QStringLiteral("---"));
-    model.setValue(row, 3, sizeText(bytes));
+        row.setValue(2, QStringLiteral("---"));
+    row.setValue(3, sizeText(bytes));
+    model.appendRow(std::move(row));
     context_.queuedKilobytes = float(context_.queuedKilobytes + bytes / 1024.0);
     if (statusListener_)
         statusListener_();
 }
 
-void FileQueue::fillMp3Values(int row, const QString& path)
+void FileQueue::fillMp3Values(QueueRow& row)
 {
-    QueueModel& model = list_.rows();
-    const Mp3Probe probe = Mp3Probe::read(path);
-    model.setValue(row, 2, QString::number(probe.bitrateKbps));
-    model.setValue(row, 4, probe.title);
+    const Mp3Probe probe = Mp3Probe::read(row.path);
+    row.setValue(2, QString::number(probe.bitrateKbps));
+    row.setValue(4, probe.title);
     const double encoder = LocaleText::ToNumber(
         context_.settings().get(QStringLiteral("Settings"), QStringLiteral("UseEncoder"), 0), 0);
     if (encoder == 1) {
-        model.setValue(row, 5, probe.artist);
-        model.setValue(row, 6, probe.copyright);
-        model.setValue(row, 7, probe.comment);
+        row.setValue(5, probe.artist);
+        row.setValue(6, probe.copyright);
+        row.setValue(7, probe.comment);
     } else {
-        model.setValue(row, 5, probe.comment);
+        row.setValue(5, probe.comment);
     }
 }
 

@@ -5,7 +5,9 @@
 #include <functional>
 
 class AppContext;
+class QFileInfo;
 class QueueList;
+struct QueueRow;
 class QWidget;
 
 // The file list's data operations: admission, removal, the columns for an
@@ -21,6 +23,9 @@ public:
 
     // Admits a file or refuses it silently; at the row limit it says so.
     void AddFileToQueue(const QString& path);
+    // The same for a file just listed by a folder scan, whose type and size
+    // the listing has already read.
+    void AddFileToQueue(const QFileInfo& listed);
     // Removes the rows at the given ascending positions, taking their
     // present sizes off the queued total.
     void removeRows(const QList<int>& ascending);
@@ -33,8 +38,9 @@ public:
     void switchColumns(quint8 encoder);
 
 private:
+    void admit(const QString& path, const QFileInfo& file);
     static QString sizeText(qint64 bytes);
-    void fillMp3Values(int row, const QString& path);
+    void fillMp3Values(QueueRow& row);
 
     AppContext& context_;
     QueueList& list_;

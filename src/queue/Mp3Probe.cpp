@@ -1,9 +1,13 @@
 #include "queue/Mp3Probe.h"
 
 #include <taglib/id3v2frame.h>
+#include <taglib/id3v2framefactory.h>
+#include <taglib/id3v2header.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/mpegheader.h>
 #include <taglib/mpegproperties.h>
+#include <taglib/tfilestream.h>
 #include <taglib/xingheader.h>
 
 #include <QFile>
@@ -25,14 +29,32 @@ int samplesPerFrame(const TagLib::MPEG::Properties& properties)
     return 1152;
 }
 
-// Bits per second: exact from the VBR header when there is one, else the
-// frame header's rate.
-double bitsPerSecond(const TagLib::MPEG::Properties& properties)
+// The frame that carries the VBR header: the one right after the ID3v2 tag
+// in nearly every file, else the first frame a search finds.
+TagLib::MPEG::Header carrierFrame(TagLib::MPEG::File& file)
+{
+    const long afterTag = file.hasID3v2Tag() ? long(file.ID3v2Tag()->header()->completeTagSize()) : 0;
+    const TagLib::MPEG::Header atTagEnd(&file, afterTag, false);
+    if (atTagEnd.isValid())
+        return atTagEnd;
+    const long first = file.firstFrameOffset();
+    return TagLib::MPEG::Header(&file, first >= 0 ? first : 0, false);
+}
+
+// Bits per second: the average over the audio frames when a VBR (Xing,
+// Info or VBRI) header counts them, else the frame header's rate. The
+// header's byte count includes the frame that carries it, which holds no
+// audio and is not counted among the frames, so its bytes come off;
+// otherwise a one-second CBR 128 file would read 131.
+double bitsPerSecond(TagLib::MPEG::File& file, const TagLib::MPEG::Properties& properties)
 {
     const TagLib::MPEG::XingHeader* xing = properties.xingHeader();
     if (xing && xing->totalFrames() > 0 && xing->totalSize() > 0 && properties.sampleRate() > 0) {
+        const TagLib::MPEG::Header carrier = carrierFrame(file);
+        const double audioBytes = double(xing->totalSize()) - (carrier.isValid() ? carrier.frameLength() : 0);
         const double seconds = double(xing->totalFrames()) * samplesPerFrame(properties) / properties.sampleRate();
-        return xing->totalSize() * 8.0 / seconds;
+        if (audioBytes > 0)
+            return audioBytes * 8.0 / seconds;
     }
     return properties.bitrate() * 1000.0;
 }
@@ -50,9 +72,11 @@ QString copyrightText(TagLib::MPEG::File& file)
 Mp3Probe Mp3Probe::read(const QString& path)
 {
     Mp3Probe probe;
-    TagLib::MPEG::File file(QFile::encodeName(path).constData(), true, TagLib::AudioProperties::Fast);
+    // Read-only, so probing never counts as writing the user's file.
+    TagLib::FileStream stream(QFile::encodeName(path).constData(), true);
+    TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), true, TagLib::AudioProperties::Fast);
     if (const TagLib::MPEG::Properties* properties = file.audioProperties())
-        probe.bitrateKbps = int(std::nearbyint(bitsPerSecond(*properties) / 1000.0));
+        probe.bitrateKbps = int(std::nearbyint(bitsPerSecond(file, *properties) / 1000.0));
     if (const TagLib::Tag* tag = file.tag()) {
         probe.title = toQString(tag->title());
         probe.artist = toQString(tag->artist());

@@ -52,15 +52,12 @@ int QueueList::selectedRow() const
     return current.row();
 }
 
-void QueueList::mousePressEvent(QMouseEvent* event)
-{
-    QTreeView::mousePressEvent(event);
-    emit clickedInList();
-}
-
+// A click is reported once the button is up: a click on the empty part of
+// the list clears the selection only then.
 void QueueList::mouseReleaseEvent(QMouseEvent* event)
 {
     QTreeView::mouseReleaseEvent(event);
+    emit clickedInList();
     if (event->button() == Qt::LeftButton)
         emit leftButtonReleased();
     else if (event->button() == Qt::RightButton)

@@ -95,12 +95,12 @@ void QueueModel::removeColumnAt(int order)
     endRemoveColumns();
 }
 
-int QueueModel::appendRow(const QString& path)
+int QueueModel::appendRow(QueueRow row)
 {
     const int at = rowCount();
     beginInsertRows(QModelIndex(), at, at);
-    rows_.push_back(QueueRow{path, QueueRow::Status::Grey, {}});
-    keys_.insert(path);
+    keys_.insert(row.path);
+    rows_.push_back(std::move(row));
     endInsertRows();
     return at;
 }

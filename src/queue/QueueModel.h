@@ -37,8 +37,8 @@ public:
     void removeColumnAt(int order);
 
     bool contains(const QString& key) const { return keys_.contains(key); }
-    // Appends a row with Grey status; returns its index.
-    int appendRow(const QString& path);
+    // Appends a complete row in one step; returns its index.
+    int appendRow(QueueRow row);
     const QueueRow& row(int index) const { return rows_[static_cast<size_t>(index)]; }
     void setValue(int index, int position, const QString& text);
     void setStatus(int index, QueueRow::Status status);

@@ -5,6 +5,7 @@
 #include "shell/AppContext.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -124,6 +125,13 @@ void TagEditor::onLeave(QLineEdit* field)
     setState(field, FieldState::Multiple);
 }
 
+// A context menu or a switch to another window hands the focus back to the
+// same field afterwards; the user has not left it.
+bool TagEditor::leavesTheField(const QFocusEvent* event)
+{
+    return event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason;
+}
+
 bool TagEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == lblWhere && event->type() == QEvent::MouseButtonRelease && lblWhere->isEnabled()) {
@@ -133,7 +141,7 @@ bool TagEditor::eventFilter(QObject* watched, QEvent* event)
     auto* field = qobject_cast<QLineEdit*>(watched);
     if (field && event->type() == QEvent::MouseButtonPress)
         onClick(field);
-    else if (field && event->type() == QEvent::FocusOut)
+    else if (field && event->type() == QEvent::FocusOut && leavesTheField(static_cast<QFocusEvent*>(event)))
         onLeave(field);
     return QGroupBox::eventFilter(watched, event);
 }

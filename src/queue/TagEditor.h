@@ -3,6 +3,7 @@
 #include <QGroupBox>
 
 class AppContext;
+class QFocusEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -59,6 +60,7 @@ private:
     void onClick(QLineEdit* field);
     void onLeave(QLineEdit* field);
     int positionOf(const Field& field) const;
+    static bool leavesTheField(const QFocusEvent* event);
 
     AppContext& context_;
     QueueList& list_;

@@ -7,6 +7,7 @@
 #include "shell/MessageCenter.h"
 
 #include <QString>
+#include <QUrl>
 
 // The program-wide state and services that start-up sets up and every
 // subsystem shares. Tests build their own with temporary folders.
@@ -28,6 +29,8 @@ public:
     bool cancelRequested = false;
     float queuedKilobytes = 0.0f;
     BatchState batch;
+    // The maker's web site: pages, adverts and the update service.
+    QUrl siteBase;
 
 private:
     Paths paths_;

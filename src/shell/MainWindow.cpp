@@ -3,6 +3,7 @@
 #include "engine/BatchDriver.h"
 #include "engine/BeforeConvertDialog.h"
 #include "engine/StatusWindow.h"
+#include "options/OptionsDialog.h"
 #include "platform/DialogSeam.h"
 #include "platform/LocaleText.h"
 #include "queue/DirectoryScan.h"
@@ -13,6 +14,10 @@
 #include "queue/TagEditor.h"
 #include "shell/AppContext.h"
 #include "shell/Product.h"
+#include "platform/ShellOpen.h"
+#include "update/AutoUpdate.h"
+#include "web/CommandBridge.h"
+#include "web/FirstRunFlow.h"
 #include "web/WebPanel.h"
 
 #include <QCloseEvent>
@@ -66,6 +71,7 @@ MainWindow::MainWindow(AppContext& context) : context_(context)
     buildPanes();
     buildMenus();
     connectQueue();
+    connectWeb();
     batchDriver_ = std::make_unique<BatchDriver>(context_, *this);
     connect(cmdEncode_, &QPushButton::clicked, this,
         [this] { BeforeConvertDialog::openFor(context_, *this, *batchDriver_); });
@@ -110,14 +116,47 @@ void MainWindow::buildMenus()
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     QAction* options = file->addAction(QStringLiteral("Options"));
     options->setObjectName(QStringLiteral("mnuOptions"));
+    connect(options, &QAction::triggered, this, [this] { OptionsDialog::showOptions(*this); });
     QAction* exit = file->addAction(QStringLiteral("E&xit"));
     exit->setObjectName(QStringLiteral("mnuExit"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
     QMenu* web = menuBar()->addMenu(QStringLiteral("&Web"));
-    web->addAction(QStringLiteral("&Brellis"))->setObjectName(QStringLiteral("mnuWebBrellis"));
-    web->addAction(QStringLiteral("&Download Software"))->setObjectName(QStringLiteral("mnuWebDL"));
-    web->addAction(QStringLiteral("Discussion &Forum"))->setObjectName(QStringLiteral("mnuWebForum"));
+    const QList<std::tuple<QString, const char*, QString>> pages = {
+        {QStringLiteral("&Brellis"), "mnuWebBrellis", QStringLiteral("/")},
+        {QStringLiteral("&Download Software"), "mnuWebDL", QStringLiteral("/software/")},
+        {QStringLiteral("Discussion &Forum"), "mnuWebForum", QStringLiteral("/bbs/")},
+    };
+    for (const auto& [caption, name, path] : pages) {
+        QAction* item = web->addAction(caption);
+        item->setObjectName(QLatin1String(name));
+        connect(item, &QAction::triggered, this, [this, path = path] { ShellOpen::open(fraWeb_->siteUrl(path)); });
+    }
+}
+
+void MainWindow::connectWeb()
+{
+    fraWeb_->setSiteBase(context_.siteBase);
+    firstRunFlow_ = std::make_unique<FirstRunFlow>(context_, *this);
+    commandBridge_ = std::make_unique<CommandBridge>(context_, *firstRunFlow_, [this] { return fraWeb_->siteBase(); });
+    fraWeb_->setNavigationDecider([this](const QUrl& url, const QUrl& fromPage, bool linkClicked) {
+        return commandBridge_->decide(url, fromPage, linkClicked);
+    });
+    commandBridge_->setAutoUpdate([this] { runAutoUpdate(); });
+}
+
+// One update at a time: the flow waits for its downloads in nested event
+// loops, during which a page could ask again.
+void MainWindow::runAutoUpdate()
+{
+    if (updating_)
+        return;
+    updating_ = true;
+    autoUpdate_ = std::make_unique<AutoUpdate>(context_, this, AutoUpdate::Options::forApplication(fraWeb_->siteBase()));
+    connect(autoUpdate_.get(), &AutoUpdate::browserHideRequested, fraWeb_, &WebPanel::showBehindText);
+    connect(autoUpdate_.get(), &AutoUpdate::panelShowRequested, fraWeb_, &WebPanel::showBrowserAgain);
+    autoUpdate_->RunAutoUpdate();
+    updating_ = false;
 }
 
 void MainWindow::connectQueue()

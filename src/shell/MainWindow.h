@@ -9,7 +9,10 @@
 #include <memory>
 
 class AppContext;
+class AutoUpdate;
 class BatchDriver;
+class CommandBridge;
+class FirstRunFlow;
 class DirectoryScan;
 class StatusWindow;
 class FileQueue;
@@ -68,6 +71,8 @@ public:
     QString statusText() const;
 
     BatchDriver& batchDriver() { return *batchDriver_; }
+    CommandBridge& commandBridge() { return *commandBridge_; }
+    FirstRunFlow& firstRunFlow() { return *firstRunFlow_; }
     // The progress window of a run, created when first needed after it was
     // unloaded.
     StatusWindow& statusWindow();
@@ -86,6 +91,8 @@ private:
     void buildPanes();
     void buildMenus();
     void connectQueue();
+    void connectWeb();
+    void runAutoUpdate();
     void restorePlacement();
     void keepOuterSize();
     void layOutPanes();
@@ -109,6 +116,10 @@ private:
     std::unique_ptr<QueueCommands> queueCommands_;
     std::unique_ptr<BatchDriver> batchDriver_;
     std::unique_ptr<StatusWindow> statusWindow_;
+    std::unique_ptr<FirstRunFlow> firstRunFlow_;
+    std::unique_ptr<CommandBridge> commandBridge_;
+    std::unique_ptr<AutoUpdate> autoUpdate_;
+    bool updating_ = false;
     bool firstRunLayout_ = false;
     QRect savedWebGeometry_;
 };

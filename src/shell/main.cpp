@@ -1,20 +1,37 @@
+#include "platform/BrowserView.h"
 #include "platform/Paths.h"
 #include "platform/SettingsStore.h"
 #include "shell/AppContext.h"
 #include "shell/Product.h"
 #include "shell/Startup.h"
 
+#include "SiteServer.h"
+
 #include <QApplication>
+#include <QHostAddress>
+#include <QLoggingCategory>
+
+#include <unistd.h>
 
 int main(int argc, char* argv[])
 {
+    // The browser engine refuses its sandbox to root.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    BrowserView::registerSchemes({QStringLiteral("tolvane"), QStringLiteral("tolvanenewwindow")});
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     QApplication::setApplicationName(Product::kName);
     QApplication::setOrganizationName(Product::kName);
     QApplication::setApplicationVersion(Product::kVersion);
 
     SettingsStore settings;
     AppContext context(Paths::forApplication(), settings);
+    SiteServer site;
+    context.siteBase = QUrl(qEnvironmentVariable("TOLVANE_SITE_URL"));
+    if (context.siteBase.isEmpty() && site.listen(QHostAddress::LocalHost))
+        context.siteBase = site.baseUrl();
     Startup(context).run();
     return app.exec();
 }

@@ -1,5 +1,6 @@
 #include "web/WebPanel.h"
 
+#include "platform/BrowserView.h"
 #include "shell/Product.h"
 
 #include <QCoreApplication>
@@ -71,7 +72,54 @@ void WebPanel::tmrAdTick()
     tmrAd_.setInterval(kAdTickMs);
 }
 
+void WebPanel::setNavigationDecider(std::function<bool(const QUrl&, const QUrl&, bool)> decider)
+{
+    decider_ = std::move(decider);
+}
+
+// Without a site there is nothing to show, and the browser engine is not
+// started at all.
 void WebPanel::load(const QUrl& url)
 {
     requestedUrl_ = url;
+    if (siteBase_.isEmpty())
+        return;
+    ensureBrowser().navigate(url);
+}
+
+BrowserView& WebPanel::ensureBrowser()
+{
+    if (browser_)
+        return *browser_;
+    browser_ = new BrowserView(this);
+    browser_->setObjectName(QStringLiteral("WebBrowser1"));
+    browser_->setDecider([this](const BrowserView::Navigation& navigation) {
+        return !decider_ || decider_(navigation.url, navigation.fromPage, navigation.linkClicked);
+    });
+    connect(browser_, &BrowserView::loadFinished, this, &WebPanel::onLoadFinished);
+    stack_->addWidget(browser_);
+    return *browser_;
+}
+
+// A page that failed to load is the browser's own error page; the label
+// stays in front until a real page has arrived.
+void WebPanel::onLoadFinished(const QUrl& url, bool ok)
+{
+    if (ok && !panelShown_) {
+        panelShown_ = true;
+        stack_->setCurrentWidget(browser_);
+    }
+    emit pageLoaded(url, ok);
+}
+
+void WebPanel::showBehindText(const QString& text)
+{
+    lblBehindWeb_->setText(text);
+    stack_->setCurrentWidget(lblBehindWeb_);
+}
+
+void WebPanel::showBrowserAgain()
+{
+    if (browser_ && panelShown_)
+        stack_->setCurrentWidget(browser_);
 }

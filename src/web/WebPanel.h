@@ -4,11 +4,15 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
+
+class BrowserView;
 class QLabel;
 class QStackedLayout;
 
 // The web frame: the maker's pages and adverts. The program points it at a
 // page only through NavigateTo; tmrStartup and tmrAd rotate the adverts.
+// The browser stays hidden behind its label until a page has loaded.
 class WebPanel : public QGroupBox {
     Q_OBJECT
 public:
@@ -18,12 +22,17 @@ public:
     QUrl siteBase() const { return siteBase_; }
     // The full address of a path on the maker's site.
     QUrl siteUrl(const QString& pathAndQuery) const;
+    // Decides on every navigation the browser is about to make.
+    void setNavigationDecider(std::function<bool(const QUrl& url, const QUrl& fromPage, bool linkClicked)> decider);
 
     // Points the panel at a path on the maker's site and restarts the
     // advert count.
     void NavigateTo(const QString& pathAndQuery);
     void ShowAdvert();
     void ResetAdTimer();
+    // Hides the browser and shows the label with this text instead.
+    void showBehindText(const QString& text);
+    void showBrowserAgain();
 
     // Timer ticks, public so that tests drive them directly.
     void tmrStartupTick();
@@ -34,9 +43,17 @@ public:
     QUrl requestedUrl() const { return requestedUrl_; }
     quint8 adMinutes() const { return adMinutes_; }
     QLabel* behindLabel() const { return lblBehindWeb_; }
+    // Null until the first page is requested.
+    BrowserView* browser() const { return browser_; }
+    bool browserShown() const { return panelShown_; }
+
+signals:
+    void pageLoaded(const QUrl& url, bool ok);
 
 private:
     void load(const QUrl& url);
+    BrowserView& ensureBrowser();
+    void onLoadFinished(const QUrl& url, bool ok);
 
     QUrl siteBase_;
     QUrl requestedUrl_;
@@ -45,4 +62,7 @@ private:
     quint8 adMinutes_ = 0;
     QStackedLayout* stack_;
     QLabel* lblBehindWeb_;
+    BrowserView* browser_ = nullptr;
+    bool panelShown_ = false;
+    std::function<bool(const QUrl&, const QUrl&, bool)> decider_;
 };

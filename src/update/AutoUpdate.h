@@ -1,0 +1,71 @@
+#pragma once
+
+#include "update/FtpClient.h"
+#include "update/UpdateStatusWindow.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+
+class AppContext;
+class QWidget;
+
+// The auto-update that a page of the maker's site asks for: the two
+// questions to the update service, the downloads into the program's folder,
+// the check of what arrived and, on OK, the hand-over to the updater.
+class AutoUpdate : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        QUrl siteBase;
+        // The running program, which the updater replaces.
+        QString executablePath;
+        QSize screenPixels;
+        // Ends the program at once, skipping every shutdown step.
+        std::function<void()> endProgram;
+        std::chrono::milliseconds requestTimeout{30000};
+        std::chrono::milliseconds downloadStallTimeout{30000};
+
+        // The running application's values.
+        static Options forApplication(const QUrl& siteBase);
+    };
+
+    AutoUpdate(AppContext& context, QWidget* owner, Options options);
+    ~AutoUpdate() override;
+
+    // Runs the whole update up to the offer to install and returns; the
+    // user's OK then installs or, after a failure, closes the window.
+    void RunAutoUpdate();
+
+    UpdateStatusWindow* window() const { return window_; }
+    bool readyToInstall() const { return readyToInstall_; }
+
+signals:
+    // Hide the browser and show labelText in its place.
+    void browserHideRequested(const QString& labelText);
+    // The update window was closed without an installation.
+    void panelShowRequested();
+
+private:
+    void SetUpdateStatus(const QString& text);
+    bool downloadAll(const QStringList& files);
+    void waitForTransfer();
+    void finalCheck(bool downloadsComplete);
+    bool updateFilesVerify() const;
+    void endWithoutUpdate(const QString& message, const QString& logText);
+    void cmdOKClick();
+    void install();
+    QString programFile(const QString& name) const;
+    QString runningProgramPath() const;
+
+    AppContext& context_;
+    Options options_;
+    QPointer<UpdateStatusWindow> window_;
+    FtpClient ftp_;
+    bool readyToInstall_ = false;
+};

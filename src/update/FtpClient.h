@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <chrono>
+#include <optional>
+
+// The anonymous FTP client that fetches update files: one control and one
+// data connection, driven entirely by socket events. A download ends with
+// finished(); transferDone() then stays true until the next one starts.
+class FtpClient : public QObject {
+    Q_OBJECT
+public:
+    struct Target {
+        QString host;
+        quint16 port = 21;
+        QString path;
+    };
+
+    struct PassiveAddress {
+        QString host;
+        quint16 port = 0;
+    };
+
+    explicit FtpClient(QObject* parent = nullptr);
+    ~FtpClient() override;
+
+    void setPassword(const QString& password) { password_ = password; }
+    // How long the server may stay silent before the download is given up.
+    void setStallTimeout(std::chrono::milliseconds timeout);
+
+    // "ftp://host/path", optionally "ftp://host:port/path"; nothing for any
+    // other text, or when no "/" follows the host.
+    static std::optional<Target> parseUrl(const QString& url);
+    // The address and port of a "227" line; nothing when it is malformed.
+    static std::optional<PassiveAddress> parsePassiveReply(const QString& line);
+
+    // Starts fetching url into localFile and returns at once. False, with
+    // nothing started, for a URL parseUrl refuses or while a download runs.
+    bool FtpDownload(const QString& url, const QString& localFile);
+
+    bool transferDone() const { return state_ == State::Idle; }
+    bool succeeded() const { return succeeded_; }
+    QString failureReason() const { return failureReason_; }
+    qint64 bytesGotten() const { return bytesGotten_; }
+    // Kept from the previous download when the server reports no size.
+    qint64 fileSize() const { return fileSize_; }
+
+signals:
+    void progress(const QString& text);
+    void finished(bool ok, const QString& reason);
+
+private:
+    enum class State { Idle, LoggingIn, LoggedIn, Transferring, Draining };
+
+    void onControlConnected();
+    void onControlReadyRead();
+    void onControlDisconnected();
+    void onDataReadyRead();
+    void onDataDisconnected();
+    void onSocketError(QAbstractSocket::SocketError error);
+
+    void handleReplyLine(const QString& line);
+    void trackCompletion(const QString& line);
+    // shownAs stands for the command in failure messages.
+    void sendCommand(const QString& command, const QString& shownAs = QString());
+    void openDataConnection(const QString& passiveLine);
+    void saveDataBlock();
+    void endDataTransfer();
+    void discardLocalFile();
+    void succeed();
+    void fail(const QString& reason);
+    void noteActivity();
+    void onStalled();
+
+    QTcpSocket control_;
+    QTcpSocket data_;
+    QFile localFile_;
+    QTimer stallTimer_;
+    QString password_;
+    QString remotePath_;
+    QString localPath_;
+    QByteArray partialLine_;
+    // Commands sent and still waiting for their final reply, oldest first.
+    QStringList awaitingReply_;
+    bool greeted_ = false;
+    State state_ = State::Idle;
+    bool succeeded_ = false;
+    QString failureReason_;
+    qint64 bytesGotten_ = 0;
+    qint64 fileSize_ = 0;
+};

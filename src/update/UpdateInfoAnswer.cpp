@@ -1,0 +1,25 @@
+#include "update/UpdateInfoAnswer.h"
+
+#include "platform/PathHelpers.h"
+#include "platform/SettingsStore.h"
+
+UpdateInfoAnswer::UpdateInfoAnswer(const SettingsStore& settings, QString executablePath, QSize screenPixels)
+    : settings_(settings), executablePath_(std::move(executablePath)), screenPixels_(screenPixels)
+{
+}
+
+// Only fixed positions count: the question in characters 1 to 3, a tag in
+// 5 to 7 and a setting name from 9 on.
+QString UpdateInfoAnswer::fragmentFor(const QString& reply) const
+{
+    const QStringView question = QStringView(reply).left(3);
+    if (question == u"grg") {
+        const QString value = settings_.get(QStringLiteral("Settings"), reply.mid(8), QStringLiteral("notfound"));
+        return QStringLiteral("grg_") + reply.mid(4, 3) + QLatin1Char('=') + value;
+    }
+    if (question == u"res")
+        return QStringLiteral("res_%1x%2").arg(screenPixels_.width()).arg(screenPixels_.height());
+    if (question == u"exe")
+        return QStringLiteral("exe_") + PathHelpers::StripExtension(PathHelpers::FileNameOf(executablePath_));
+    return QString();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+class SettingsStore;
+
+// Builds the answer to the update service's question: "grg" asks for a
+// setting, "res" for the screen size, "exe" for the program's name.
+class UpdateInfoAnswer {
+public:
+    UpdateInfoAnswer(const SettingsStore& settings, QString executablePath, QSize screenPixels);
+
+    // The fragment for an update-information reply; empty for a question
+    // it does not know.
+    QString fragmentFor(const QString& reply) const;
+
+private:
+    const SettingsStore& settings_;
+    QString executablePath_;
+    QSize screenPixels_;
+};

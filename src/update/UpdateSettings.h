@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+class SettingsStore;
+
+// The auto-update's settings in section "Settings": the password it gives
+// the FTP server and the public key that every update must be signed for.
+class UpdateSettings {
+public:
+    explicit UpdateSettings(const SettingsStore& settings) : settings_(settings) {}
+
+    QString anonymousPassword() const;
+    // The base64 line of a minisign public key.
+    QString publicKey() const;
+
+private:
+    const SettingsStore& settings_;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+// frmUpdateStatus: the small window that shows how the update goes. It
+// cannot be closed while cmdOK is disabled, that is while the update runs.
+class UpdateStatusWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit UpdateStatusWindow(QWidget* owner);
+
+    void SetUpdateStatus(const QString& text);
+    QString status() const;
+    // Enables cmdOK; from then on the window may also be closed.
+    void enableOk();
+    QPushButton* okButton() const { return cmdOK_; }
+
+signals:
+    void okClicked();
+    // The window was closed after the update had come to its end.
+    void dismissed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QLabel* lblProgress_;
+    QPushButton* cmdOK_;
+};

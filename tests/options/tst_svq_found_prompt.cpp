@@ -1,0 +1,225 @@
+#include "TestEnvironment.h"
+
+#include "options/OptionsDialog.h"
+#include "platform/DialogSeam.h"
+#include "queue/QueueList.h"
+#include "queue/QueueModel.h"
+#include "shell/MainWindow.h"
+#include "shell/Startup.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+const QString kFound = QStringLiteral(
+    "The Yamaha SoundVQ encoder was found installed on your system.  Tolvane ships with its own encoder, however it "
+    "does not support everything (i.e. artist/copyright tags).  The built-in encoder is faster, however.  Would you "
+    "like to use the SoundVQ encoder as your default encoder?");
+
+void seedNormalAccount(SettingsStore& settings)
+{
+    settings.save("Settings", "FirstRun", "No");
+    settings.save("VersionInfo", "Tolvane", "0.4");
+}
+
+std::unique_ptr<MainWindow> start(TestEnvironment& env)
+{
+    return std::unique_ptr<MainWindow>(Startup(env.newContext()).run());
+}
+
+template <typename T>
+T& child(const QObject& parent, const char* name)
+{
+    T* found = parent.findChild<T*>(QLatin1String(name));
+    if (!found)
+        qFatal("%s has no %s", qPrintable(parent.objectName()), name);
+    return *found;
+}
+
+QStringList shownKinds()
+{
+    QStringList kinds;
+    for (const DialogSeam::Shown& shown : DialogSeam::shown())
+        kinds.append(shown.kind);
+    return kinds;
+}
+
+// Ticks "Don't ask me this any more" as asked, then clicks the named
+// button, or closes the prompt by its frame when no button is named.
+void answerPrompt(bool tick, const char* button)
+{
+    DialogSeam::answerDialog([tick, button](QDialog& prompt) {
+        prompt.show();
+        child<QCheckBox>(prompt, "chkNoAsk").setChecked(tick);
+        if (button)
+            child<QPushButton>(prompt, button).click();
+        else
+            prompt.close();
+        return prompt.result();
+    });
+}
+}
+
+class SvqFoundPromptTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { QCOMPARE(DialogSeam::unexpectedCount(), 0); }
+
+    void promptIsShownBeforeTheMainWindowWithItsTexts()
+    {
+        TestEnvironment env;
+        env.installSoundVqAtDefaultLocation();
+        seedNormalAccount(env.settings());
+        QStringList texts;
+        bool unticked = false;
+        bool mainWindowExists = true;
+        DialogSeam::answerDialog([&](QDialog& prompt) {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            mainWindowExists = std::any_of(windows.cbegin(), windows.cend(),
+                [](const QWidget* widget) { return widget->objectName() == "frmMain"; });
+            texts = QStringList{prompt.windowTitle(), child<QLabel>(prompt, "Label1").text(),
+                child<QLabel>(prompt, "lblFound").text(), child<QCheckBox>(prompt, "chkNoAsk").text(),
+                child<QPushButton>(prompt, "cmdYes").text(), child<QPushButton>(prompt, "cmdNo").text()};
+            unticked = !child<QCheckBox>(prompt, "chkNoAsk").isChecked();
+            return int(QDialog::Rejected);
+        });
+        auto window = start(env);
+        QVERIFY(!mainWindowExists);
+        QCOMPARE(texts, (QStringList{"SoundVQ Encoder Found", "SoundVQ Encoder Found", kFound,
+                             "Don't ask me this any more", "&Yes", "&No"}));
+        QVERIFY(unticked);
+    }
+
+    void promptNeedsAllFourConditions_data()
+    {
+        QTest::addColumn<QString>("installedAt");
+        QTest::addColumn<bool>("firstRun");
+        QTest::addColumn<QString>("useEncoder");
+        QTest::addColumn<QString>("checkAtStartup");
+        QTest::addColumn<QStringList>("shown");
+        const QString standard = "wine/drive_c/Program Files/YAMAHA/SoundVQenc/SVQbatch.exe";
+        QTest::newRow("all four hold") << standard << false << QString() << QString() << QStringList{"frmSVQFound"};
+        QTest::newRow("standard place in other letter case")
+            << "wine/drive_c/program files/yamaha/soundvqenc/svqbatch.exe" << false << "0" << "Yes"
+            << QStringList{"frmSVQFound"};
+        QTest::newRow("first run") << standard << true << QString() << QString() << QStringList{"message"};
+        QTest::newRow("installed elsewhere") << "apps/SoundVQenc/SVQbatch.exe" << false << QString() << QString()
+                                             << QStringList();
+        QTest::newRow("not installed") << QString() << false << QString() << QString() << QStringList();
+        QTest::newRow("SoundVQ already chosen") << standard << false << "1" << QString() << QStringList();
+        QTest::newRow("asked not to") << standard << false << QString() << "No" << QStringList();
+    }
+
+    void promptNeedsAllFourConditions()
+    {
+        QFETCH(QString, installedAt);
+        QFETCH(bool, firstRun);
+        QFETCH(QString, useEncoder);
+        QFETCH(QString, checkAtStartup);
+        QFETCH(QStringList, shown);
+        TestEnvironment env;
+        if (!installedAt.isEmpty())
+            env.settings().save("Settings", "svqbatchpath", env.writeFile(installedAt, "MZ stand-in"));
+        if (!firstRun)
+            seedNormalAccount(env.settings());
+        if (!useEncoder.isEmpty())
+            env.settings().save("Settings", "UseEncoder", useEncoder);
+        if (!checkAtStartup.isEmpty())
+            env.settings().save("Settings", "CheckSVQAtStartup", checkAtStartup);
+        if (firstRun)
+            DialogSeam::answerMessage(QMessageBox::Ok);
+        if (shown.contains("frmSVQFound"))
+            answerPrompt(false, "cmdNo");
+        auto window = start(env);
+        QCOMPARE(shownKinds(), shown);
+    }
+
+    void answerTakesEffectAndDecidesTheNextStart_data()
+    {
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<QString>("storedEncoder");
+        QTest::addColumn<QString>("storedCheck");
+        QTest::addColumn<bool>("askedAgain");
+        const QString absent = "absent";
+        QTest::newRow("Yes") << QByteArray("cmdYes") << false << "1" << absent << false;
+        QTest::newRow("Yes, box ticked") << QByteArray("cmdYes") << true << "1" << "No" << false;
+        QTest::newRow("No") << QByteArray("cmdNo") << false << "0" << absent << true;
+        QTest::newRow("No, box ticked") << QByteArray("cmdNo") << true << "0" << "No" << false;
+        QTest::newRow("closed by its frame") << QByteArray() << false << absent << absent << true;
+        QTest::newRow("closed by its frame, box ticked") << QByteArray() << true << absent << absent << true;
+    }
+
+    void answerTakesEffectAndDecidesTheNextStart()
+    {
+        QFETCH(QByteArray, button);
+        QFETCH(bool, ticked);
+        QFETCH(QString, storedEncoder);
+        QFETCH(QString, storedCheck);
+        QFETCH(bool, askedAgain);
+        TestEnvironment env;
+        const QString encoder = env.installSoundVqAtDefaultLocation();
+        seedNormalAccount(env.settings());
+        answerPrompt(ticked, button.isEmpty() ? nullptr : button.constData());
+        auto window = start(env);
+
+        QCOMPARE(shownKinds(), QStringList{"frmSVQFound"});
+        QCOMPARE(env.settings().get("Settings", "UseEncoder", "absent"), storedEncoder);
+        QCOMPARE(env.settings().get("Settings", "CheckSVQAtStartup", "absent"), storedCheck);
+        const quint8 inUse = storedEncoder == "1" ? 1 : 0;
+        QCOMPARE(env.context().useEncoder, inUse);
+        QCOMPARE(window->lvwFiles()->rows().columnCount(), inUse == 1 ? 8 : 6);
+        QCOMPARE(env.context().svqPath, encoder);
+        QCOMPARE(env.settings().get("Settings", "svqbatchpath"), encoder);
+        window->close();
+
+        if (askedAgain)
+            answerPrompt(false, "cmdNo");
+        window = start(env);
+        QCOMPARE(shownKinds().count("frmSVQFound"), askedAgain ? 2 : 1);
+    }
+
+    void switchingBackToNttAsksAgainUnlessTickedOnce_data()
+    {
+        QTest::addColumn<bool>("ticked");
+        QTest::newRow("box never ticked") << false;
+        QTest::newRow("box ticked once") << true;
+    }
+
+    void switchingBackToNttAsksAgainUnlessTickedOnce()
+    {
+        QFETCH(bool, ticked);
+        TestEnvironment env;
+        env.installSoundVqAtDefaultLocation();
+        seedNormalAccount(env.settings());
+        answerPrompt(ticked, "cmdYes");
+        auto window = start(env);
+        QCOMPARE(env.context().useEncoder, quint8(1));
+
+        DialogSeam::answerDialog([](QDialog& options) {
+            child<QRadioButton>(options, "optEncoder0").click();
+            child<QPushButton>(options, "cmdOK").click();
+            return options.result();
+        });
+        OptionsDialog::showOptions(*window);
+        QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString("0"));
+        window->close();
+
+        if (!ticked)
+            answerPrompt(false, "cmdNo");
+        window = start(env);
+        const QStringList expected = ticked ? QStringList{"frmSVQFound", "frmOptions"}
+                                            : QStringList{"frmSVQFound", "frmOptions", "frmSVQFound"};
+        QCOMPARE(shownKinds(), expected);
+    }
+};
+
+QTEST_MAIN(SvqFoundPromptTest)
+#include "tst_svq_found_prompt.moc"

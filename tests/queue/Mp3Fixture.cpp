@@ -1,0 +1,97 @@
+#include "Mp3Fixture.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+#include <taglib/textidentificationframe.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace Mp3Fixture {
+
+namespace {
+constexpr int kSampleRate = 44100;
+
+TagLib::String toTagLib(const QString& text)
+{
+    return TagLib::String(text.toUtf8().constData(), TagLib::String::UTF8);
+}
+}
+
+QByteArray wav(double seconds, bool silent)
+{
+    const quint32 samples = quint32(seconds * kSampleRate);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + samples * 2);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(kSampleRate) << quint32(kSampleRate * 2)
+        << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << quint32(samples * 2);
+    for (quint32 i = 0; i < samples; ++i) {
+        const double level = silent ? 0.0 : 0.4 * std::sin(2 * std::numbers::pi * 440.0 * i / kSampleRate);
+        out << qint16(std::lround(level * 32767));
+    }
+    return bytes;
+}
+
+bool encode(const QString& mp3, double seconds, const QStringList& lameArgs)
+{
+    const QString source = mp3 + QStringLiteral(".source.wav");
+    QFile file(source);
+    if (!file.open(QIODevice::WriteOnly) || file.write(wav(seconds)) < 0)
+        return false;
+    file.close();
+    QProcess lame;
+    lame.start(QStringLiteral("lame"), QStringList{QStringLiteral("--quiet")} + lameArgs + QStringList{source, mp3});
+    const bool done = lame.waitForFinished(60000) && lame.exitStatus() == QProcess::NormalExit && lame.exitCode() == 0;
+    QFile::remove(source);
+    return done && QFileInfo(mp3).size() > 0;
+}
+
+bool writeTags(const QString& mp3, const QString& title, const QString& artist, const QString& comment,
+    unsigned year)
+{
+    TagLib::MPEG::File file(QFile::encodeName(mp3).constData());
+    TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
+    tag->setTitle(toTagLib(title));
+    tag->setArtist(toTagLib(artist));
+    tag->setComment(toTagLib(comment));
+    tag->setYear(year);
+    return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone);
+}
+
+bool writeCopyright(const QString& mp3, const QString& text)
+{
+    TagLib::MPEG::File file(QFile::encodeName(mp3).constData());
+    TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
+    tag->removeFrames("TCOP");
+    auto* frame = new TagLib::ID3v2::TextIdentificationFrame("TCOP", TagLib::String::UTF8);
+    frame->setText(toTagLib(text));
+    tag->addFrame(frame);
+    return file.save(TagLib::MPEG::File::ID3v2, TagLib::File::StripNone);
+}
+
+qint64 id3v2Size(const QString& mp3)
+{
+    QFile file(mp3);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray header = file.read(10);
+    if (header.size() < 10 || !header.startsWith("ID3"))
+        return 0;
+    qint64 size = 0;
+    for (int i = 6; i < 10; ++i)
+        size = (size << 7) | (quint8(header[i]) & 0x7f);
+    return 10 + size;
+}
+
+}

@@ -1,0 +1,223 @@
+#include "QueueWindow.h"
+#include "TestEnvironment.h"
+
+#include "platform/DialogSeam.h"
+#include "platform/Paths.h"
+#include "queue/BrowseDirDialog.h"
+#include "queue/DirectoryScan.h"
+#include "shell/MainWindow.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLocale>
+#include <QPushButton>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+constexpr uid_t kNobody = 65534;
+
+struct ChooserVisit {
+    QString openedAtStart;
+    bool recurseTickedAtStart = false;
+    bool recurseShown = false;
+    QString caption;
+    QString frameCaption;
+};
+
+// Answers the next folder chooser: notes how it opened, then either opens
+// the folder and presses OK, or presses Cancel when folder is empty.
+void answerChooser(ChooserVisit& visit, const QString& folder, bool recurse = true)
+{
+    DialogSeam::answerDialog([&visit, folder, recurse](QDialog& dialog) {
+        auto& chooser = static_cast<BrowseDirDialog&>(dialog);
+        visit.openedAtStart = chooser.openedFolder();
+        visit.recurseTickedAtStart = chooser.recurseBox()->isChecked();
+        visit.recurseShown = !chooser.recurseBox()->isHidden();
+        visit.caption = chooser.windowTitle();
+        visit.frameCaption = chooser.findChild<QGroupBox*>("fraFrame")->title();
+        if (folder.isEmpty()) {
+            chooser.findChild<QPushButton*>("cmdCancel")->click();
+            return int(QDialog::Rejected);
+        }
+        chooser.openFolder(folder);
+        chooser.recurseBox()->setChecked(recurse);
+        chooser.findChild<QPushButton*>("cmdOK")->click();
+        return int(QDialog::Accepted);
+    });
+}
+
+// Root reads every folder; to see an unreadable one skipped, the scan runs
+// with the rights of an ordinary user.
+template <typename Work>
+void withoutPrivileges(Work work)
+{
+    const bool root = geteuid() == 0;
+    if (root)
+        QVERIFY(seteuid(kNobody) == 0);
+    work();
+    if (root)
+        QVERIFY(seteuid(0) == 0);
+}
+}
+
+class DirectoryScanTest : public QObject {
+    Q_OBJECT
+private:
+    // The fixture tree: own files of several cases, an unreadable folder,
+    // a link back to the top, and two levels of subfolders.
+    QString makeTree(TestEnvironment& env, bool withLockedFolder = false)
+    {
+        for (const QString& name : QStringList{"a.MP3", "b.wav", "c.Wav", "d.mp2", "e.txt", "sub1/x.wav", "sub1/deep/y.wav",
+                 "sub2/z.wav"})
+            env.writeFile("tree/" + name, "0123456789");
+        env.writeFile("tree/empty.wav", QByteArray());
+        const QString tree = env.path("tree");
+        QFile::link(tree, tree + "/sub1/loop");
+        QFile::setPermissions(env.root(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        if (withLockedFolder) {
+            env.writeFile("tree/locked/w.wav", "0123456789");
+            QFile::setPermissions(tree + "/locked", QFile::Permissions());
+        }
+        return tree;
+    }
+
+    QStringList treeFiles(const QString& tree, const QStringList& names)
+    {
+        QStringList paths;
+        for (const QString& name : names)
+            paths.append(tree + "/" + name);
+        return paths;
+    }
+
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void scan_data()
+    {
+        QTest::addColumn<quint8>("recurse");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("own files only") << quint8(0) << QStringList{"a.MP3", "b.wav", "c.Wav"};
+        QTest::newRow("whole tree, own files first")
+            << quint8(1) << QStringList{"a.MP3", "b.wav", "c.Wav", "sub1/x.wav", "sub1/deep/y.wav", "sub2/z.wav"};
+    }
+
+    void scan()
+    {
+        QFETCH(quint8, recurse);
+        QFETCH(QStringList, found);
+        TestEnvironment env;
+        QueueWindow window(env, 0);
+        const QString tree = makeTree(env, true);
+        withoutPrivileges([&] {
+            window.main().directoryScan().AddDirectory(tree, recurse);
+            window.main().directoryScan().AddDirectory(tree, recurse);
+            window.main().directoryScan().AddDirectory(env.path("nowhere"), recurse);
+        });
+        QFile::setPermissions(tree + "/locked", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(window.paths(), treeFiles(tree, found));
+        QVERIFY(DialogSeam::shown().isEmpty());
+    }
+
+    void addDirectoryCommand_data()
+    {
+        QTest::addColumn<bool>("recurse");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("recurse ticked") << true << 6;
+        QTest::newRow("recurse cleared") << false << 3;
+    }
+
+    void addDirectoryCommand()
+    {
+        QFETCH(bool, recurse);
+        QFETCH(int, rows);
+        TestEnvironment env;
+        QueueWindow window(env, 0);
+        const QString tree = makeTree(env);
+        env.settings().save("Settings", "AddDirValue", tree + "/sub2");
+        ChooserVisit visit;
+        answerChooser(visit, tree, recurse);
+        QTest::mouseClick(window.main().cmdAddDir(), Qt::LeftButton);
+
+        QCOMPARE(visit.openedAtStart, tree + "/sub2");
+        QVERIFY(visit.recurseTickedAtStart);
+        QVERIFY(visit.recurseShown);
+        QCOMPARE(visit.caption, QString("Add directory..."));
+        QCOMPARE(visit.frameCaption, QString("Add directory:"));
+        QCOMPARE(DialogSeam::shown().size(), 1);
+        QCOMPARE(DialogSeam::shown()[0].kind, QString("frmBrowseDir"));
+        QCOMPARE(window.list().count(), rows);
+        QCOMPARE(env.settings().get("Settings", "AddDirValue"), tree);
+        QVERIFY(!env.context().cancelRequested);
+
+        // The next opening starts fresh, in the folder just chosen.
+        ChooserVisit again;
+        answerChooser(again, tree + "/sub1", false);
+        QTest::mouseClick(window.main().cmdAddDir(), Qt::LeftButton);
+        QCOMPARE(again.openedAtStart, tree);
+        QVERIFY(again.recurseTickedAtStart);
+        QCOMPARE(env.settings().get("Settings", "AddDirValue"), tree + "/sub1");
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    void cancelForgetsTheFolder_data()
+    {
+        QTest::addColumn<bool>("byFrame");
+        QTest::newRow("Cancel button") << false;
+        QTest::newRow("window frame") << true;
+    }
+
+    void cancelForgetsTheFolder()
+    {
+        QFETCH(bool, byFrame);
+        TestEnvironment env;
+        QueueWindow window(env, 0);
+        const QString tree = makeTree(env);
+        env.settings().save("Settings", "AddDirValue", tree);
+        bool cancelSeen = false;
+        DialogSeam::answerDialog([&](QDialog& dialog) {
+            if (byFrame) {
+                dialog.show();
+                dialog.close();
+            } else {
+                dialog.findChild<QPushButton*>("cmdCancel")->click();
+            }
+            cancelSeen = env.context().cancelRequested;
+            return int(QDialog::Rejected);
+        });
+        QTest::mouseClick(window.main().cmdAddDir(), Qt::LeftButton);
+        QVERIFY(cancelSeen);
+        QVERIFY(!env.context().cancelRequested);
+        QCOMPARE(window.list().count(), 0);
+        QCOMPARE(env.settings().get("Settings", "AddDirValue", "absent"), QString());
+
+        ChooserVisit next;
+        answerChooser(next, QString());
+        QTest::mouseClick(window.main().cmdAddDir(), Qt::LeftButton);
+        QCOMPARE(next.openedAtStart, QDir::cleanPath(Paths::systemTempFolder()));
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    // The options dialog's use: no recurse box, the bare folder back.
+    void chooserWithoutRecurseOption()
+    {
+        TestEnvironment env;
+        QueueWindow window(env, 0);
+        const QString tree = makeTree(env);
+        ChooserVisit visit;
+        answerChooser(visit, tree + "/sub1");
+        const QString chosen = window.main().directoryScan().BrowseForDirectory("Browse to temp dir", tree, false);
+        QCOMPARE(chosen, tree + "/sub1");
+        QVERIFY(!visit.recurseShown);
+        QCOMPARE(visit.caption, QString("Browse to temp dir..."));
+        QCOMPARE(visit.frameCaption, QString("Browse to temp dir:"));
+        QCOMPARE(visit.openedAtStart, tree);
+    }
+};
+
+QTEST_MAIN(DirectoryScanTest)
+#include "tst_directory_scan.moc"

@@ -1,0 +1,274 @@
+#include "QueueWindow.h"
+#include "TestEnvironment.h"
+
+#include "platform/DialogSeam.h"
+#include "queue/DirectoryScan.h"
+#include "queue/FileQueue.h"
+#include "queue/QueueList.h"
+#include "queue/QueueModel.h"
+#include "shell/MainWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLocale>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+const QString kLimitMessage = QStringLiteral("You may only encode 10000 files at a time!");
+
+// Small files hold real bytes; large ones are sparse so the tests stay cheap.
+QString makeFile(TestEnvironment& env, const QString& relative, qint64 bytes)
+{
+    const QString path = env.writeFile(relative, QByteArray(int(qMin<qint64>(bytes, 4096)), 'x'));
+    QFile(path).resize(bytes);
+    return path;
+}
+
+QStringList allValues(QueueWindow& window, int row)
+{
+    QStringList values;
+    for (int position = 1; position <= 7; ++position)
+        values.append(window.value(row, position));
+    return values;
+}
+}
+
+class FileAdmissionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void admission_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QStringList>("values"); // empty: refused
+
+        const auto wav = [](const QString& size) { return QStringList{"WAV", "---", size, "", "", "", ""}; };
+        const auto mp3 = [](const QString& size) { return QStringList{"MP3", "0", size, "", "", "", ""}; };
+        QTest::newRow("wav") << "plain.wav" << "file" << qint64(100) << wav("0KB");
+        QTest::newRow("upper-case WAV") << "LOUD.WAV" << "file" << qint64(100) << wav("0KB");
+        QTest::newRow("mixed-case Mp3") << "song.Mp3" << "file" << qint64(100) << mp3("0KB");
+        QTest::newRow("mp3 without dot") << "songmp3" << "file" << qint64(2048) << mp3("2KB");
+        QTest::newRow("wav without dot") << "takeWAV" << "file" << qint64(2048) << wav("2KB");
+        QTest::newRow("mp2") << "old.mp2" << "file" << qint64(100) << QStringList();
+        QTest::newRow("wave") << "long.wave" << "file" << qint64(100) << QStringList();
+        QTest::newRow("wav then more") << "a.wav.txt" << "file" << qint64(100) << QStringList();
+        QTest::newRow("trailing blank") << "blank.wav " << "file" << qint64(100) << QStringList();
+        QTest::newRow("zero bytes") << "empty.wav" << "file" << qint64(0) << QStringList();
+        QTest::newRow("missing") << "gone.wav" << "missing" << qint64(0) << QStringList();
+        QTest::newRow("folder") << "folder.wav" << "folder" << qint64(0) << QStringList();
+        QTest::newRow("511 bytes") << "511.wav" << "file" << qint64(511) << wav("0KB");
+        QTest::newRow("512 bytes round up") << "512.wav" << "file" << qint64(512) << wav("1KB");
+        QTest::newRow("half a megabyte") << "half.wav" << "file" << qint64(524288) << wav("512KB");
+        QTest::newRow("1048575 bytes") << "under.wav" << "file" << qint64(1048575) << wav("1024KB");
+        QTest::newRow("1048576 bytes") << "one.wav" << "file" << qint64(1048576) << wav("1.MB");
+        QTest::newRow("1572864 bytes") << "oneandahalf.wav" << "file" << qint64(1572864) << wav("1.5MB");
+        QTest::newRow("5000000 bytes") << "five.wav" << "file" << qint64(5000000) << wav("4.77MB");
+    }
+
+    void admission()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(qint64, bytes);
+        QFETCH(QStringList, values);
+        TestEnvironment env;
+        QueueWindow window(env, 1);
+        QString path = env.path("in/" + name);
+        if (kind == "file")
+            makeFile(env, "in/" + name, bytes);
+        else if (kind == "folder")
+            QDir().mkpath(path);
+
+        window.main().fileQueue().AddFileToQueue(path);
+
+        if (values.isEmpty()) {
+            QCOMPARE(window.list().count(), 0);
+            QCOMPARE(window.main().statusText(), QString("Ready!"));
+            QCOMPARE(env.context().queuedKilobytes, 0.0f);
+        } else {
+            QCOMPARE(window.paths(), QStringList{path});
+            QCOMPARE(allValues(window, 0), values);
+            QCOMPARE(window.list().rows().row(0).status, QueueRow::Status::Grey);
+            QCOMPARE(window.cell(0, 0), path);
+            QVERIFY(!window.list().rows().data(window.list().rows().index(0, 0), Qt::DecorationRole).isNull());
+            QCOMPARE(env.context().queuedKilobytes, float(bytes / 1024.0));
+            QVERIFY(window.main().statusText().endsWith(" in 1 files"));
+        }
+        QVERIFY(DialogSeam::shown().isEmpty());
+    }
+
+    void theSamePathIsListedOnce()
+    {
+        TestEnvironment env;
+        QueueWindow window(env, 0);
+        const QString path = makeFile(env, "in/a.wav", 2048);
+        window.main().fileQueue().AddFileToQueue(path);
+        window.main().fileQueue().AddFileToQueue(path);
+        QCOMPARE(window.paths(), QStringList{path});
+        QCOMPARE(env.context().queuedKilobytes, 2.0f);
+        QCOMPARE(window.main().statusText(), QString("Queued: 2KB in 1 files"));
+    }
+
+    // A folder of 10003 files fills the list and is refused three times;
+    // at the limit only the extension and duplicate tests still come first.
+    void theRowLimitRefusesEveryFurtherFileWithAMessage()
+    {
+        TestEnvironment env;
+        QueueWindow window(env, 0);
+        QDir().mkpath(env.path("many"));
+        for (int i = 0; i < FileQueue::kMaxRows + 3; ++i)
+            makeFile(env, QString("many/f%1.wav").arg(i, 5, 10, QLatin1Char('0')), 1);
+        for (int i = 0; i < 5; ++i)
+            DialogSeam::answerMessage(QMessageBox::Ok);
+
+        window.main().directoryScan().AddDirectory(env.path("many"), 0);
+        QCOMPARE(window.list().count(), FileQueue::kMaxRows);
+        QCOMPARE(window.paths().last(), env.path("many/f09999.wav"));
+        QCOMPARE(DialogSeam::shown().size(), 3);
+        for (const DialogSeam::Shown& shown : DialogSeam::shown()) {
+            QCOMPARE(shown.kind, QString("message"));
+            QCOMPARE(shown.caption, QString("Tolvane"));
+            QCOMPARE(shown.text, kLimitMessage);
+        }
+
+        FileQueue& queue = window.main().fileQueue();
+        queue.AddFileToQueue(env.path("many/f00000.wav"));
+        queue.AddFileToQueue(makeFile(env, "other/old.mp2", 10));
+        QCOMPARE(DialogSeam::shown().size(), 3);
+        queue.AddFileToQueue(env.path("other/missing.wav"));
+        queue.AddFileToQueue(makeFile(env, "other/empty.mp3", 0));
+        QCOMPARE(DialogSeam::shown().size(), 5);
+        QCOMPARE(window.list().count(), FileQueue::kMaxRows);
+        QCOMPARE(window.main().statusText(), QString("Queued: 10KB in 10000 files"));
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    void statusText_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QList<qint64>>("sizes");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("empty list") << "en_US" << QList<qint64>{} << "Ready!";
+        QTest::newRow("kilobytes add up") << "en_US" << QList<qint64>{2048, 3072} << "Queued: 5KB in 2 files";
+        QTest::newRow("under a kilobyte") << "en_US" << QList<qint64>{100} << "Queued: 0KB in 1 files";
+        QTest::newRow("1023.5 KB stays KB") << "en_US" << QList<qint64>{1048064} << "Queued: 1024KB in 1 files";
+        QTest::newRow("1536 KB") << "en_US" << QList<qint64>{1572864} << "Queued: 1.5MB in 1 files";
+        QTest::newRow("exactly 2048 KB") << "en_US" << QList<qint64>{1048576, 1048576} << "Queued: 2.MB in 2 files";
+        QTest::newRow("gigabyte") << "en_US" << QList<qint64>{1073741824} << "Queued: 1.GB in 1 files";
+        QTest::newRow("gigabyte and a half") << "en_US" << QList<qint64>{1073741824, 536870912}
+                                             << "Queued: 1.5GB in 2 files";
+        QTest::newRow("German separator") << "de_DE" << QList<qint64>{1572864} << "Queued: 1,5MB in 1 files";
+    }
+
+    void statusText()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QList<qint64>, sizes);
+        QFETCH(QString, expected);
+        QLocale::setDefault(QLocale(locale));
+        TestEnvironment env;
+        QueueWindow window(env, 0);
+        for (qsizetype i = 0; i < sizes.size(); ++i)
+            window.main().fileQueue().AddFileToQueue(makeFile(env, QString("in/%1.wav").arg(i), sizes[i]));
+        QCOMPARE(window.main().statusText(), expected);
+    }
+
+    void sizeTextFollowsTheLocale()
+    {
+        QLocale::setDefault(QLocale("de_DE"));
+        TestEnvironment env;
+        QueueWindow window(env, 0);
+        window.main().fileQueue().AddFileToQueue(makeFile(env, "in/a.wav", 1048576));
+        window.main().fileQueue().AddFileToQueue(makeFile(env, "in/b.wav", 5000000));
+        QCOMPARE(window.value(0, 3), QString("1,MB"));
+        QCOMPARE(window.value(1, 3), QString("4,77MB"));
+    }
+
+    void addFilesTakesEveryChosenFileInOrder()
+    {
+        TestEnvironment env;
+        QueueWindow window(env, 0);
+        const QString c = makeFile(env, "music/album/c.wav", 3072);
+        const QString a = makeFile(env, "music/album/a.wav", 1024);
+        const QString b = makeFile(env, "music/album/b.mp2", 2048);
+        DialogSeam::answerFiles(QStringList{c, a, b});
+        QTest::mouseClick(window.main().cmdAddFiles(), Qt::LeftButton);
+
+        QCOMPARE(window.paths(), (QStringList{c, a}));
+        const QString folder = env.path("music/album");
+        QCOMPARE(window.main().fileDialog().fileName(),
+            folder + QChar(0) + "c.wav" + QChar(0) + "a.wav" + QChar(0) + "b.mp2");
+        QCOMPARE(window.main().statusText(), QString("Queued: 4KB in 2 files"));
+
+        // The next use starts from the folder part of the kept name; a
+        // cancel leaves that name as it was.
+        DialogSeam::answerFiles(std::nullopt);
+        QTest::mouseClick(window.main().cmdAddFiles(), Qt::LeftButton);
+        QCOMPARE(DialogSeam::shown().last().kind, QString("files"));
+        QCOMPARE(DialogSeam::shown().last().text, folder);
+        QCOMPARE(window.list().count(), 2);
+        QCOMPARE(window.main().fileDialog().fileName().section(QChar(0), 0, 0), folder);
+
+        window.main().close();
+        QCOMPARE(env.settings().get("Settings", "Path"), env.path("music/"));
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    void addFilesWithOneFileKeepsItsFullPath()
+    {
+        TestEnvironment env;
+        QueueWindow window(env, 0);
+        const QString a = makeFile(env, "music/album/a.wav", 1024);
+        DialogSeam::answerFiles(QStringList{a});
+        QTest::mouseClick(window.main().cmdAddFiles(), Qt::LeftButton);
+        QCOMPARE(window.paths(), QStringList{a});
+        QCOMPARE(window.main().fileDialog().fileName(), a);
+        window.main().close();
+        QCOMPARE(env.settings().get("Settings", "Path"), env.path("music/album/"));
+    }
+
+    void columnsForTheEncoderChosenAtStartUp_data()
+    {
+        QTest::addColumn<quint8>("encoder");
+        QTest::addColumn<QStringList>("headers");
+        QTest::addColumn<QList<double>>("widths");
+        QTest::addColumn<QList<int>>("positions");
+        QTest::newRow("SoundVQ") << quint8(1)
+                                 << QStringList{"File name:", "Type:", "BR:", "File size:", "Title:", "Artist:",
+                                        "Copyright:", "Comment:"}
+                                 << QList<double>{0.3, 0.065, 0.05, 0.1, 0.11, 0.11, 0.11, 0.11}
+                                 << QList<int>{0, 1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("NTT") << quint8(0)
+                             << QStringList{"File name:", "Type:", "BR:", "File size:", "Title:", "Comment:"}
+                             << QList<double>{0.3, 0.065, 0.05, 0.1, 0.11, 0.36} << QList<int>{0, 1, 2, 3, 4, 5};
+    }
+
+    void columnsForTheEncoderChosenAtStartUp()
+    {
+        QFETCH(quint8, encoder);
+        QFETCH(QStringList, headers);
+        QFETCH(QList<double>, widths);
+        QFETCH(QList<int>, positions);
+        TestEnvironment env;
+        QueueWindow window(env, encoder);
+        QueueList& list = window.list();
+        window.main().resize(1200, 800);
+        QCOMPARE(window.headers(), headers);
+        for (int column = 0; column < headers.size(); ++column) {
+            QCOMPARE(list.header()->sectionSize(column), qRound(widths[column] * window.columnsWidth()));
+            QCOMPARE(list.rows().columns()[size_t(column)].position, positions[column]);
+            const auto alignment =
+                list.rows().headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
+            const bool centred = column >= 1 && column <= 3;
+            QCOMPARE(bool(alignment & Qt::AlignHCenter), centred);
+        }
+    }
+};
+
+QTEST_MAIN(FileAdmissionTest)
+#include "tst_file_admission.moc"

@@ -1,0 +1,153 @@
+#include "Mp3Fixture.h"
+#include "QueueWindow.h"
+#include "TestEnvironment.h"
+
+#include "platform/DialogSeam.h"
+#include "queue/FileQueue.h"
+#include "queue/Mp3Probe.h"
+#include "queue/QueueList.h"
+#include "shell/MainWindow.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+bool copyPrefix(const QString& from, const QString& to, qint64 bytes)
+{
+    QFile source(from);
+    QFile target(to);
+    return source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly)
+        && target.write(source.read(bytes)) >= 0;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+}
+
+class Mp3ProbeTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir fixtures_;
+
+    QString fixture(const QString& name) const { return fixtures_.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const QStringList tags{"--tt", "Title", "--ta", "Artist", "--tc", "Comment", "--ty", "1999"};
+        QVERIFY(Mp3Fixture::encode(fixture("cbr128.mp3"), 1.0, QStringList{"-b", "128", "--cbr", "--add-id3v2"} + tags));
+        QVERIFY(Mp3Fixture::writeCopyright(fixture("cbr128.mp3"), "Label"));
+        QVERIFY(Mp3Fixture::encode(fixture("short128.mp3"), 0.1, {"-b", "128", "--cbr"}));
+        QVERIFY(Mp3Fixture::encode(fixture("untagged160.mp3"), 1.0, {"-b", "160", "--cbr"}));
+        QVERIFY(Mp3Fixture::encode(fixture("vbr.mp3"), 1.0, {"-V", "4"}));
+        QVERIFY(Mp3Fixture::encode(fixture("mpeg2.mp3"), 1.0, {"--resample", "22.05", "-b", "32", "--cbr"}));
+        QVERIFY(Mp3Fixture::encode(fixture("mpeg25.mp3"), 1.0, {"--resample", "8", "-b", "8", "--cbr"}));
+        QVERIFY(Mp3Fixture::encode(fixture("v1only.mp3"), 1.0,
+            {"-b", "96", "--id3v1-only", "--tt", "Old", "--ta", "Band", "--tc", "note", "--ty", "1987"}));
+        QVERIFY(Mp3Fixture::encode(fixture("labelonly.mp3"), 1.0, {"-b", "64", "--cbr"}));
+        QVERIFY(Mp3Fixture::writeCopyright(fixture("labelonly.mp3"), "Label"));
+        QVERIFY(Mp3Fixture::encode(fixture("unicode.mp3"), 1.0, {"-b", "128", "--cbr"}));
+        QVERIFY(Mp3Fixture::writeTags(fixture("unicode.mp3"), "Ünïcödé ☃", "Björk", "Ça va", 2001));
+
+        const qint64 tagSize = Mp3Fixture::id3v2Size(fixture("cbr128.mp3"));
+        QVERIFY(tagSize > 10);
+        QVERIFY(copyPrefix(fixture("cbr128.mp3"), fixture("tagonly.mp3"), tagSize));
+        QVERIFY(copyPrefix(fixture("cbr128.mp3"), fixture("cutintag.mp3"), 30));
+        QVERIFY(copyPrefix(fixture("cbr128.mp3"), fixture("cutinaudio.mp3"), tagSize + 1000));
+        QVERIFY(writeBytes(fixture("text.mp3"), QByteArray(5000, 'x')));
+        QVERIFY(writeBytes(fixture("wave.mp3"), Mp3Fixture::wav(0.5, true)));
+        QVERIFY(writeBytes(fixture("frameheader.mp3"), QByteArray::fromHex("fffb9064") + QByteArray(100, '\0')));
+    }
+
+    void valuesOfTheProbedFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<quint8>("encoder");
+        QTest::addColumn<QStringList>("values"); // positions 2 and 4 to 7
+
+        QTest::newRow("CBR 128, SoundVQ") << "cbr128.mp3" << quint8(1)
+                                          << QStringList{"128", "Title", "Artist", "Label - 1999", "Comment"};
+        QTest::newRow("CBR 128, NTT") << "cbr128.mp3" << quint8(0)
+                                      << QStringList{"128", "Title", "Comment", "", ""};
+        QTest::newRow("a tenth of a second") << "short128.mp3" << quint8(1) << QStringList{"128", "", "", "", ""};
+        QTest::newRow("untagged 160") << "untagged160.mp3" << quint8(1) << QStringList{"160", "", "", "", ""};
+        // lame writes its VBR header into a 417-byte frame at 128 kbps: the
+        // 40 audio frames hold the other 4996 of 5413 bytes, 38.25 kbps.
+        QTest::newRow("VBR") << "vbr.mp3" << quint8(1) << QStringList{"38", "", "", "", ""};
+        QTest::newRow("MPEG-2 32") << "mpeg2.mp3" << quint8(1) << QStringList{"32", "", "", "", ""};
+        QTest::newRow("MPEG-2.5 8") << "mpeg25.mp3" << quint8(1) << QStringList{"8", "", "", "", ""};
+        QTest::newRow("ID3v1 only") << "v1only.mp3" << quint8(1)
+                                    << QStringList{"96", "Old", "Band", " - 1987", "note"};
+        QTest::newRow("copyright without year") << "labelonly.mp3" << quint8(1)
+                                                << QStringList{"64", "", "", "Label - 0", ""};
+        QTest::newRow("non-ASCII tags") << "unicode.mp3" << quint8(1)
+                                        << QStringList{"128", "Ünïcödé ☃", "Björk", " - 2001", "Ça va"};
+        QTest::newRow("tag without audio") << "tagonly.mp3" << quint8(1)
+                                           << QStringList{"0", "Title", "Artist", "Label - 1999", "Comment"};
+        QTest::newRow("cut inside the tag") << "cutintag.mp3" << quint8(1) << QStringList{"0", "", "", "", ""};
+        QTest::newRow("text named mp3") << "text.mp3" << quint8(1) << QStringList{"0", "", "", "", ""};
+        QTest::newRow("WAV named mp3") << "wave.mp3" << quint8(1) << QStringList{"0", "", "", "", ""};
+    }
+
+    void valuesOfTheProbedFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(quint8, encoder);
+        QFETCH(QStringList, values);
+        TestEnvironment env;
+        QueueWindow window(env, encoder);
+        window.main().fileQueue().AddFileToQueue(fixture(name));
+        QCOMPARE(window.paths(), QStringList{fixture(name)});
+        QCOMPARE(window.value(0, 1), QString("MP3"));
+        const QStringList probed{window.value(0, 2), window.value(0, 4), window.value(0, 5), window.value(0, 6),
+            window.value(0, 7)};
+        QCOMPARE(probed, values);
+        // The last column is "Comment:" under either encoder.
+        QCOMPARE(window.cell(0, window.headers().size() - 1), values[encoder == 1 ? 4 : 2]);
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    // Files a reader might trip over: a lone frame header, audio cut short.
+    void brokenAudioIsAdmittedWithWhateverCouldBeRead()
+    {
+        TestEnvironment env;
+        QueueWindow window(env, 1);
+        window.main().fileQueue().AddFileToQueue(fixture("frameheader.mp3"));
+        window.main().fileQueue().AddFileToQueue(fixture("cutinaudio.mp3"));
+        QCOMPARE(window.list().count(), 2);
+        QCOMPARE(window.value(1, 4), QString("Title"));
+        QCOMPARE(window.value(1, 2), QString("128"));
+    }
+
+    void copyrightJoin_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("joined");
+        QTest::newRow("neither") << "" << 0 << "";
+        QTest::newRow("text only") << "Label" << 0 << "Label - 0";
+        QTest::newRow("number only") << "" << 1999 << " - 1999";
+        QTest::newRow("both") << "Label" << 1999 << "Label - 1999";
+        QTest::newRow("text that reads 0") << "0" << 0 << "0 - 0";
+        QTest::newRow("largest number") << "" << 32767 << " - 32767";
+        QTest::newRow("negative number alone") << "" << -5 << "-5";
+        QTest::newRow("negative number with text") << "Label" << -5 << "Label - -5";
+    }
+
+    void copyrightJoin()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, number);
+        QFETCH(QString, joined);
+        QCOMPARE(Mp3Probe::joinCopyright(text, qint16(number)), joined);
+    }
+};
+
+QTEST_MAIN(Mp3ProbeTest)
+#include "tst_mp3_probe.moc"

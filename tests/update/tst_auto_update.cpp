@@ -1,0 +1,311 @@
+#include "TestEnvironment.h"
+#include "TestSigner.h"
+#include "UpdatePublisher.h"
+
+#include "platform/ProcessLauncher.h"
+#include "update/AutoUpdate.h"
+#include "update/UpdateInfoAnswer.h"
+#include "update/UpdateQuery.h"
+#include "update/UpdateStatusWindow.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QProcess>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using UpdateSetup = std::function<void(UpdatePublisher&, QStringList& urls, QString& publicKey)>;
+Q_DECLARE_METATYPE(UpdateSetup)
+
+namespace {
+const QString kReady = QStringLiteral("Click OK to begin installation of auto-update");
+const QString kCannotRun = QStringLiteral("Cannot run updater... please update manually!");
+const QString kUnreachable = QStringLiteral("Cannot reach the update server... please try again later!");
+constexpr QFile::Permissions kRunBits = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool runnable(const QString& path)
+{
+    return QFile::permissions(path) & QFile::ExeOwner;
+}
+
+// One update run against the test's site and FTP server, with the program
+// ending and the updater's start recorded instead of happening.
+class UpdateRun {
+public:
+    UpdateRun() : publisher(env.path("maker"))
+    {
+        standIn = env.writeFile("program/tolvane", "#!/bin/sh\necho old program\n");
+        QFile::setPermissions(standIn, QFile::permissions(standIn) | kRunBits);
+    }
+
+    AutoUpdate& start(const QUrl& siteBase, std::chrono::milliseconds requestTimeout = std::chrono::seconds(10))
+    {
+        AutoUpdate::Options options;
+        options.siteBase = siteBase;
+        options.executablePath = standIn;
+        options.screenPixels = QSize(1024, 768);
+        options.endProgram = [this] { ++programEnded; };
+        options.requestTimeout = requestTimeout;
+        options.downloadStallTimeout = std::chrono::seconds(10);
+        update = std::make_unique<AutoUpdate>(env.context(), nullptr, options);
+        QObject::connect(update.get(), &AutoUpdate::browserHideRequested,
+            [this](const QString& text) { hiddenBrowserLabels << text; });
+        QObject::connect(update.get(), &AutoUpdate::panelShowRequested, [this] { ++panelShown; });
+        update->RunAutoUpdate();
+        return *update;
+    }
+
+    QString status() const { return update->window()->status(); }
+    QPushButton* ok() const { return update->window()->okButton(); }
+    QString programFile(const QString& name) const { return env.programFolder() + "/" + name; }
+
+    // The maker's signed update: the updater and a new program that leaves
+    // a mark when it starts.
+    QStringList publishSignedUpdate()
+    {
+        const QString updater = publisher.put("/a/aupdate.exe", readAll(TOLVANE_AUPDATE));
+        const QString program = publisher.put("/b/tolvane-update.exe", newProgram());
+        if (!TestSigner::sign(updater, TestSigner::Form::Legacy) || !TestSigner::sign(program))
+            return {};
+        return {publisher.url("/a/aupdate.exe"), publisher.url("/a/aupdate.exe.minisig"),
+            publisher.url("/b/tolvane-update.exe"), publisher.url("/b/tolvane-update.exe.minisig")};
+    }
+
+    QByteArray newProgram() const { return "#!/bin/sh\necho started > '" + env.path("restarted").toUtf8() + "'\n"; }
+
+    TestEnvironment env;
+    UpdatePublisher publisher;
+    QString standIn;
+    std::unique_ptr<AutoUpdate> update;
+    QStringList hiddenBrowserLabels;
+    int panelShown = 0;
+    int programEnded = 0;
+};
+}
+
+class AutoUpdateTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { ProcessLauncher::beginRecording(); }
+    void cleanup() { ProcessLauncher::endRecording(); }
+
+    void answersTheServersQuestion_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("fragment");
+        QTest::newRow("setting") << "grg:abc:xCnt" << "grg_abc=7";
+        QTest::newRow("missing setting") << "grg:abc:Missing" << "grg_abc=notfound";
+        QTest::newRow("setting of another section") << "grg:abc:Left" << "grg_abc=notfound";
+        QTest::newRow("short reply") << "grg:ab" << "grg_ab=notfound";
+        QTest::newRow("screen") << "res" << "res_1024x768";
+        QTest::newRow("screen with more text") << "res:abc:xCnt" << "res_1024x768";
+        QTest::newRow("program name") << "exe" << "exe_tolvane";
+        QTest::newRow("letter case counts") << "GRG:abc:xCnt" << "";
+        QTest::newRow("unknown") << "upd" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void answersTheServersQuestion()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QString, fragment);
+        TestEnvironment env;
+        env.settings().save("Settings", "xCnt", "7");
+        env.settings().save("Windows", "Left", "120");
+        const UpdateInfoAnswer answer(env.settings(), "/opt/brellis/tolvane.bin", QSize(1024, 768));
+        QCOMPARE(answer.fragmentFor(reply), fragment);
+    }
+
+    void splitsTheFileList_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("two lines") << "ftp://h/a/aupdate.exe\nftp://h/b/tolvane-update.exe"
+                                   << QStringList{"ftp://h/a/aupdate.exe", "ftp://h/b/tolvane-update.exe"};
+        QTest::newRow("final line end") << "ftp://h/a\n" << QStringList{"ftp://h/a"};
+        QTest::newRow("empty line ends the list") << "ftp://h/a\n\nftp://h/b" << QStringList{"ftp://h/a"};
+        QTest::newRow("carriage return kept") << "ftp://h/a\r\nftp://h/b" << QStringList{"ftp://h/a\r", "ftp://h/b"};
+        QTest::newRow("nothing") << "" << QStringList{};
+        QStringList many;
+        for (int i = 1; i <= 25; ++i)
+            many << QString("ftp://h/%1").arg(i);
+        QTest::newRow("at most twenty") << many.join('\n') << many.mid(0, 20);
+    }
+
+    void splitsTheFileList()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QStringList, files);
+        QCOMPARE(UpdateQuery::fileList(reply), files);
+    }
+
+    void secondRequestCarriesTheAnswer_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("fragment");
+        QTest::newRow("program name") << "exe" << "exe_tolvane";
+        QTest::newRow("screen") << "res" << "res_1024x768";
+        QTest::newRow("setting") << "grg:abc:xCnt" << "grg_abc=7";
+        QTest::newRow("missing setting") << "grg:abc:nothing" << "grg_abc=notfound";
+        QTest::newRow("no question") << "" << "";
+    }
+
+    void secondRequestCarriesTheAnswer()
+    {
+        QFETCH(QString, question);
+        QFETCH(QString, fragment);
+        UpdateRun run;
+        run.env.settings().save("Settings", "xCnt", "7");
+        QVERIFY(run.publisher.start());
+        run.publisher.publish(question, {});
+        run.start(run.publisher.siteBase());
+        QCOMPARE(run.publisher.site().lastUpdateFragment(), fragment);
+        // An empty list leads straight to the final check.
+        QCOMPARE(run.status(), kCannotRun);
+    }
+
+    void installsASignedUpdateAndHandsOver()
+    {
+        UpdateRun run;
+        QVERIFY(run.publisher.start());
+        const QStringList urls = run.publishSignedUpdate();
+        QVERIFY(!urls.isEmpty());
+        run.publisher.publish("exe", urls);
+        run.env.settings().save("Settings", "UpdatePublicKey", TestSigner::publicKey());
+        run.env.writeFile("program/tolvane-update.exe", "left over from an earlier attempt");
+        run.env.context().log().WriteLog("Starting Tolvane");
+
+        AutoUpdate& update = run.start(run.publisher.siteBase());
+        QCOMPARE(run.hiddenBrowserLabels, QStringList{"Autoupdate in progress... please wait patiently!"});
+        QCOMPARE(run.status(), kReady);
+        QVERIFY(update.window()->isVisible());
+        QVERIFY(run.ok()->isEnabled());
+        QCOMPARE(readAll(run.programFile("tolvane-update.exe")), run.newProgram());
+        QVERIFY(runnable(run.programFile("tolvane-update.exe")));
+        QVERIFY(runnable(run.programFile("aupdate.exe")));
+        QVERIFY(ProcessLauncher::started().isEmpty());
+
+        run.ok()->click();
+        QCOMPARE(run.status(), QString("Files downloaded... restarting now"));
+        QVERIFY(!run.env.context().log().LogExists());
+        QCOMPARE(run.env.settings().get("AutoUpdate", "AppPath"), QFileInfo(run.standIn).canonicalFilePath());
+        QCOMPARE(run.env.settings().get("AutoUpdate", "NewAppPath"), run.programFile("tolvane-update.exe"));
+        QCOMPARE(ProcessLauncher::started().size(), 1);
+        QCOMPARE(ProcessLauncher::started()[0].program, run.programFile("aupdate.exe"));
+        QCOMPARE(run.programEnded, 1);
+        QCOMPARE(run.panelShown, 0);
+
+        // The downloaded updater does the rest, as it would after the end.
+        QProcess updater;
+        updater.start(run.programFile("aupdate.exe"));
+        QVERIFY(updater.waitForFinished(20000));
+        QCOMPARE(updater.exitCode(), 0);
+        QCOMPARE(readAll(run.standIn), run.newProgram());
+        QVERIFY(runnable(run.standIn));
+        QVERIFY(!QFile::exists(run.programFile("tolvane-update.exe")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(run.env.path("restarted")), 10000);
+    }
+
+    void refusesAnUpdateThatDoesNotVerify_data()
+    {
+        QTest::addColumn<UpdateSetup>("setup");
+        QTest::newRow("program changed after signing")
+            << UpdateSetup([](UpdatePublisher& publisher, QStringList&, QString&) {
+                   publisher.put("/b/tolvane-update.exe", "#!/bin/sh\necho not from the maker\n");
+               });
+        QTest::newRow("updater not listed") << UpdateSetup([](UpdatePublisher&, QStringList& urls, QString&) {
+            urls.removeIf([](const QString& url) { return url.contains("/aupdate.exe"); });
+        });
+        QTest::newRow("signature not listed") << UpdateSetup([](UpdatePublisher&, QStringList& urls, QString&) {
+            urls.removeIf([](const QString& url) { return url.endsWith("tolvane-update.exe.minisig"); });
+        });
+        QTest::newRow("signed with another key")
+            << UpdateSetup([](UpdatePublisher&, QStringList&, QString& publicKey) { publicKey.clear(); });
+        QTest::newRow("a download fails") << UpdateSetup([](UpdatePublisher& publisher, QStringList& urls, QString&) {
+            urls << publisher.url("/c/readme.txt");
+        });
+        QTest::newRow("no files") << UpdateSetup([](UpdatePublisher&, QStringList& urls, QString&) { urls.clear(); });
+    }
+
+    void refusesAnUpdateThatDoesNotVerify()
+    {
+        QFETCH(UpdateSetup, setup);
+        UpdateRun run;
+        QVERIFY(run.publisher.start());
+        QStringList urls = run.publishSignedUpdate();
+        QVERIFY(!urls.isEmpty());
+        QString publicKey = TestSigner::publicKey();
+        setup(run.publisher, urls, publicKey);
+        run.publisher.publish("exe", urls);
+        if (!publicKey.isEmpty())
+            run.env.settings().save("Settings", "UpdatePublicKey", publicKey);
+
+        AutoUpdate& update = run.start(run.publisher.siteBase());
+        QCOMPARE(run.status(), kCannotRun);
+        QVERIFY(run.ok()->isEnabled());
+        QVERIFY(!runnable(run.programFile("tolvane-update.exe")));
+        QVERIFY(!runnable(run.programFile("aupdate.exe")));
+
+        run.ok()->click();
+        QVERIFY(!update.window()->isVisible());
+        QCOMPARE(run.panelShown, 1);
+        QVERIFY(ProcessLauncher::started().isEmpty());
+        QCOMPARE(run.programEnded, 0);
+        QCOMPARE(run.env.settings().get("AutoUpdate", "AppPath"), QString());
+        QCOMPARE(readAll(run.standIn), QByteArray("#!/bin/sh\necho old program\n"));
+    }
+
+    void unreachableServiceEndsTheFlow_data()
+    {
+        QTest::addColumn<bool>("listening");
+        QTest::newRow("nothing listens") << false;
+        QTest::newRow("no answer in time") << true;
+    }
+
+    void unreachableServiceEndsTheFlow()
+    {
+        QFETCH(bool, listening);
+        UpdateRun run;
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress("127.0.0.1")));
+        const QUrl base(QString("http://127.0.0.1:%1").arg(silent.serverPort()));
+        if (!listening)
+            silent.close();
+
+        AutoUpdate& update = run.start(base, std::chrono::milliseconds(300));
+        QCOMPARE(run.status(), kUnreachable);
+        QVERIFY(update.window()->isVisible());
+        QVERIFY(run.ok()->isEnabled());
+        run.ok()->click();
+        QVERIFY(!update.window()->isVisible());
+        QCOMPARE(run.panelShown, 1);
+        QVERIFY(ProcessLauncher::started().isEmpty());
+    }
+
+    void updateWindowStaysOpenUntilTheEnd()
+    {
+        UpdateStatusWindow window(nullptr);
+        QCOMPARE(window.objectName(), QString("frmUpdateStatus"));
+        QCOMPARE(window.windowTitle(), QString("Downloading update files..."));
+        QCOMPARE(window.okButton()->text(), QString("&OK"));
+        window.show();
+        QVERIFY(!window.close());
+        QVERIFY(window.isVisible());
+        window.enableOk();
+        QVERIFY(window.close());
+    }
+};
+
+QTEST_MAIN(AutoUpdateTest)
+#include "tst_auto_update.moc"

@@ -1,0 +1,356 @@
+#include "PyFtpServer.h"
+#include "ScriptedFtpServer.h"
+#include "TestEnvironment.h"
+
+#include "update/FtpClient.h"
+#include "update/UpdateSettings.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+#include <functional>
+
+using ServerSetup = std::function<void(ScriptedFtpServer&)>;
+Q_DECLARE_METATYPE(ServerSetup)
+
+namespace {
+constexpr int kWaitMs = 10000;
+constexpr std::chrono::milliseconds kShortStall{300};
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(size);
+    for (char& byte : bytes)
+        byte = static_cast<char>(generator.bounded(256));
+    return bytes;
+}
+
+QString lastLine(const QStringList& lines)
+{
+    return lines.value(lines.size() - 1);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs one download to its end; the progress lines it showed.
+QStringList download(FtpClient& client, const QString& url, const QString& localFile)
+{
+    QStringList lines;
+    const auto connection = QObject::connect(&client, &FtpClient::progress, [&lines](const QString& line) { lines << line; });
+    QSignalSpy finished(&client, &FtpClient::finished);
+    if (client.FtpDownload(url, localFile))
+        finished.wait(kWaitMs);
+    QObject::disconnect(connection);
+    return lines;
+}
+}
+
+class FtpClientTest : public QObject {
+    Q_OBJECT
+private slots:
+    void parsesPassiveReplies_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("port above 50000") << "227 Entering Passive Mode (10,0,0,1,200,10)" << "10.0.0.1" << 51210;
+        QTest::newRow("usual") << "227 Entering Passive Mode (192,168,0,5,19,137)" << "192.168.0.5" << 5001;
+        QTest::newRow("last parenthesis counts") << "227 Mode (a) (127,0,0,1,4,1)" << "127.0.0.1" << 1025;
+        QTest::newRow("no parentheses") << "227 Entering Passive Mode 127,0,0,1,4,1" << "127.0.0.1" << 1025;
+        QTest::newRow("too few numbers") << "227 Entering Passive Mode (127,0,0,1,4)" << "" << 0;
+        QTest::newRow("byte out of range") << "227 Entering Passive Mode (127,0,0,1,256,1)" << "" << 0;
+        QTest::newRow("port zero") << "227 Entering Passive Mode (127,0,0,1,0,0)" << "" << 0;
+    }
+
+    void parsesPassiveReplies()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        const auto parsed = FtpClient::parsePassiveReply(line);
+        QCOMPARE(parsed.has_value(), port != 0);
+        if (parsed) {
+            QCOMPARE(parsed->host, host);
+            QCOMPARE(int(parsed->port), port);
+        }
+    }
+
+    void parsesUrls_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("nested path") << "ftp://ftp.brellis.example/dir/sub/file.exe" << "ftp.brellis.example" << 21
+                                     << "/dir/sub/file.exe";
+        QTest::newRow("explicit port") << "ftp://127.0.0.1:2121/a.exe" << "127.0.0.1" << 2121 << "/a.exe";
+        QTest::newRow("other scheme") << "http://host/a.exe" << "" << 0 << "";
+        QTest::newRow("scheme in capitals") << "FTP://host/a.exe" << "" << 0 << "";
+        QTest::newRow("no path") << "ftp://host" << "" << 0 << "";
+        QTest::newRow("no host") << "ftp:///a.exe" << "" << 0 << "";
+        QTest::newRow("bad port") << "ftp://host:99999/a.exe" << "" << 0 << "";
+    }
+
+    void parsesUrls()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, path);
+        const auto target = FtpClient::parseUrl(url);
+        QCOMPARE(target.has_value(), port != 0);
+        if (target) {
+            QCOMPARE(target->host, host);
+            QCOMPARE(int(target->port), port);
+            QCOMPARE(target->path, path);
+        }
+    }
+
+    void fetchesFilesByteForByteFromARealServer()
+    {
+        TestEnvironment env;
+        const QByteArray small("tiny update\n");
+        const QByteArray large = randomBytes(6 * 1024 * 1024 + 123);
+        env.writeFile("ftp/small.txt", small);
+        env.writeFile("ftp/dir/sub/large.bin", large);
+        PyFtpServer server;
+        QVERIFY(server.start(env.path("ftp")));
+
+        // One client, reused as the update does for each file.
+        FtpClient client;
+        client.setPassword(UpdateSettings(env.settings()).anonymousPassword());
+        const QStringList smallLines = download(client, server.url("/small.txt"), env.path("small.txt"));
+        QVERIFY2(client.succeeded(), qPrintable(client.failureReason()));
+        QCOMPARE(readAll(env.path("small.txt")), small);
+        QCOMPARE(lastLine(smallLines), QString("Downloaded 12 of 12 bytes"));
+
+        const QStringList largeLines = download(client, server.url("/dir/sub/large.bin"), env.path("large.bin"));
+        QVERIFY2(client.succeeded(), qPrintable(client.failureReason()));
+        QVERIFY(readAll(env.path("large.bin")) == large);
+        QCOMPARE(lastLine(largeLines), QString("Downloaded %1 of %1 bytes").arg(large.size()));
+        QVERIFY(client.transferDone());
+    }
+
+    void replacesALongerLocalFileWhole()
+    {
+        TestEnvironment env;
+        env.writeFile("ftp/short.bin", "new");
+        const QString local = env.writeFile("program/short.bin", QByteArray(100000, 'x'));
+        PyFtpServer server;
+        QVERIFY(server.start(env.path("ftp")));
+        FtpClient client;
+        download(client, server.url("/short.bin"), local);
+        QVERIFY2(client.succeeded(), qPrintable(client.failureReason()));
+        QCOMPARE(readAll(local), QByteArray("new"));
+    }
+
+    void missingFileOnARealServerFails()
+    {
+        TestEnvironment env;
+        PyFtpServer server;
+        QVERIFY(server.start(env.path("program")));
+        FtpClient client;
+        QSignalSpy finished(&client, &FtpClient::finished);
+        download(client, server.url("/nothere.exe"), env.path("nothere.exe"));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished[0][0].toBool(), false);
+        QVERIFY2(client.failureReason().contains("550"), qPrintable(client.failureReason()));
+        QVERIFY(!QFile::exists(env.path("nothere.exe")));
+    }
+
+    void pipelinesTheLoginAndHandlesAMultiLineGreeting()
+    {
+        TestEnvironment env;
+        ScriptedFtpServer server;
+        // The greeting only comes with the answer to PASS, so the login
+        // works only if the client sent both without waiting for it.
+        server.greeting.clear();
+        server.replies["USER"] = "";
+        server.replies["PASS"] = "220-Welcome to the scripted server\r\n220-230 is not meant here\r\n220 Ready\r\n"
+                                 "331 Password please\r\n230-Hello\r\n230 Logged in\r\n";
+        server.body = "program bytes";
+        QVERIFY(server.listen());
+        FtpClient client;
+        client.setPassword(UpdateSettings(env.settings()).anonymousPassword());
+        download(client, server.url("/dir/sub/file.exe"), env.path("file.exe"));
+        QVERIFY2(client.succeeded(), qPrintable(client.failureReason()));
+        QCOMPARE(readAll(env.path("file.exe")), QByteArray("program bytes"));
+        const QStringList expected{"USER anonymous", "PASS tolvane@brellis", "TYPE I", "SIZE /dir/sub/file.exe", "PASV",
+            "RETR /dir/sub/file.exe", "QUIT"};
+        QCOMPARE(server.commands(), expected);
+    }
+
+    void handlesSeveralRepliesInOneBlock()
+    {
+        TestEnvironment env;
+        ScriptedFtpServer server;
+        server.replies["TYPE"] = "";
+        server.replies["SIZE"] = "";
+        server.replies["PASV"] = "200 Binary\r\n213 5\r\n227 Entering Passive Mode %PASV%\r\n";
+        server.body = "12345";
+        QVERIFY(server.listen());
+        FtpClient client;
+        const QStringList lines = download(client, server.url("/a.exe"), env.path("a.exe"));
+        QVERIFY2(client.succeeded(), qPrintable(client.failureReason()));
+        QCOMPARE(lines, QStringList{"Downloaded 5 of 5 bytes"});
+    }
+
+    void readsRepliesThatArriveInPieces()
+    {
+        TestEnvironment env;
+        ScriptedFtpServer server;
+        server.splitReplies = true;
+        server.body = "pieces";
+        QVERIFY(server.listen());
+        FtpClient client;
+        download(client, server.url("/a.exe"), env.path("a.exe"));
+        QVERIFY2(client.succeeded(), qPrintable(client.failureReason()));
+        QCOMPARE(readAll(env.path("a.exe")), QByteArray("pieces"));
+    }
+
+    void refusedSizeShowsThePreviousSize()
+    {
+        TestEnvironment env;
+        ScriptedFtpServer server;
+        QVERIFY(server.listen());
+        FtpClient client;
+
+        server.replies["SIZE"] = "550 SIZE not allowed\r\n";
+        server.body = "abc";
+        QCOMPARE(download(client, server.url("/a"), env.path("a")), QStringList{"Downloaded 3 of 0 bytes"});
+
+        server.replies.remove("SIZE");
+        server.body = "abcdefg";
+        QCOMPARE(download(client, server.url("/b"), env.path("b")), QStringList{"Downloaded 7 of 7 bytes"});
+
+        server.replies["SIZE"] = "550 SIZE not allowed\r\n";
+        server.body = "xy";
+        QCOMPARE(download(client, server.url("/c"), env.path("c")), QStringList{"Downloaded 2 of 7 bytes"});
+        QVERIFY(client.succeeded());
+        QCOMPARE(readAll(env.path("c")), QByteArray("xy"));
+    }
+
+    void dataConnectionGoesToTheControlPeerOnly()
+    {
+        TestEnvironment env;
+        ScriptedFtpServer server;
+        server.namedAddress = "127.0.0.2";
+        server.body = "from the real peer";
+        QVERIFY(server.listen());
+        QVERIFY(server.dataPort() > 50000);
+        FtpClient client;
+        download(client, server.url("/a.exe"), env.path("a.exe"));
+        QVERIFY2(client.succeeded(), qPrintable(client.failureReason()));
+        QCOMPARE(readAll(env.path("a.exe")), QByteArray("from the real peer"));
+        QCOMPARE(server.decoyConnections(), 0);
+    }
+
+    void failingServersEndTheDownload_data()
+    {
+        QTest::addColumn<ServerSetup>("setup");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("greeting refuses") << ServerSetup([](ScriptedFtpServer& s) { s.greeting = "421 Too many users\r\n"; })
+                                          << "421 Too many users";
+        QTest::newRow("user refused") << ServerSetup([](ScriptedFtpServer& s) { s.replies["USER"] = "530 No anonymous\r\n"; })
+                                      << "refused USER anonymous: 530";
+        QTest::newRow("password refused")
+            << ServerSetup([](ScriptedFtpServer& s) { s.replies["PASS"] = "530 Login incorrect\r\n"; })
+            << "refused PASS: 530";
+        QTest::newRow("passive refused")
+            << ServerSetup([](ScriptedFtpServer& s) { s.replies["PASV"] = "425 No passive mode\r\n"; }) << "refused PASV: 425";
+        QTest::newRow("unreadable passive reply")
+            << ServerSetup([](ScriptedFtpServer& s) { s.replies["PASV"] = "227 Entering Passive Mode (x)\r\n"; })
+            << "unreadable passive address";
+        QTest::newRow("file missing")
+            << ServerSetup([](ScriptedFtpServer& s) { s.replies["RETR"] = "550 No such file\r\n"; }) << "refused RETR /a.exe: 550";
+        QTest::newRow("transfer aborted") << ServerSetup([](ScriptedFtpServer& s) {
+            s.body = "half of it";
+            s.transferEnd = "426 Connection closed; transfer aborted\r\n";
+        }) << "426";
+        QTest::newRow("drops at login") << ServerSetup([](ScriptedFtpServer& s) { s.dropOn = "USER"; })
+                                        << "closed the connection";
+        QTest::newRow("drops at transfer") << ServerSetup([](ScriptedFtpServer& s) { s.dropOn = "RETR"; })
+                                           << "closed the connection";
+        QTest::newRow("stops answering") << ServerSetup([](ScriptedFtpServer& s) { s.replies["PASV"] = ""; })
+                                         << "stopped answering";
+    }
+
+    void failingServersEndTheDownload()
+    {
+        QFETCH(ServerSetup, setup);
+        QFETCH(QString, reason);
+        TestEnvironment env;
+        ScriptedFtpServer server;
+        setup(server);
+        QVERIFY(server.listen());
+        FtpClient client;
+        client.setStallTimeout(kShortStall);
+        QSignalSpy finished(&client, &FtpClient::finished);
+        download(client, server.url("/a.exe"), env.path("a.exe"));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished[0][0].toBool(), false);
+        QVERIFY2(finished[0][1].toString().contains(reason), qPrintable(finished[0][1].toString()));
+        QVERIFY(client.transferDone());
+        QVERIFY(!QFile::exists(env.path("a.exe")));
+    }
+
+    void refusedConnectionFails()
+    {
+        TestEnvironment env;
+        quint16 closedPort = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress("127.0.0.1")));
+            closedPort = probe.serverPort();
+        }
+        FtpClient client;
+        download(client, QString("ftp://127.0.0.1:%1/a.exe").arg(closedPort), env.path("a.exe"));
+        QVERIFY(client.transferDone());
+        QVERIFY(!client.succeeded());
+        QVERIFY2(client.failureReason().contains("refused"), qPrintable(client.failureReason()));
+    }
+
+    void otherUrlsStartNothing()
+    {
+        FtpClient client;
+        QSignalSpy finished(&client, &FtpClient::finished);
+        QVERIFY(!client.FtpDownload("http://127.0.0.1/a.exe", "unused"));
+        QVERIFY(!client.FtpDownload("ftp://127.0.0.1", "unused"));
+        QVERIFY(client.transferDone());
+        QCOMPARE(finished.size(), 0);
+    }
+
+    void ftpFetchReportsProgressAndOutcome()
+    {
+        TestEnvironment env;
+        env.writeFile("ftp/update.bin", randomBytes(300000));
+        PyFtpServer server;
+        QVERIFY(server.start(env.path("ftp")));
+
+        QProcess fetch;
+        fetch.start(TOLVANE_FTP_FETCH, {server.url("/update.bin"), env.path("update.bin")});
+        QVERIFY(fetch.waitForFinished(kWaitMs));
+        QCOMPARE(fetch.exitCode(), 0);
+        const QStringList lines = QString::fromUtf8(fetch.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lastLine(lines), QString("Downloaded 300000 of 300000 bytes"));
+        QCOMPARE(readAll(env.path("update.bin")), readAll(env.path("ftp/update.bin")));
+
+        fetch.start(TOLVANE_FTP_FETCH, {server.url("/missing.bin"), env.path("missing.bin")});
+        QVERIFY(fetch.waitForFinished(kWaitMs));
+        QCOMPARE(fetch.exitCode(), 1);
+        QVERIFY(fetch.readAllStandardError().contains("550"));
+    }
+};
+
+QTEST_GUILESS_MAIN(FtpClientTest)
+#include "tst_ftp_client.moc"

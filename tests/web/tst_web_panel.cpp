@@ -1,0 +1,240 @@
+#include "TestEnvironment.h"
+
+#include "SiteServer.h"
+#include "platform/BrowserView.h"
+#include "platform/DialogSeam.h"
+#include "platform/ShellOpen.h"
+#include "queue/TagEditor.h"
+#include "shell/MainWindow.h"
+#include "shell/Startup.h"
+#include "web/CommandBridge.h"
+#include "web/WebPanel.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+std::unique_ptr<MainWindow> start(TestEnvironment& env, const QUrl& siteBase)
+{
+    AppContext& context = env.newContext();
+    context.siteBase = siteBase;
+    return std::unique_ptr<MainWindow>(Startup(context).run());
+}
+
+void seedNormalAccount(SettingsStore& settings)
+{
+    settings.save("Settings", "FirstRun", "No");
+    settings.save("VersionInfo", "Tolvane", "0.4");
+    settings.save("Settings", "CheckSVQAtStartup", "No");
+}
+
+QString pathAndQuery(const QUrl& url)
+{
+    return url.path() + (url.hasQuery() ? "?" + url.query() : QString());
+}
+
+// Waits for the panel to finish loading the page it was pointed at.
+bool waitForPage(WebPanel& panel, const QString& expected)
+{
+    return QTest::qWaitFor([&] {
+        return panel.browser() && pathAndQuery(panel.browser()->url()) == expected && panel.browserShown();
+    }, 20000);
+}
+
+// Follows a link of the shown page and waits until the page it leads to
+// has loaded.
+bool follow(WebPanel& panel, const QString& id, const QString& expected)
+{
+    QSignalSpy loads(&panel, &WebPanel::pageLoaded);
+    panel.browser()->runJavaScript("document.getElementById('" + id + "').click();");
+    return QTest::qWaitFor([&] {
+        for (const QList<QVariant>& load : loads) {
+            if (load[1].toBool() && pathAndQuery(load[0].toUrl()) == expected)
+                return true;
+        }
+        return false;
+    }, 20000);
+}
+
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+}
+
+class WebPanelTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        site_ = std::make_unique<SiteServer>();
+        QVERIFY(site_->listen(QHostAddress::LocalHost));
+        ShellOpen::beginRecording();
+    }
+
+    void cleanup()
+    {
+        ShellOpen::endRecording();
+    }
+
+    void firstRunIsCompletedThroughThePages_data()
+    {
+        QTest::addColumn<bool>("soundVqInstalled");
+        QTest::newRow("no SoundVQ encoder") << false;
+        QTest::newRow("SoundVQ at its standard place") << true;
+    }
+
+    void firstRunIsCompletedThroughThePages()
+    {
+        QFETCH(bool, soundVqInstalled);
+        TestEnvironment env;
+        if (soundVqInstalled)
+            env.installSoundVqAtDefaultLocation();
+        DialogSeam::answerMessage(QMessageBox::Ok);
+        auto window = start(env, site_->baseUrl());
+        WebPanel& panel = *window->webPanel();
+        QVERIFY(waitForPage(panel, "/tolvane/firstrun.php3"));
+
+        const QString second = QString("/tolvane/firstrun2.php3?svq=") + (soundVqInstalled ? "1" : "");
+        QVERIFY(follow(panel, "accept", second));
+        QVERIFY(!env.context().firstRun);
+
+        const QString located = env.writeFile("elsewhere/SVQbatch.exe", "MZ");
+        DialogSeam::answerFiles(QStringList{located});
+        QVERIFY(follow(panel, "locate", second));
+        QCOMPARE(env.settings().get("Settings", "svqbatchpath"), located);
+
+        QVERIFY(follow(panel, "finish", "/tolvane/welcome.php3?version=0.4&xcnt=0"));
+        QCOMPARE(env.settings().get("Settings", "FirstRun"), QString("No"));
+        QVERIFY(!window->inFirstRunLayout());
+        QVERIFY(window->programFrame()->isVisible());
+        QVERIFY(panel.tmrAd().isActive());
+        QVERIFY(panel.tmrStartup().isActive());
+        QCOMPARE(env.context().useEncoder, quint8(soundVqInstalled ? 1 : 0));
+        QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString(soundVqInstalled ? "1" : "0"));
+        QCOMPARE(window->tagEditor()->txtArtist->isVisible(), soundVqInstalled);
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    void commandEdgeCases()
+    {
+        TestEnvironment env;
+        seedNormalAccount(env.settings());
+        auto window = start(env, site_->baseUrl());
+        CommandBridge& bridge = window->commandBridge();
+        int updates = 0;
+        bridge.setAutoUpdate([&updates] { ++updates; });
+        const QUrl sitePage = site_->baseUrl().resolved(QUrl("/tolvane/welcome.php3"));
+        const QUrl foreignPage("http://127.0.0.2:8080/advert.html");
+
+        QVERIFY(!bridge.decide(QUrl("tolvane://ACCEPTTERMS"), sitePage, true));
+        QVERIFY(!bridge.decide(QUrl("tolvane://GETNEWVERSION/now"), sitePage, true));
+        QVERIFY(!bridge.decide(QUrl("tolvane://GETNEWVERSION"), foreignPage, true));
+        QVERIFY(!bridge.decide(QUrl("tolvanenewwindow://tolvane://GETNEWVERSION"), sitePage, true));
+        QVERIFY(bridge.decide(QUrl("http://127.0.0.1:9/map.html"), sitePage, true));
+        QVERIFY(!bridge.decide(QUrl("http://127.0.0.1:9/map.html?da2180"), sitePage, true));
+        QVERIFY(!bridge.decide(QUrl("tolvanenewwindow://http://127.0.0.1:9/news.html"), sitePage, true));
+        QVERIFY(bridge.decide(QUrl("http://127.0.0.1:9/plain.html"), sitePage, true));
+        QTest::qWait(50);
+
+        QCOMPARE(updates, 2);
+        QVERIFY(!env.context().firstRun);
+        QCOMPARE(ShellOpen::opened(), (QList<QUrl>{QUrl("http://127.0.0.1:9/map.html?da2180"), QUrl("http://127.0.0.1:9/news.html")}));
+        QVERIFY(env.context().log().LogExists());
+        QFile log(env.context().log().livePath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("Ignored command from a page outside the maker's site: tolvane://getnewversion"));
+    }
+
+    void panelStaysHiddenUntilAPageLoads()
+    {
+        TestEnvironment env;
+        seedNormalAccount(env.settings());
+        auto window = start(env, QUrl("http://127.0.0.1:" + QString::number(closedPort())));
+        WebPanel& panel = *window->webPanel();
+        QVERIFY(QTest::qWaitFor([&] { return panel.browser() && !panel.browser()->url().isEmpty(); }, 10000));
+        QTest::qWait(1500);
+        QVERIFY(!panel.browserShown());
+        QVERIFY(panel.behindLabel()->isVisible());
+        QCOMPARE(panel.behindLabel()->text(), QString("Trying to find an internet connection.."));
+
+        panel.setSiteBase(site_->baseUrl());
+        panel.NavigateTo("/tolvane/wherelabels.php3");
+        QVERIFY(waitForPage(panel, "/tolvane/wherelabels.php3"));
+        QVERIFY(panel.browser()->isVisible());
+    }
+
+    void advertsRotateEverySixthMinute()
+    {
+        TestEnvironment env;
+        seedNormalAccount(env.settings());
+        auto window = start(env, QUrl());
+        WebPanel& panel = *window->webPanel();
+        QCOMPARE(panel.tmrStartup().interval(), 60000);
+        QCOMPARE(panel.tmrAd().interval(), 60000); // the welcome page reset it
+        const QString advert = "/tolvane/ad.php3?version=0.4";
+
+        panel.tmrStartupTick();
+        QCOMPARE(pathAndQuery(panel.requestedUrl()), advert);
+        QVERIFY(!panel.tmrStartup().isActive());
+
+        panel.NavigateTo("/tolvane/wherelabels.php3");
+        for (int minute = 1; minute <= 5; ++minute) {
+            panel.tmrAdTick();
+            QCOMPARE(panel.adMinutes(), quint8(minute));
+        }
+        QCOMPARE(pathAndQuery(panel.requestedUrl()), QString("/tolvane/wherelabels.php3"));
+        panel.tmrAdTick();
+        QCOMPARE(pathAndQuery(panel.requestedUrl()), advert);
+        QCOMPARE(panel.adMinutes(), quint8(0));
+
+        panel.tmrAdTick();
+        panel.tmrAdTick();
+        panel.NavigateTo("/tolvane/wherelabels.php3");
+        QCOMPARE(panel.adMinutes(), quint8(0));
+        QCOMPARE(panel.tmrAd().interval(), 60000);
+    }
+
+    void menuAndLabelLinksOpenTheMakersPages()
+    {
+        TestEnvironment env;
+        seedNormalAccount(env.settings());
+        auto window = start(env, QUrl("http://127.0.0.1:9"));
+        for (const char* name : {"mnuWebBrellis", "mnuWebDL", "mnuWebForum"})
+            window->findChild<QAction*>(name)->trigger();
+        QCOMPARE(ShellOpen::opened(), (QList<QUrl>{QUrl("http://127.0.0.1:9/"), QUrl("http://127.0.0.1:9/software/"),
+                                          QUrl("http://127.0.0.1:9/bbs/")}));
+        QLabel* where = window->tagEditor()->lblWhere;
+        QVERIFY(where->isVisible());
+        QTest::mouseClick(where, Qt::LeftButton);
+        QCOMPARE(pathAndQuery(window->webPanel()->requestedUrl()), QString("/tolvane/wherelabels.php3"));
+    }
+
+private:
+    std::unique_ptr<SiteServer> site_;
+};
+
+int main(int argc, char* argv[])
+{
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking --disable-component-update --no-first-run");
+    BrowserView::registerSchemes({"tolvane", "tolvanenewwindow"});
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    WebPanelTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_web_panel.moc"
