@@ -7,6 +7,7 @@
 #include "queue/TagEditor.h"
 #include "shell/MainWindow.h"
 #include "shell/Startup.h"
+#include "update/UpdateStatusWindow.h"
 #include "web/CommandBridge.h"
 #include "web/WebPanel.h"
 
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -127,6 +129,32 @@ private slots:
         QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString(soundVqInstalled ? "1" : "0"));
         QCOMPARE(window->tagEditor()->txtArtist->isVisible(), soundVqInstalled);
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    void updateLinkOfTheWelcomePageRunsTheUpdate()
+    {
+        TestEnvironment env;
+        seedNormalAccount(env.settings());
+        env.writeFile("updates/update.ini", "[update]\nversion=0.5\nquestion=exe\nfiles=ftp://127.0.0.1:"
+                + QByteArray::number(closedPort()) + "/pub/tolvane-update.exe\n");
+        site_->setUpdatesFolder(env.path("updates"));
+        auto window = start(env, site_->baseUrl());
+        WebPanel& panel = *window->webPanel();
+        QVERIFY(waitForPage(panel, "/tolvane/welcome.php3?version=0.4&xcnt=1"));
+
+        panel.browser()->runJavaScript("document.getElementById('update').click();");
+        UpdateStatusWindow* updateWindow = nullptr;
+        QVERIFY(QTest::qWaitFor([&] {
+            updateWindow = window->findChild<UpdateStatusWindow*>("frmUpdateStatus");
+            return updateWindow && updateWindow->okButton()->isEnabled();
+        }, 20000));
+        QCOMPARE(site_->lastUpdateFragment(), QString("exe_tst_web_panel"));
+        QCOMPARE(updateWindow->status(), QString("Cannot run updater... please update manually!"));
+        QCOMPARE(panel.behindLabel()->text(), QString("Autoupdate in progress... please wait patiently!"));
+        QVERIFY(panel.behindLabel()->isVisible());
+
+        updateWindow->okButton()->click();
+        QVERIFY(QTest::qWaitFor([&] { return panel.browser()->isVisible(); }, 5000));
     }
 
     void commandEdgeCases()
