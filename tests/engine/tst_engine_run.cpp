@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QLocale>
 #include <QTest>
+#include <QUrlQuery>
 
 namespace {
 QueueRow::Status statusOf(MainWindow& window, int row)
@@ -54,7 +55,7 @@ private slots:
         QFETCH(bool, soundVq);
         EngineFixture fixture(soundVq ? EngineFixture::Encoder::SoundVq : EngineFixture::Encoder::Ntt);
         const QString wav = fixture.makeWav("music/song.wav");
-        const QString mp3 = fixture.makeMp3("music/tune.mp3",
+        const QString mp3 = fixture.makeMp3("music/tune & more #1.mp3",
             {"-b", "160", "--tt", "Tune Title", "--ta", "Tune Artist", "--tc", "Tune Comment", "--ty", "1999"});
         const QByteArray wavBytes = EngineFixture::readAll(wav);
         const QByteArray mp3Bytes = EngineFixture::readAll(mp3);
@@ -72,13 +73,15 @@ private slots:
         QCOMPARE(statusOf(fixture.window(), 1), QueueRow::Status::Green);
         QCOMPARE(EngineFixture::readAll(wav), wavBytes);
         QCOMPARE(EngineFixture::readAll(mp3), mp3Bytes);
-        QCOMPARE(leftoverFiles(fixture.env().path("music"), {"song.wav", "tune.mp3", "song.vqf", "tune.vqf"}), QStringList());
+        QCOMPARE(leftoverFiles(fixture.env().path("music"),
+                     {"song.wav", "tune & more #1.mp3", "song.vqf", "tune & more #1.vqf"}),
+            QStringList());
 
         const QString today = QLocale().toString(QDate::currentDate(), "M/d/yyyy");
         const QJsonObject wavTags = EngineFixture::probeTags(fixture.env().path("music/song.vqf"));
         QCOMPARE(wavTags["title"].toString(), QString("Song Title"));
         QCOMPARE(wavTags["comment"].toString(), "Encoded on " + today);
-        const QJsonObject mp3Tags = EngineFixture::probeTags(fixture.env().path("music/tune.vqf"));
+        const QJsonObject mp3Tags = EngineFixture::probeTags(fixture.env().path("music/tune & more #1.vqf"));
         QCOMPARE(mp3Tags["title"].toString(), QString("Tune Title"));
         if (soundVq) {
             QCOMPARE(wavTags["author"].toString(), QString("Song Artist"));
@@ -97,7 +100,7 @@ private slots:
             "Current file: '" + wav + "'", soundVq ? "Writing output script file" : "Removing WAV header for NTT encoder",
             "Command string: ", soundVq ? "Launching SVQ encoder" : "Launching NTT encoder", "Deleting NTT readme",
             "No temp wave file?", "Conversion successful!", "Current file: '" + mp3 + "'", "Converting to WAV: '" + mp3 + "'",
-            "Done decoding WAV file", "Current file: '" + fixture.env().path("music/tune.wav") + "'",
+            "Done decoding WAV file", "Current file: '" + fixture.env().path("music/tune & more #1.wav") + "'",
             "Deleting temp WAV file ('", "Delete succeeded", "Conversion successful!", "Done encoding batch"};
         qsizetype at = 0;
         for (const QString& line : expectedOrder) {
@@ -107,7 +110,10 @@ private slots:
         }
         QVERIFY(fixture.window().cmdEncode()->isEnabled());
         QVERIFY(!fixture.window().statusWindowLoaded());
-        QCOMPARE(fixture.window().webPanel()->requestedUrl().path(), QString("/tolvane/convertsuccessful.php3"));
+        const QUrl successPage = fixture.window().webPanel()->requestedUrl();
+        QCOMPARE(successPage.path(), QString("/tolvane/convertsuccessful.php3"));
+        QCOMPARE(QUrlQuery(successPage).queryItemValue("file", QUrl::FullyDecoded), mp3);
+        QCOMPARE(QUrlQuery(successPage).queryItemValue("enc"), QString(soundVq ? "1" : "0"));
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 
