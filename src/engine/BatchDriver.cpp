@@ -247,6 +247,15 @@ void BatchDriver::cleanUpAfterEncoder()
         return;
     }
     batch.FromMp3 = false;
+    // A failed strip or restore leaves no work path; the temporary file is
+    // still ours to remove, under whichever of its names it has.
+    if (batch.WorkPath.isEmpty()) {
+        const QString temporary = batch.entries.entry(batch.CurrentIndex).FileName;
+        for (const QString& candidate : {temporary, WavHeaderStrip::rawPathFor(temporary)}) {
+            if (QFileInfo(candidate).isFile())
+                batch.WorkPath = candidate;
+        }
+    }
     log.WriteLog(QStringLiteral("Deleting temp WAV file (") + quotedPath(batch.WorkPath) + QStringLiteral(")"));
     if (batch.WorkPath.isEmpty()) {
         log.WriteLog(QStringLiteral("No temp wave file?"));

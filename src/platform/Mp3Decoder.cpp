@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 #include <cstdio>
+#include <vector>
 
 namespace {
 constexpr int kBytesPerSample = 2;
@@ -62,8 +63,11 @@ int Mp3Decoder::open(const QString& source, const QString& target)
     }
     // "x": never replace a file that appeared at the target meanwhile.
     target_ = std::fopen(QFile::encodeName(target).constData(), "wbx");
-    // Samples arrive a frame (about 4.6 KB) at a time; write them in larger blocks.
-    if (!target_ || std::setvbuf(target_, nullptr, _IOFBF, kWriteBufferBytes) != 0 || !writeHeader(0)) {
+    // Samples arrive a frame (about 4.6 KB) at a time; write them in larger
+    // blocks. The C library takes the size only with a buffer of our own.
+    writeBuffer_.resize(kWriteBufferBytes);
+    if (!target_ || std::setvbuf(target_, writeBuffer_.data(), _IOFBF, writeBuffer_.size()) != 0
+        || !writeHeader(0)) {
         close();
         return 4;
     }
@@ -101,8 +105,8 @@ bool Mp3Decoder::start()
     return true;
 }
 
-// Frame by frame, straight from the library's buffer: progress can follow
-// the step however short the file, and no sample is copied twice.
+// Frame by frame, so that progress can follow the step however short the
+// file is.
 void Mp3Decoder::decode()
 {
     quint64 dataBytes = 0;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 struct mpg123_handle_struct;
 
@@ -43,6 +44,7 @@ private:
 
     mpg123_handle_struct* handle_ = nullptr;
     std::FILE* target_ = nullptr;
+    std::vector<char> writeBuffer_;
     long rate_ = 0;
     int channels_ = 0;
     qint32 frameCount_ = 0;

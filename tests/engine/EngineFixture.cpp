@@ -56,6 +56,9 @@ EngineFixture::EngineFixture(Encoder encoder)
     qputenv("TOLVANE_TEST_ENCODER_LOG", encoderLog().toUtf8());
     qputenv("TOLVANE_TEST_ENCODER_STEP_MS", "20");
     qunsetenv("TOLVANE_TEST_ENCODER_MODE");
+    // The system temporary folder takes the SoundVQ script; keep it inside the test.
+    QDir().mkpath(env_.path("tmp"));
+    qputenv("TMPDIR", env_.path("tmp").toUtf8());
     window_.reset(Startup(env_.newContext()).run());
 }
 

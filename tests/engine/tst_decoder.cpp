@@ -10,6 +10,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -168,8 +169,9 @@ private slots:
         for (const QString& name : standing) {
             if (name.endsWith('/'))
                 QDir(root.path()).mkpath(name);
-            QFile file(root.filePath(name));
-            QVERIFY(name.endsWith('/') || (file.open(QIODevice::WriteOnly) && file.write("user's") == 6));
+            else
+                write(root.filePath(name), "user's");
+            QVERIFY(QFileInfo::exists(root.filePath(name)));
         }
         const QString folder = tempFolder.isEmpty() ? QString() : root.path() + "/" + tempFolder;
 
