@@ -20,7 +20,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMainWindow>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -147,15 +149,17 @@ int main(int argc, char** argv)
         settings);
     context.useEncoder = 1;
 
-    QWidget window;
-    QLabel status(&window);
+    // The list and the status line as the main window holds them.
+    QMainWindow window;
     auto* list = new QueueList(&window);
+    window.setCentralWidget(list);
+    auto* status = new QLabel(&window);
+    window.statusBar()->addWidget(status, 1);
     window.resize(1000, 600);
-    list->resize(980, 500);
     window.show();
     FileQueue queue(context, *list, &window);
     queue.createColumns(1);
-    queue.setStatusListener([&] { status.setText(queue.statusText()); });
+    queue.setStatusListener([&] { status->setText(queue.statusText()); });
     DirectoryScan scan(context, queue, &window);
 
     warmUp(folders.first());
@@ -166,23 +170,27 @@ int main(int argc, char** argv)
     int admitted = 0;
     for (int round = 0; round < kRounds; ++round) {
         const bool first = round == 0;
-        admission.keepBest(Timing::of([&] {
+        const Timing admitRound = Timing::of([&] {
             scan.AddDirectory(folders.first(), 1);
             app.processEvents();
-        }), first);
+        });
         admitted = list->count();
         const QStringList paths = rowPaths(list->rows());
         qint64 checksum = 0;
-        tagLib.keepBest(Timing::of([&] { checksum = bareTagLibRead(paths); }), first);
+        const Timing tagLibRound = Timing::of([&] { checksum = bareTagLibRead(paths); });
         if (printEachRow && first)
             printRows(rowsOut, list->rows());
-        removal.keepBest(Timing::of([&] {
+        const Timing removalRound = Timing::of([&] {
             list->selectAll();
             queue.removeRows(list->selectedPositions());
             app.processEvents();
-        }), first);
-        out << "round " << round + 1 << ": " << admitted << " admitted, TagLib checksum " << checksum << ", then "
-            << list->count() << " rows, status \"" << status.text() << "\"\n";
+        });
+        out << "round " << round + 1 << ": admission " << admitRound.wall << " s, bare TagLib " << tagLibRound.wall
+            << " s, removal " << removalRound.wall << " s; " << admitted << " admitted, TagLib checksum " << checksum
+            << ", then " << list->count() << " rows, status \"" << status->text() << "\"\n";
+        admission.keepBest(admitRound, first);
+        tagLib.keepBest(tagLibRound, first);
+        removal.keepBest(removalRound, first);
     }
 
     out << "best of " << kRounds << " rounds, " << admitted << " files:\n";

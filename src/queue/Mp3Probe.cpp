@@ -29,13 +29,15 @@ int samplesPerFrame(const TagLib::MPEG::Properties& properties)
     return 1152;
 }
 
-// The frame that carries the VBR header: the one right after the ID3v2 tag
-// in nearly every file, else the first frame a search finds.
-TagLib::MPEG::Header carrierFrame(TagLib::MPEG::File& file)
+// The frame that carries the VBR header: in nearly every file the one right
+// after the ID3v2 tag, which spares a search through the file; else the
+// first frame that search finds.
+TagLib::MPEG::Header carrierFrame(TagLib::MPEG::File& file, const TagLib::MPEG::Properties& properties)
 {
     const long afterTag = file.hasID3v2Tag() ? long(file.ID3v2Tag()->header()->completeTagSize()) : 0;
     const TagLib::MPEG::Header atTagEnd(&file, afterTag, false);
-    if (atTagEnd.isValid())
+    if (atTagEnd.isValid() && atTagEnd.version() == properties.version() && atTagEnd.layer() == properties.layer()
+        && atTagEnd.sampleRate() == properties.sampleRate())
         return atTagEnd;
     const long first = file.firstFrameOffset();
     return TagLib::MPEG::Header(&file, first >= 0 ? first : 0, false);
@@ -50,7 +52,7 @@ double bitsPerSecond(TagLib::MPEG::File& file, const TagLib::MPEG::Properties& p
 {
     const TagLib::MPEG::XingHeader* xing = properties.xingHeader();
     if (xing && xing->totalFrames() > 0 && xing->totalSize() > 0 && properties.sampleRate() > 0) {
-        const TagLib::MPEG::Header carrier = carrierFrame(file);
+        const TagLib::MPEG::Header carrier = carrierFrame(file, properties);
         const double audioBytes = double(xing->totalSize()) - (carrier.isValid() ? carrier.frameLength() : 0);
         const double seconds = double(xing->totalFrames()) * samplesPerFrame(properties) / properties.sampleRate();
         if (audioBytes > 0)

@@ -7,6 +7,7 @@
 #include "queue/FileQueue.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
+#include "shell/Product.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -82,7 +83,7 @@ void QueueCommands::deleteFile()
     removeSelected();
     QFile doomed(file);
     if (!doomed.remove()) {
-        DialogSeam::message(owner_, QStringLiteral("Tolvane"),
+        DialogSeam::message(owner_, Product::kName,
             QStringLiteral("The file '") + file + QStringLiteral("' could not be deleted:  ") + doomed.errorString(),
             DialogSeam::Icon::Warning);
     }

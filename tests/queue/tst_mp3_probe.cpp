@@ -14,12 +14,13 @@
 #include <QTest>
 
 namespace {
-bool copyPrefix(const QString& from, const QString& to, qint64 bytes)
+// The first bytes of a file, or all of it for -1.
+QByteArray readPrefix(const QString& path, qint64 bytes)
 {
-    QFile source(from);
-    QFile target(to);
-    return source.open(QIODevice::ReadOnly) && target.open(QIODevice::WriteOnly)
-        && target.write(source.read(bytes)) >= 0;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return bytes < 0 ? file.readAll() : file.read(bytes);
 }
 
 bool writeBytes(const QString& path, const QByteArray& bytes)
@@ -57,9 +58,11 @@ private slots:
 
         const qint64 tagSize = Mp3Fixture::id3v2Size(fixture("cbr128.mp3"));
         QVERIFY(tagSize > 10);
-        QVERIFY(copyPrefix(fixture("cbr128.mp3"), fixture("tagonly.mp3"), tagSize));
-        QVERIFY(copyPrefix(fixture("cbr128.mp3"), fixture("cutintag.mp3"), 30));
-        QVERIFY(copyPrefix(fixture("cbr128.mp3"), fixture("cutinaudio.mp3"), tagSize + 1000));
+        QVERIFY(writeBytes(fixture("tagonly.mp3"), readPrefix(fixture("cbr128.mp3"), tagSize)));
+        QVERIFY(writeBytes(fixture("cutintag.mp3"), readPrefix(fixture("cbr128.mp3"), 30)));
+        QVERIFY(writeBytes(fixture("cutinaudio.mp3"), readPrefix(fixture("cbr128.mp3"), tagSize + 1000)));
+        QVERIFY(writeBytes(fixture("gapbeforeaudio.mp3"),
+            readPrefix(fixture("cbr128.mp3"), tagSize) + QByteArray(100, '\0') + readPrefix(fixture("vbr.mp3"), -1)));
         QVERIFY(writeBytes(fixture("text.mp3"), QByteArray(5000, 'x')));
         QVERIFY(writeBytes(fixture("wave.mp3"), Mp3Fixture::wav(0.5, true)));
         QVERIFY(writeBytes(fixture("frameheader.mp3"), QByteArray::fromHex("fffb9064") + QByteArray(100, '\0')));
@@ -80,6 +83,8 @@ private slots:
         // lame writes its VBR header into a 417-byte frame at 128 kbps: the
         // 40 audio frames hold the other 4996 of 5413 bytes, 38.25 kbps.
         QTest::newRow("VBR") << "vbr.mp3" << quint8(1) << QStringList{"38", "", "", "", ""};
+        QTest::newRow("VBR after a gap") << "gapbeforeaudio.mp3" << quint8(1)
+                                         << QStringList{"38", "Title", "Artist", "Label - 1999", "Comment"};
         QTest::newRow("MPEG-2 32") << "mpeg2.mp3" << quint8(1) << QStringList{"32", "", "", "", ""};
         QTest::newRow("MPEG-2.5 8") << "mpeg25.mp3" << quint8(1) << QStringList{"8", "", "", "", ""};
         QTest::newRow("ID3v1 only") << "v1only.mp3" << quint8(1)

@@ -173,7 +173,9 @@ private slots:
         QCOMPARE(DialogSeam::shown().size(), 2);
         QCOMPARE(DialogSeam::shown()[1].caption, QString("Tolvane"));
         QVERIFY(DialogSeam::shown()[1].text.contains("'" + paths[1] + "'"));
-        QVERIFY(DialogSeam::shown()[1].text.contains("No such file"));
+        QFile gone(paths[1]);
+        QVERIFY(!gone.remove());
+        QVERIFY(DialogSeam::shown()[1].text.endsWith(gone.errorString()));
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 
