@@ -51,10 +51,14 @@ QString FormatWhole(double value)
 QString FormatDecimal(double value)
 {
     const qint64 hundredths = static_cast<qint64>(roundHalfUp(value * 100.0));
-    QString decimals = QStringLiteral("%1").arg(hundredths % 100, 2, 10, QLatin1Char('0'));
-    while (decimals.endsWith(QLatin1Char('0')))
-        decimals.chop(1);
-    return QString::number(hundredths / 100) + QLocale().decimalPoint() + decimals;
+    const int tenths = int(hundredths % 100) / 10;
+    const int last = int(hundredths % 10);
+    QString text = QString::number(hundredths / 100) + QLocale().decimalPoint();
+    if (tenths != 0 || last != 0)
+        text += QChar(u'0' + tenths);
+    if (last != 0)
+        text += QChar(u'0' + last);
+    return text;
 }
 
 QString SingleToText(float value)
