@@ -43,8 +43,7 @@ void putLE(QByteArray& bytes, quint32 value, int size)
 EngineFixture::EngineFixture(Encoder encoder)
 {
     SettingsStore& settings = env_.settings();
-    settings.save("Settings", "FirstRun", "No");
-    settings.save("VersionInfo", "Tolvane", "0.4");
+    env_.seedNormalStart();
     settings.save("Settings", "CheckSVQAtStartup", "No");
     settings.save("Settings", "IdleProcess", "0");
     installEncoder("test_ntt_encoder", env_.programFolder() + "/VQenc.exe");
@@ -59,7 +58,7 @@ EngineFixture::EngineFixture(Encoder encoder)
     // The system temporary folder takes the SoundVQ script; keep it inside the test.
     QDir().mkpath(env_.path("tmp"));
     qputenv("TMPDIR", env_.path("tmp").toUtf8());
-    window_.reset(Startup(env_.newContext()).run());
+    window_ = env_.startMainWindow();
 }
 
 EngineFixture::~EngineFixture()
@@ -171,7 +170,7 @@ void EngineFixture::crashAndRestart()
     // Deliberately leaked: a crashed program runs no destructors.
     window_->hide();
     (void)window_.release();
-    window_.reset(Startup(env_.newContext()).run());
+    window_ = env_.startMainWindow();
 }
 
 QString EngineFixture::logText()

@@ -29,9 +29,8 @@ const QString kNotFound = QStringLiteral("Encoder not found at the specified loc
 
 std::unique_ptr<MainWindow> start(TestEnvironment& env)
 {
-    env.settings().save("Settings", "FirstRun", "No");
-    env.settings().save("VersionInfo", "Tolvane", "0.4");
-    return std::unique_ptr<MainWindow>(Startup(env.newContext()).run());
+    env.seedNormalStart();
+    return env.startMainWindow();
 }
 
 template <typename T = QWidget>

@@ -23,15 +23,10 @@ const QString kFound = QStringLiteral(
     "does not support everything (i.e. artist/copyright tags).  The built-in encoder is faster, however.  Would you "
     "like to use the SoundVQ encoder as your default encoder?");
 
-void seedNormalAccount(SettingsStore& settings)
-{
-    settings.save("Settings", "FirstRun", "No");
-    settings.save("VersionInfo", "Tolvane", "0.4");
-}
 
 std::unique_ptr<MainWindow> start(TestEnvironment& env)
 {
-    return std::unique_ptr<MainWindow>(Startup(env.newContext()).run());
+    return env.startMainWindow();
 }
 
 template <typename T>
@@ -76,7 +71,7 @@ private slots:
     {
         TestEnvironment env;
         env.installSoundVqAtDefaultLocation();
-        seedNormalAccount(env.settings());
+        env.seedNormalStart();
         QStringList texts;
         bool unticked = false;
         bool mainWindowExists = true;
@@ -128,7 +123,7 @@ private slots:
         if (!installedAt.isEmpty())
             env.settings().save("Settings", "svqbatchpath", env.writeFile(installedAt, "MZ stand-in"));
         if (!firstRun)
-            seedNormalAccount(env.settings());
+            env.seedNormalStart();
         if (!useEncoder.isEmpty())
             env.settings().save("Settings", "UseEncoder", useEncoder);
         if (!checkAtStartup.isEmpty())
@@ -166,7 +161,7 @@ private slots:
         QFETCH(bool, askedAgain);
         TestEnvironment env;
         const QString encoder = env.installSoundVqAtDefaultLocation();
-        seedNormalAccount(env.settings());
+        env.seedNormalStart();
         answerPrompt(ticked, button.isEmpty() ? nullptr : button.constData());
         auto window = start(env);
 
@@ -198,7 +193,7 @@ private slots:
         QFETCH(bool, ticked);
         TestEnvironment env;
         env.installSoundVqAtDefaultLocation();
-        seedNormalAccount(env.settings());
+        env.seedNormalStart();
         answerPrompt(ticked, "cmdYes");
         auto window = start(env);
         QCOMPARE(env.context().useEncoder, quint8(1));

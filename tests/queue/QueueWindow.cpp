@@ -10,10 +10,9 @@
 
 QueueWindow::QueueWindow(TestEnvironment& env, quint8 encoder)
 {
-    env.settings().save("Settings", "FirstRun", "No");
-    env.settings().save("VersionInfo", "Tolvane", "0.4");
+    env.seedNormalStart();
     env.settings().save("Settings", "UseEncoder", QString::number(encoder));
-    window_.reset(Startup(env.newContext()).run());
+    window_ = env.startMainWindow();
     columnsWidth_ = window_->lvwFiles()->width();
     window_->resize(1000, 700);
 }

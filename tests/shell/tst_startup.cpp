@@ -20,13 +20,7 @@ const QString kConnectMessage = QStringLiteral(
 
 std::unique_ptr<MainWindow> start(TestEnvironment& env)
 {
-    return std::unique_ptr<MainWindow>(Startup(env.newContext()).run());
-}
-
-void seedNormalAccount(SettingsStore& settings)
-{
-    settings.save("Settings", "FirstRun", "No");
-    settings.save("VersionInfo", "Tolvane", "0.4");
+    return env.startMainWindow();
 }
 
 QString requestedPathAndQuery(const MainWindow& window)
@@ -102,7 +96,7 @@ private slots:
     void startCountWrapsAt16Bits()
     {
         TestEnvironment env;
-        seedNormalAccount(env.settings());
+        env.seedNormalStart();
         env.settings().save("Settings", "xCnt", "32767");
         auto window = start(env);
         QCOMPARE(env.settings().get("Settings", "xCnt"), QString("-32768"));
@@ -112,7 +106,7 @@ private slots:
     void placementIsRestoredAndStored()
     {
         TestEnvironment env;
-        seedNormalAccount(env.settings());
+        env.seedNormalStart();
         SettingsStore& settings = env.settings();
         settings.save("Windows", "MainLeft", "1500");
         settings.save("Windows", "MainTop", "3000");
@@ -141,7 +135,7 @@ private slots:
     void defaultPlacementIsSevenTenthsOfTheScreen()
     {
         TestEnvironment env;
-        seedNormalAccount(env.settings());
+        env.seedNormalStart();
         auto window = start(env);
         const QRect screen = window->screen()->geometry();
         QCOMPARE(window->frameGeometry().width(), qRound(screen.width() * 0.7));
@@ -151,7 +145,7 @@ private slots:
     void panesFollowTheWindowSize()
     {
         TestEnvironment env;
-        seedNormalAccount(env.settings());
+        env.seedNormalStart();
         auto window = start(env);
         window->resize(1000, 700);
         QTRY_VERIFY(window->programFrame()->width() > 900);
@@ -177,7 +171,7 @@ private slots:
         QFETCH(QString, fileName);
         QFETCH(QString, stored);
         TestEnvironment env;
-        seedNormalAccount(env.settings());
+        env.seedNormalStart();
         env.settings().save("Settings", "Path", "/previous/");
         auto window = start(env);
         window->fileDialog().setFileName(fileName);
@@ -188,7 +182,7 @@ private slots:
     void cleanExitLeavesNoCrashWarning()
     {
         TestEnvironment env;
-        seedNormalAccount(env.settings());
+        env.seedNormalStart();
         auto window = start(env);
         window->close();
         QVERIFY(!env.context().log().LogExists());
@@ -205,7 +199,7 @@ private slots:
     void crashIsReportedThenTheOldLogIsShownAndRotated()
     {
         TestEnvironment env;
-        seedNormalAccount(env.settings());
+        env.seedNormalStart();
         env.writeFile("program/Tolvane.log", "[1] Starting Tolvane\r\n[2] Current file: 'a.wav'\r\n");
         bool rotatedBeforeWindow = false;
         QString windowText;

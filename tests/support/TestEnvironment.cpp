@@ -1,6 +1,8 @@
 #include "TestEnvironment.h"
 
 #include "platform/DialogSeam.h"
+#include "shell/MainWindow.h"
+#include "shell/Startup.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,6 +44,19 @@ AppContext& TestEnvironment::newContext()
     context_ = std::make_unique<AppContext>(
         Paths(programFolder(), path(QStringLiteral("data/Tolvane")), winePrefix()), *settings_);
     return *context_;
+}
+
+void TestEnvironment::seedNormalStart()
+{
+    settings_->save("Settings", "FirstRun", "No");
+    settings_->save("VersionInfo", "Tolvane", "0.4");
+}
+
+std::unique_ptr<MainWindow> TestEnvironment::startMainWindow(const QUrl& siteBase)
+{
+    AppContext& fresh = newContext();
+    fresh.siteBase = siteBase;
+    return std::unique_ptr<MainWindow>(Startup(fresh).run());
 }
 
 QString TestEnvironment::writeFile(const QString& relative, const QByteArray& bytes) const

@@ -5,8 +5,11 @@
 #include "shell/AppContext.h"
 
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <memory>
+
+class MainWindow;
 
 // A temporary world for one test: program folder, settings file under a
 // temporary XDG_CONFIG_HOME, data folder and wine prefix, and scripted
@@ -26,6 +29,12 @@ public:
     // start of the program would see them.
     AppContext& newContext();
     AppContext& context() { return *context_; }
+
+    // Settings of an account whose first run is over.
+    void seedNormalStart();
+    // Runs the start-up over a fresh context, as a new start of the program
+    // would, and returns its main window.
+    std::unique_ptr<MainWindow> startMainWindow(const QUrl& siteBase = QUrl());
 
     // Creates a file with the given bytes, and its folders.
     QString writeFile(const QString& relative, const QByteArray& bytes) const;

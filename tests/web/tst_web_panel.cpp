@@ -28,16 +28,7 @@
 namespace {
 std::unique_ptr<MainWindow> start(TestEnvironment& env, const QUrl& siteBase)
 {
-    AppContext& context = env.newContext();
-    context.siteBase = siteBase;
-    return std::unique_ptr<MainWindow>(Startup(context).run());
-}
-
-void seedNormalAccount(SettingsStore& settings)
-{
-    settings.save("Settings", "FirstRun", "No");
-    settings.save("VersionInfo", "Tolvane", "0.4");
-    settings.save("Settings", "CheckSVQAtStartup", "No");
+    return env.startMainWindow(siteBase);
 }
 
 QString pathAndQuery(const QUrl& url)
@@ -134,7 +125,7 @@ private slots:
     void updateLinkOfTheWelcomePageRunsTheUpdate()
     {
         TestEnvironment env;
-        seedNormalAccount(env.settings());
+        env.seedNormalStart();
         env.writeFile("updates/update.ini", "[update]\nversion=0.5\nquestion=exe\nfiles=ftp://127.0.0.1:"
                 + QByteArray::number(closedPort()) + "/pub/tolvane-update.exe\n");
         site_->setUpdatesFolder(env.path("updates"));
@@ -160,7 +151,7 @@ private slots:
     void commandEdgeCases()
     {
         TestEnvironment env;
-        seedNormalAccount(env.settings());
+        env.seedNormalStart();
         auto window = start(env, site_->baseUrl());
         CommandBridge& bridge = window->commandBridge();
         int updates = 0;
@@ -190,7 +181,7 @@ private slots:
     void panelStaysHiddenUntilAPageLoads()
     {
         TestEnvironment env;
-        seedNormalAccount(env.settings());
+        env.seedNormalStart();
         auto window = start(env, QUrl("http://127.0.0.1:" + QString::number(closedPort())));
         WebPanel& panel = *window->webPanel();
         QVERIFY(QTest::qWaitFor([&] { return panel.browser() && !panel.browser()->url().isEmpty(); }, 10000));
@@ -208,7 +199,7 @@ private slots:
     void advertsRotateEverySixthMinute()
     {
         TestEnvironment env;
-        seedNormalAccount(env.settings());
+        env.seedNormalStart();
         auto window = start(env, QUrl());
         WebPanel& panel = *window->webPanel();
         QCOMPARE(panel.tmrStartup().interval(), 60000);
@@ -239,7 +230,7 @@ private slots:
     void menuAndLabelLinksOpenTheMakersPages()
     {
         TestEnvironment env;
-        seedNormalAccount(env.settings());
+        env.seedNormalStart();
         auto window = start(env, QUrl("http://127.0.0.1:9"));
         for (const char* name : {"mnuWebBrellis", "mnuWebDL", "mnuWebForum"})
             window->findChild<QAction*>(name)->trigger();

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# The Debian package builds from the built tree, holds the programs, the
+# desktop file, the metainfo and the icons, depends on the package of every
+# library the programs link, and installs on this Debian system (simulated).
+set -euo pipefail
+build=$1
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp" >"$tmp/cpack.log" 2>&1 \
+  || { cat "$tmp/cpack.log"; fail "cpack -G DEB failed"; }
+deb=$(ls "$tmp"/tolvane_0.4_*.deb)
+
+dpkg-deb --contents "$deb" | awk '{print $6}' >"$tmp/contents"
+for path in usr/bin/tolvane usr/lib/tolvane/tolvane usr/lib/tolvane/tolvane-site usr/lib/tolvane/aupdate \
+            usr/share/applications/tolvane.desktop usr/share/metainfo/tolvane.metainfo.xml \
+            usr/share/icons/hicolor/scalable/apps/tolvane.svg; do
+  grep -qx "./$path" "$tmp/contents" || fail "the package lacks /$path"
+done
+
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = tolvane ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = 0.4 ] || fail "Version is '$(field Version)'"
+[ "$(field Section)" = sound ] || fail "Section is '$(field Section)'"
+[ "$(field Maintainer)" = "Brellis <support@brellis.example>" ] || fail "Maintainer is '$(field Maintainer)'"
+depends=$(field Depends | tr ',' '\n' | sed 's/(.*)//; s/[[:space:]]//g')
+recommends=$(field Recommends | tr ',' '\n' | sed 's/(.*)//; s/[[:space:]]//g')
+grep -qx wine <<<"$recommends" || fail "wine is not recommended"
+! grep -qx wine <<<"$depends" || fail "wine must not be a hard dependency"
+
+# Which package owns a library; merged /usr knows it under /lib or /usr/lib.
+owner() {
+  dpkg -S "$1" 2>/dev/null || dpkg -S "${1#/usr}" 2>/dev/null || dpkg -S "/usr$1" 2>/dev/null
+}
+dpkg-deb -x "$deb" "$tmp/root"
+for program in tolvane tolvane-site aupdate; do
+  binary=$tmp/root/usr/lib/tolvane/$program
+  readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' >"$tmp/needed"
+  while read -r library; do
+    path=$(ldd "$binary" | awk -v lib="$library" '$1 == lib {print $3}')
+    [ -n "$path" ] || fail "$program: $library is not found on this system"
+    package=$(owner "$path" | head -1 | cut -d: -f1)
+    [ -n "$package" ] || fail "$program: no package owns $path"
+    grep -qx "$package" <<<"$depends" || fail "$program links $library from $package, which Depends lacks"
+  done <"$tmp/needed"
+done
+
+apt-get install --simulate --no-install-recommends "$deb" >"$tmp/apt.log" 2>&1 \
+  || { cat "$tmp/apt.log"; fail "apt-get cannot install the package"; }
+grep -q "^Inst tolvane " "$tmp/apt.log" || { cat "$tmp/apt.log"; fail "apt-get would not install tolvane"; }
+echo "PASS: $(basename "$deb"), $(stat -c %s "$deb") bytes"
