@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, running and testing Tolvane needs.
 # Only missing packages are installed; sudo is used when not running as root.
+# Packages named as arguments are installed along, for scripts that need more.
 set -euo pipefail
 
 packages=(
   cmake g++ pkg-config make
   qt6-base-dev qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev
   libtag1-dev libmpg123-dev libxcb1-dev libsodium-dev libgl-dev
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils xdotool desktop-file-utils appstream
   lame mpg123 ffmpeg python3 python3-pyftpdlib minisign
+  "$@"
 )
 
 missing=()

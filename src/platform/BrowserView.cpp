@@ -82,11 +82,18 @@ BrowserView::BrowserView(QWidget* parent) : QWidget(parent), view_(new QWebEngin
     auto* catcher = new SchemeCatcher(*this);
     for (const QString& scheme : registeredSchemes_)
         profile->installUrlSchemeHandler(scheme.toLatin1(), catcher);
-    view_->setPage(new GuardedPage(profile, *this));
+    page_ = new GuardedPage(profile, *this);
+    view_->setPage(page_);
     connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) { emit loadFinished(view_->url(), ok); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
+}
+
+// The page must go before the profile it was made with.
+BrowserView::~BrowserView()
+{
+    delete page_;
 }
 
 void BrowserView::registerSchemes(const QStringList& schemes)

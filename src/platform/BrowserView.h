@@ -22,6 +22,7 @@ public:
     using Decider = std::function<bool(const Navigation&)>;
 
     explicit BrowserView(QWidget* parent);
+    ~BrowserView() override;
 
     // Schemes the pages use to talk to the program; must be registered
     // before the application object exists.
@@ -43,4 +44,5 @@ private:
 
     Decider decider_;
     QWebEngineView* view_;
+    class QWebEnginePage* page_;
 };

@@ -10,6 +10,7 @@
 #include "update/UpdateStatusWindow.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -17,20 +18,17 @@
 #include <QScreen>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 const QString kNewProgram = QStringLiteral("tolvane-update.exe");
 const QString kUpdater = QStringLiteral("aupdate.exe");
 const QString kSignatureSuffix = QStringLiteral(".minisig");
+const QString kStagingFolder = QStringLiteral("update-download");
 const QString kServicePath = QStringLiteral("/tolvane/autoupdate.php3");
 const QString kCannotRunUpdater = QStringLiteral("Cannot run updater... please update manually!");
 const QString kServerUnreachable = QStringLiteral("Cannot reach the update server... please try again later!");
-constexpr QFile::Permissions kRunBits = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
-
-void removeRunBits(const QString& path)
-{
-    QFile::setPermissions(path, QFile::permissions(path) & ~kRunBits);
-}
 
 // Run bits for whoever may read the file.
 void grantRunBits(const QString& path)
@@ -89,8 +87,11 @@ void AutoUpdate::RunAutoUpdate()
         return endWithoutUpdate(kServerUnreachable, query.lastError());
 
     window_->show();
-    // A copy left by an earlier attempt must not pass the final check.
+    // A new program left by an earlier attempt must not outlive a failed one.
     QFile::remove(programFile(kNewProgram));
+    // Nothing left from an earlier, interrupted run may pass the final check.
+    QDir(stagingFolder()).removeRecursively();
+    QDir().mkpath(stagingFolder());
     finalCheck(downloadAll(UpdateQuery::fileList(*list)));
 }
 
@@ -99,13 +100,14 @@ void AutoUpdate::SetUpdateStatus(const QString& text)
     window_->SetUpdateStatus(text);
 }
 
-// Whether every listed "ftp://" file arrived; other entries are skipped.
+// Whether every listed "ftp://" file arrived in the staging folder; other
+// entries are skipped. Files created there carry no run bits.
 bool AutoUpdate::downloadAll(const QStringList& files)
 {
     for (qsizetype index = 0; index < files.size(); ++index) {
         SetUpdateStatus(QStringLiteral("Downloading file ") + QString::number(index + 1));
         const QString& url = files[index];
-        const QString localPath = programFile(url.mid(url.lastIndexOf(QLatin1Char('/')) + 1));
+        const QString localPath = stagedFile(url.mid(url.lastIndexOf(QLatin1Char('/')) + 1));
         if (!ftp_.FtpDownload(url, localPath))
             continue;
         waitForTransfer();
@@ -113,8 +115,6 @@ bool AutoUpdate::downloadAll(const QStringList& files)
             context_.log().WriteLog(QStringLiteral("Auto-update could not download %1: %2").arg(url, ftp_.failureReason()));
             return false;
         }
-        // Nothing downloaded may run before its signature is checked.
-        removeRunBits(localPath);
     }
     return true;
 }
@@ -127,29 +127,75 @@ void AutoUpdate::waitForTransfer()
         loop.exec();
 }
 
+// Only a wholly verified update reaches the program's folder; the staging
+// folder goes in every case.
 void AutoUpdate::finalCheck(bool downloadsComplete)
 {
-    readyToInstall_ = downloadsComplete && updateFilesVerify();
+    const QStringList files = stagedUpdateFiles();
+    readyToInstall_ = downloadsComplete && updateFilesVerify(files) && moveIntoProgramFolder(files);
+    QDir(stagingFolder()).removeRecursively();
     SetUpdateStatus(readyToInstall_ ? QStringLiteral("Click OK to begin installation of auto-update") : kCannotRunUpdater);
     window_->enableOk();
     QCoreApplication::processEvents();
 }
 
-// Both programs are there and signed with the maker's key; only then may
-// they run.
-bool AutoUpdate::updateFilesVerify() const
+QString AutoUpdate::stagingFolder() const
 {
-    const MinisignVerifier verifier(UpdateSettings(context_.settings()).publicKey());
+    return programFile(kStagingFolder);
+}
+
+QString AutoUpdate::stagedFile(const QString& name) const
+{
+    return stagingFolder() + QLatin1Char('/') + name;
+}
+
+// The downloaded files other than signatures, hidden ones included.
+QStringList AutoUpdate::stagedUpdateFiles() const
+{
+    QStringList files = QDir(stagingFolder()).entryList(QDir::Files | QDir::Hidden);
+    files.removeIf([](const QString& name) { return name.endsWith(kSignatureSuffix); });
+    return files;
+}
+
+// Both programs are there, and every file is signed with the maker's key:
+// any unsigned one could replace a program file that is run later.
+bool AutoUpdate::updateFilesVerify(const QStringList& files) const
+{
     for (const QString& name : {kNewProgram, kUpdater}) {
-        const QString path = programFile(name);
-        QString reason = QStringLiteral("missing");
-        if (!QFileInfo(path).isFile() || !verifier.verify(path, path + kSignatureSuffix, &reason)) {
+        if (!files.contains(name)) {
+            context_.log().WriteLog(QStringLiteral("Auto-update refused %1: missing").arg(name));
+            return false;
+        }
+    }
+    const MinisignVerifier verifier(UpdateSettings(context_.settings()).publicKey());
+    for (const QString& name : files) {
+        const QString path = stagedFile(name);
+        QString reason;
+        if (!verifier.verify(path, path + kSignatureSuffix, &reason)) {
             context_.log().WriteLog(QStringLiteral("Auto-update refused %1: %2").arg(name, reason));
             return false;
         }
     }
-    grantRunBits(programFile(kNewProgram));
-    grantRunBits(programFile(kUpdater));
+    return true;
+}
+
+// The programs become runnable only now that they are verified. A rename
+// replaces an existing file atomically, so each program file is whole,
+// either the old one or the verified new one.
+bool AutoUpdate::moveIntoProgramFolder(const QStringList& files) const
+{
+    grantRunBits(stagedFile(kNewProgram));
+    grantRunBits(stagedFile(kUpdater));
+    for (const QString& name : files) {
+        std::error_code failure;
+        std::filesystem::rename(QFile::encodeName(stagedFile(name)).toStdString(),
+            QFile::encodeName(programFile(name)).toStdString(), failure);
+        if (failure) {
+            context_.log().WriteLog(QStringLiteral("Auto-update could not install %1: %2")
+                                        .arg(name, QString::fromStdString(failure.message())));
+            return false;
+        }
+    }
     return true;
 }
 

@@ -16,8 +16,9 @@ class AppContext;
 class QWidget;
 
 // The auto-update that a page of the maker's site asks for: the two
-// questions to the update service, the downloads into the program's folder,
-// the check of what arrived and, on OK, the hand-over to the updater.
+// questions to the update service, the downloads into a staging folder, the
+// check that every file arrived signed with the maker's key, their move into
+// the program's folder and, on OK, the hand-over to the updater.
 class AutoUpdate : public QObject {
     Q_OBJECT
 public:
@@ -56,7 +57,12 @@ private:
     bool downloadAll(const QStringList& files);
     void waitForTransfer();
     void finalCheck(bool downloadsComplete);
-    bool updateFilesVerify() const;
+    // Where downloads wait inside the program's folder until all verify.
+    QString stagingFolder() const;
+    QString stagedFile(const QString& name) const;
+    QStringList stagedUpdateFiles() const;
+    bool updateFilesVerify(const QStringList& files) const;
+    bool moveIntoProgramFolder(const QStringList& files) const;
     void endWithoutUpdate(const QString& message, const QString& logText);
     void cmdOKClick();
     void install();

@@ -8,6 +8,7 @@
 #include "update/UpdateQuery.h"
 #include "update/UpdateStatusWindow.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -26,6 +27,7 @@ namespace {
 const QString kReady = QStringLiteral("Click OK to begin installation of auto-update");
 const QString kCannotRun = QStringLiteral("Cannot run updater... please update manually!");
 const QString kUnreachable = QStringLiteral("Cannot reach the update server... please try again later!");
+const QByteArray kOldEncoder = "old encoder run through wine";
 constexpr QFile::Permissions kRunBits = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
 
 QByteArray readAll(const QString& path)
@@ -47,6 +49,8 @@ public:
     {
         standIn = env.writeFile("program/tolvane", "#!/bin/sh\necho old program\n");
         QFile::setPermissions(standIn, QFile::permissions(standIn) | kRunBits);
+        // A program file that an update could try to replace.
+        encoder = env.writeFile("program/VQenc.exe", kOldEncoder);
     }
 
     AutoUpdate& start(const QUrl& siteBase, std::chrono::milliseconds requestTimeout = std::chrono::seconds(10))
@@ -70,6 +74,15 @@ public:
     QPushButton* ok() const { return update->window()->okButton(); }
     QString programFile(const QString& name) const { return env.programFolder() + "/" + name; }
 
+    // Everything in the program's folder but the activity log.
+    QStringList programFolderEntries() const
+    {
+        QStringList entries = QDir(env.programFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        entries.removeIf([](const QString& name) { return name.startsWith("Tolvane.") && name.endsWith(".log"); });
+        entries.sort();
+        return entries;
+    }
+
     // The maker's signed update: the updater and a new program that leaves
     // a mark when it starts.
     QStringList publishSignedUpdate()
@@ -87,6 +100,7 @@ public:
     TestEnvironment env;
     UpdatePublisher publisher;
     QString standIn;
+    QString encoder;
     std::unique_ptr<AutoUpdate> update;
     QStringList hiddenBrowserLabels;
     int panelShown = 0;
@@ -184,6 +198,7 @@ private slots:
         run.publisher.publish("exe", urls);
         run.env.settings().save("Settings", "UpdatePublicKey", TestSigner::publicKey());
         run.env.writeFile("program/tolvane-update.exe", "left over from an earlier attempt");
+        run.env.writeFile("program/update-download/unsigned.dll", "left over from an interrupted run");
         run.env.context().log().WriteLog("Starting Tolvane");
 
         AutoUpdate& update = run.start(run.publisher.siteBase());
@@ -194,6 +209,7 @@ private slots:
         QCOMPARE(readAll(run.programFile("tolvane-update.exe")), run.newProgram());
         QVERIFY(runnable(run.programFile("tolvane-update.exe")));
         QVERIFY(runnable(run.programFile("aupdate.exe")));
+        QCOMPARE(run.programFolderEntries(), (QStringList{"VQenc.exe", "aupdate.exe", "tolvane", "tolvane-update.exe"}));
         QVERIFY(ProcessLauncher::started().isEmpty());
 
         run.ok()->click();
@@ -217,6 +233,25 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(run.env.path("restarted")), 10000);
     }
 
+    void installsASignedExtraFileBesideThePrograms()
+    {
+        UpdateRun run;
+        QVERIFY(run.publisher.start());
+        QStringList urls = run.publishSignedUpdate();
+        QVERIFY(!urls.isEmpty());
+        const QByteArray newEncoder = "new encoder from the maker";
+        QVERIFY(TestSigner::sign(run.publisher.put("/c/VQenc.exe", newEncoder)));
+        urls << run.publisher.url("/c/VQenc.exe") << run.publisher.url("/c/VQenc.exe.minisig");
+        run.publisher.publish("exe", urls);
+        run.env.settings().save("Settings", "UpdatePublicKey", TestSigner::publicKey());
+
+        run.start(run.publisher.siteBase());
+        QCOMPARE(run.status(), kReady);
+        QCOMPARE(readAll(run.encoder), newEncoder);
+        QCOMPARE(readAll(run.programFile("tolvane-update.exe")), run.newProgram());
+        QCOMPARE(run.programFolderEntries(), (QStringList{"VQenc.exe", "aupdate.exe", "tolvane", "tolvane-update.exe"}));
+    }
+
     void refusesAnUpdateThatDoesNotVerify_data()
     {
         QTest::addColumn<UpdateSetup>("setup");
@@ -236,6 +271,23 @@ private slots:
             urls << publisher.url("/c/readme.txt");
         });
         QTest::newRow("no files") << UpdateSetup([](UpdatePublisher&, QStringList& urls, QString&) { urls.clear(); });
+        QTest::newRow("unsigned extra file") << UpdateSetup([](UpdatePublisher& publisher, QStringList& urls, QString&) {
+            publisher.put("/c/VQenc.exe", "#!/bin/sh\necho not from the maker\n");
+            urls << publisher.url("/c/VQenc.exe");
+        });
+        QTest::newRow("extra file with another file's signature")
+            << UpdateSetup([](UpdatePublisher& publisher, QStringList& urls, QString&) {
+                   publisher.put("/c/VQenc.exe", "#!/bin/sh\necho not from the maker\n");
+                   const QString other = publisher.put("/c/other.bin", "signed, but another file");
+                   QVERIFY(TestSigner::sign(other));
+                   publisher.put("/c/VQenc.exe.minisig", readAll(other + ".minisig"));
+                   urls << publisher.url("/c/VQenc.exe") << publisher.url("/c/VQenc.exe.minisig");
+               });
+        QTest::newRow("unsigned file named like the running program")
+            << UpdateSetup([](UpdatePublisher& publisher, QStringList& urls, QString&) {
+                   publisher.put("/c/tolvane", "#!/bin/sh\necho not from the maker\n");
+                   urls.prepend(publisher.url("/c/tolvane"));
+               });
     }
 
     void refusesAnUpdateThatDoesNotVerify()
@@ -254,8 +306,9 @@ private slots:
         AutoUpdate& update = run.start(run.publisher.siteBase());
         QCOMPARE(run.status(), kCannotRun);
         QVERIFY(run.ok()->isEnabled());
-        QVERIFY(!runnable(run.programFile("tolvane-update.exe")));
-        QVERIFY(!runnable(run.programFile("aupdate.exe")));
+        // Nothing downloaded reached the program's folder, and the staging folder is gone.
+        QCOMPARE(run.programFolderEntries(), (QStringList{"VQenc.exe", "tolvane"}));
+        QCOMPARE(readAll(run.encoder), kOldEncoder);
 
         run.ok()->click();
         QVERIFY(!update.window()->isVisible());
