@@ -1,3 +1,5 @@
+#include "TestWav.h"
+
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -32,19 +34,7 @@ QByteArray rawFile(int channels, int frames)
 
 QByteArray wavFile(int channels, int sampleRate, int frames)
 {
-    const QByteArray pcm = pcmSamples(channels, frames);
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + pcm.size());
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(channels) << quint32(sampleRate)
-        << quint32(sampleRate * channels * 2) << quint16(channels * 2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(pcm.size());
-    out.writeRawData(pcm.constData(), pcm.size());
-    return bytes;
+    return TestWav::pcm16(channels, sampleRate, pcmSamples(channels, frames));
 }
 
 QStringList nttArgs(const QString& channelFlag, const QString& kbps, const QString& title = "Night Drive")

@@ -1,5 +1,7 @@
 #include "EngineFixture.h"
 
+#include "TestWav.h"
+
 #include "engine/BatchDriver.h"
 #include "engine/BeforeConvertDialog.h"
 #include "engine/EncoderLauncher.h"
@@ -33,11 +35,6 @@ void installEncoder(const QString& built, const QString& target)
     QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner);
 }
 
-void putLE(QByteArray& bytes, quint32 value, int size)
-{
-    for (int i = 0; i < size; ++i)
-        bytes.append(char((value >> (8 * i)) & 0xFF));
-}
 }
 
 EngineFixture::EngineFixture(Encoder encoder)
@@ -69,27 +66,7 @@ EngineFixture::~EngineFixture()
 
 QString EngineFixture::makeWav(const QString& relative, int milliseconds, int channels, int rate) const
 {
-    const int frames = rate * milliseconds / 1000;
-    QByteArray samples;
-    samples.reserve(frames * channels * 2);
-    for (int i = 0; i < frames; ++i) {
-        const auto value = qint16(8000 * std::sin(i * 440.0 * 2 * M_PI / rate));
-        for (int c = 0; c < channels; ++c)
-            putLE(samples, quint16(value), 2);
-    }
-    QByteArray wav("RIFF");
-    putLE(wav, 36 + samples.size(), 4);
-    wav += "WAVEfmt ";
-    putLE(wav, 16, 4);
-    putLE(wav, 1, 2);
-    putLE(wav, channels, 2);
-    putLE(wav, rate, 4);
-    putLE(wav, rate * channels * 2, 4);
-    putLE(wav, channels * 2, 2);
-    putLE(wav, 16, 2);
-    wav += "data";
-    putLE(wav, samples.size(), 4);
-    return env_.writeFile(relative, wav + samples);
+    return env_.writeFile(relative, TestWav::pcm16(channels, rate, TestWav::tone(channels, rate, milliseconds / 1000.0)));
 }
 
 QString EngineFixture::makeMp3(const QString& relative, const QStringList& lameOptions, int milliseconds) const

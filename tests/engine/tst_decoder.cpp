@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "TestWav.h"
 
 #include "engine/DecodeStage.h"
 #include "platform/DialogSeam.h"
@@ -33,21 +34,7 @@ QByteArray readAll(const QString& path)
 // A stereo 44.1 kHz tone, a different pitch on each side.
 QByteArray toneWav(double seconds)
 {
-    constexpr int kRate = 44100;
-    QByteArray wav;
-    QDataStream out(&wav, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    const auto frames = quint32(seconds * kRate);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + frames * 4);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(2) << quint32(kRate) << quint32(kRate * 4) << quint16(4) << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(frames * 4);
-    for (quint32 i = 0; i < frames; ++i)
-        out << qint16(8000 * std::sin(2 * std::numbers::pi * 440 * i / kRate))
-            << qint16(8000 * std::sin(2 * std::numbers::pi * 660 * i / kRate));
-    return wav;
+    return TestWav::pcm16(2, 44100, TestWav::tone(2, 44100, seconds));
 }
 
 QString write(const QString& path, const QByteArray& bytes)

@@ -1,3 +1,4 @@
+#include "TestWav.h"
 #include "engine/WavHeaderStrip.h"
 
 #include <QDir>
@@ -20,29 +21,19 @@ void putLE(QByteArray& bytes, quint32 value, int size)
 // with a LIST chunk between "fmt " and "data".
 QByteArray wavBytes(int channels, int rate, int dataBytes, bool extraChunk = false)
 {
-    QByteArray chunks = "fmt ";
-    putLE(chunks, 16, 4);
-    putLE(chunks, 1, 2);
-    putLE(chunks, channels, 2);
-    putLE(chunks, rate, 4);
-    putLE(chunks, rate * channels * 2, 4);
-    putLE(chunks, channels * 2, 2);
-    putLE(chunks, 16, 2);
+    QByteArray list;
     if (extraChunk) {
         QByteArray info = "INFOISFT";
         putLE(info, 14, 4);
         info += QByteArray("Tolvane tests") + '\0';
-        chunks += "LIST";
-        putLE(chunks, quint32(info.size()), 4);
-        chunks += info;
+        list = "LIST";
+        putLE(list, quint32(info.size()), 4);
+        list += info;
     }
-    chunks += "data";
-    putLE(chunks, quint32(dataBytes), 4);
+    QByteArray samples;
     for (int i = 0; i < dataBytes; ++i)
-        chunks.append(char(1 + (i * 7 + rate) % 251));
-    QByteArray wav = "RIFF";
-    putLE(wav, quint32(4 + chunks.size()), 4);
-    return wav + "WAVE" + chunks;
+        samples.append(char(1 + (i * 7 + rate) % 251));
+    return TestWav::pcm16(channels, rate, samples, list);
 }
 
 QByteArray readAll(const QString& path)

@@ -1,5 +1,7 @@
 #include "Mp3Fixture.h"
 
+#include "TestWav.h"
+
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
@@ -25,22 +27,7 @@ TagLib::String toTagLib(const QString& text)
 
 QByteArray wav(double seconds, bool silent)
 {
-    const quint32 samples = quint32(seconds * kSampleRate);
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + samples * 2);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(kSampleRate) << quint32(kSampleRate * 2)
-        << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(samples * 2);
-    for (quint32 i = 0; i < samples; ++i) {
-        const double level = silent ? 0.0 : 0.4 * std::sin(2 * std::numbers::pi * 440.0 * i / kSampleRate);
-        out << qint16(std::lround(level * 32767));
-    }
-    return bytes;
+    return TestWav::pcm16(1, kSampleRate, TestWav::tone(1, kSampleRate, seconds, silent ? 0.0 : 0.4));
 }
 
 bool encode(const QString& mp3, double seconds, const QStringList& lameArgs)
