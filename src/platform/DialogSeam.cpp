@@ -125,11 +125,6 @@ const QList<DialogSeam::Shown>& DialogSeam::shown()
     return shown_;
 }
 
-int DialogSeam::unansweredCount()
-{
-    return answers_.size();
-}
-
 int DialogSeam::unexpectedCount()
 {
     return unexpected_;

@@ -50,7 +50,6 @@ public:
     static void answerFiles(const Files& files);
     static void answerDialog(const Driver& driver);
     static const QList<Shown>& shown();
-    static int unansweredCount();
     static int unexpectedCount();
 
 private:

@@ -72,7 +72,6 @@ public:
 
     BatchDriver& batchDriver() { return *batchDriver_; }
     CommandBridge& commandBridge() { return *commandBridge_; }
-    FirstRunFlow& firstRunFlow() { return *firstRunFlow_; }
     // The progress window of a run, created when first needed after it was
     // unloaded.
     StatusWindow& statusWindow();
