@@ -29,7 +29,7 @@ JobFormats::Settings jobSettings(AppContext& context)
     JobFormats::Settings settings;
     settings.channelCount = context.batch.ChannelCount;
     settings.channelBitrate = context.batch.ChannelBitrate;
-    settings.highQuality = LocaleText::ToNumber(context.settings().get(QStringLiteral("Settings"), QStringLiteral("QualMode"), 0), 0) == 0;
+    settings.highQuality = context.settings().getNumber(QStringLiteral("Settings"), QStringLiteral("QualMode"), 0) == 0;
     settings.fromMp3 = context.batch.FromMp3;
     return settings;
 }
@@ -91,7 +91,7 @@ bool BatchDriver::prepareEntry(qint16 resumeIndex)
         context_.messages().AddMessage(QStringLiteral("Cannot find file to encode..."), true);
         return false;
     }
-    const double skip = LocaleText::ToNumber(context_.settings().get(QStringLiteral("Settings"), QStringLiteral("SkipIfVQF"), 1), 1);
+    const double skip = context_.settings().getNumber(QStringLiteral("Settings"), QStringLiteral("SkipIfVQF"), 1);
     if (skip == 1 && QFileInfo::exists(outputPath())) {
         window_.setRowStatus(batch.CurrentIndex, QueueRow::Status::Grey);
         log.WriteLog(QStringLiteral("Skipping ") + quotedPath(file) + QStringLiteral(" .... VQF exists"));

@@ -2,7 +2,6 @@
 
 #include "engine/BatchDriver.h"
 #include "platform/DialogSeam.h"
-#include "platform/LocaleText.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
 #include "shell/AppContext.h"
@@ -130,7 +129,7 @@ void BeforeConvertDialog::restoreSettings()
 {
     SettingsStore& settings = context_.settings();
     const auto number = [&settings](const char* key, int fallback) {
-        return int(LocaleText::ToNumber(settings.get(kSettings, QLatin1String(key), fallback), fallback));
+        return int(settings.getNumber(kSettings, QLatin1String(key), fallback));
     };
     cboQuality->addItems({QStringLiteral("High"), QStringLiteral("Normal")});
     cboQuality->setCurrentIndex(number("QualMode", 0) == 1 ? 1 : 0);

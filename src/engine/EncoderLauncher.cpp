@@ -5,7 +5,6 @@
 #include "engine/StatusWindow.h"
 #include "platform/DialogSeam.h"
 #include "platform/EncoderProcess.h"
-#include "platform/LocaleText.h"
 #include "platform/Paths.h"
 #include "platform/WindowTitles.h"
 #include "shell/AppContext.h"
@@ -17,11 +16,6 @@
 
 namespace {
 constexpr int kEncodingTickMs = 5000;
-
-double settingNumber(AppContext& context, const char* key, int fallback)
-{
-    return LocaleText::ToNumber(context.settings().get(QStringLiteral("Settings"), QLatin1String(key), fallback), fallback);
-}
 }
 
 EncoderLauncher::EncoderLauncher(AppContext& context, MainWindow& window, QTimer& tmrEncoding)
@@ -52,7 +46,7 @@ void EncoderLauncher::prepareStatusWindow()
 void EncoderLauncher::LaunchEncoder()
 {
     prepareStatusWindow();
-    const bool idle = settingNumber(context_, "IdleProcess", 1) == 1;
+    const bool idle = context_.settings().getNumber(QStringLiteral("Settings"), QStringLiteral("IdleProcess"), 1) == 1;
     process_ = std::make_unique<EncoderProcess>();
     started_ = context_.useEncoder == 1 ? startSoundVq(idle) : startNtt(idle);
     if (started_) {

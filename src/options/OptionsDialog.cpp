@@ -2,7 +2,6 @@
 
 #include "engine/TempFolder.h"
 #include "platform/DialogSeam.h"
-#include "platform/LocaleText.h"
 #include "platform/SharedFileDialog.h"
 #include "platform/ShellOpen.h"
 #include "queue/DirectoryScan.h"
@@ -146,7 +145,7 @@ void OptionsDialog::load()
 {
     const SettingsStore& settings = context_.settings();
     txtTempSpecLoc_->setText(settings.get(kSettings, QStringLiteral("TempSpecLoc")));
-    selectTempDirLoc(optionIndex(LocaleText::ToNumber(settings.get(kSettings, QStringLiteral("TempDirLoc"), 0), 0), 2));
+    selectTempDirLoc(optionIndex(settings.getNumber(kSettings, QStringLiteral("TempDirLoc"), 0), 2));
     cmdApply_->setEnabled(false);
     txtSVQLocation_->setText(settings.get(kSettings, QStringLiteral("svqbatchpath")));
     selectEncoder(optionIndex(context_.useEncoder, 1));

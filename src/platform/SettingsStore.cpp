@@ -1,5 +1,7 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/LocaleText.h"
+
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -29,6 +31,11 @@ QString SettingsStore::get(const QString& section, const QString& key, const QVa
     if (value.typeId() == QMetaType::QStringList)
         return value.toStringList().join(QStringLiteral(", "));
     return value.toString();
+}
+
+double SettingsStore::getNumber(const QString& section, const QString& key, double fallback) const
+{
+    return LocaleText::ToNumber(get(section, key, fallback), fallback);
 }
 
 void SettingsStore::save(const QString& section, const QString& key, const QString& value)

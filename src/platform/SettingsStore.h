@@ -16,6 +16,9 @@ public:
     // The stored value, or the default converted to text when the key is
     // absent. A key stored with empty text yields empty text.
     QString get(const QString& section, const QString& key, const QVariant& fallback = QString()) const;
+    // The stored value read as a number; the fallback when it is absent or
+    // is no number.
+    double getNumber(const QString& section, const QString& key, double fallback) const;
     void save(const QString& section, const QString& key, const QString& value);
 
     QString fileName() const;

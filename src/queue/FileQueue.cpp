@@ -95,8 +95,7 @@ void FileQueue::fillMp3Values(QueueRow& row)
     const Mp3Probe probe = Mp3Probe::read(row.path);
     row.setValue(2, QString::number(probe.bitrateKbps));
     row.setValue(4, probe.title);
-    const double encoder = LocaleText::ToNumber(
-        context_.settings().get(QStringLiteral("Settings"), QStringLiteral("UseEncoder"), 0), 0);
+    const double encoder = context_.settings().getNumber(QStringLiteral("Settings"), QStringLiteral("UseEncoder"), 0);
     if (encoder == 1) {
         row.setValue(5, probe.artist);
         row.setValue(6, probe.copyright);

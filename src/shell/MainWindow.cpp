@@ -214,8 +214,7 @@ void MainWindow::restorePlacement()
     const QRect screen = this->screen()->geometry();
     SettingsStore& settings = context_.settings();
     const auto read = [&settings](const char* key, double fallback) {
-        const QString text = settings.get(QStringLiteral("Windows"), QLatin1String(key), LocaleText::SingleToText(float(fallback)));
-        return LocaleText::ToNumber(text, fallback);
+        return settings.getNumber(QStringLiteral("Windows"), QLatin1String(key), fallback);
     };
     const int left = toPixels(read("MainLeft", 0.1 * toTwips(screen.width())));
     const int top = toPixels(read("MainTop", 0.1 * toTwips(screen.height())));

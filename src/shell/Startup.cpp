@@ -2,7 +2,6 @@
 
 #include "engine/TempFolder.h"
 #include "options/SvqFoundPrompt.h"
-#include "platform/LocaleText.h"
 #include "shell/AppContext.h"
 #include "shell/MainWindow.h"
 #include "queue/TagEditor.h"
@@ -54,7 +53,7 @@ void Startup::offerSoundVq()
 {
     SettingsStore& settings = context_.settings();
     const bool offer = !context_.firstRun && QFileInfo(context_.paths().svqDefaultLocation()).isFile()
-        && LocaleText::ToNumber(settings.get(kSettings, QStringLiteral("UseEncoder"), 0), 0) == 0
+        && settings.getNumber(kSettings, QStringLiteral("UseEncoder"), 0) == 0
         && settings.get(kSettings, QStringLiteral("CheckSVQAtStartup"), QStringLiteral("Yes")) == QStringLiteral("Yes");
     if (offer)
         SvqFoundPrompt(settings).ask();
@@ -70,14 +69,14 @@ void Startup::loadEncoderSettings()
         settings.save(kSettings, QStringLiteral("svqbatchpath"), svqDefault);
         context_.svqPath = svqDefault;
     }
-    const double encoder = LocaleText::ToNumber(settings.get(kSettings, QStringLiteral("UseEncoder"), 0), 0);
+    const double encoder = settings.getNumber(kSettings, QStringLiteral("UseEncoder"), 0);
     context_.useEncoder = encoder >= 0 && encoder <= 255 ? quint8(encoder) : 0;
 }
 
 void Startup::greet(MainWindow& window)
 {
     SettingsStore& settings = context_.settings();
-    const int stored = int(LocaleText::ToNumber(settings.get(kSettings, QStringLiteral("xCnt"), 0), 0));
+    const int stored = int(settings.getNumber(kSettings, QStringLiteral("xCnt"), 0));
     const auto count = static_cast<qint16>(stored + 1);
     settings.save(kSettings, QStringLiteral("xCnt"), QString::number(count));
     window.webPanel()->NavigateTo(QStringLiteral("/tolvane/welcome.php3?version=") + Product::kVersion
