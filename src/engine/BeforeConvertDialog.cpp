@@ -2,6 +2,7 @@
 
 #include "engine/BatchDriver.h"
 #include "platform/DialogSeam.h"
+#include "platform/Named.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
 #include "shell/AppContext.h"
@@ -41,12 +42,6 @@ std::optional<int> bitrateOf(const QueueRow& row)
     return value;
 }
 
-template <typename T>
-T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 }
 
 BeforeConvertDialog::BeforeConvertDialog(AppContext& context, MainWindow& window, BatchDriver& driver)

@@ -2,6 +2,7 @@
 
 #include "engine/TempFolder.h"
 #include "platform/DialogSeam.h"
+#include "platform/Named.h"
 #include "platform/SharedFileDialog.h"
 #include "platform/ShellOpen.h"
 #include "queue/DirectoryScan.h"
@@ -27,13 +28,6 @@ const QString kSettings = QStringLiteral("Settings");
 // Wine finds the encoder whatever the letter case of its name; the dialog
 // lists the spellings the installer and users are known to leave.
 const QString kSvqFilter = QStringLiteral("SoundVQ Encoder|svqbatch.exe;SVQbatch.exe;SVQBATCH.EXE");
-
-template <typename T>
-T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QRadioButton* addOption(QButtonGroup* group, int index, const QString& caption, const char* name, QWidget* parent)
 {

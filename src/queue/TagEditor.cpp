@@ -1,5 +1,6 @@
 #include "queue/TagEditor.h"
 
+#include "platform/Named.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
 #include "shell/AppContext.h"
@@ -16,13 +17,6 @@ namespace {
 const QString kMultiple = QStringLiteral("(multiple)");
 const char* const kStateProperty = "tagState";
 const char* const kMarkProperty = "tagMark";
-
-template <typename T>
-T* named(T* widget, const char* name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QColor colourOf(TagEditor::FieldState state)
 {
