@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 
+#include "TestFiles.h"
 #include "TestWav.h"
 
 #include "engine/BatchDriver.h"
@@ -80,7 +81,7 @@ QString EngineFixture::makeMp3(const QString& relative, const QStringList& lameO
     return mp3;
 }
 
-QByteArray EngineFixture::readAll(const QString& path)
+QByteArray readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

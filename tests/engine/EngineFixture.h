@@ -27,7 +27,6 @@ public:
     QString makeWav(const QString& relative, int milliseconds = 500, int channels = 2, int rate = 44100) const;
     // An MP3 made from a fresh WAV by lame, with the given lame options.
     QString makeMp3(const QString& relative, const QStringList& lameOptions, int milliseconds = 500) const;
-    static QByteArray readAll(const QString& path);
     // The tags ffprobe reads from a file.
     static QJsonObject probeTags(const QString& path);
 

@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "TestFiles.h"
 
 #include "engine/BatchDriver.h"
 #include "engine/BeforeConvertDialog.h"
@@ -213,7 +214,7 @@ private slots:
         fixture.runToEnd();
 
         const QString seen = encoder == Encoder::SoundVq ? fixture.encoderLog() + ".script" : fixture.encoderLog();
-        QVERIFY2(EngineFixture::readAll(seen).contains(encoderSaw.toLatin1()), EngineFixture::readAll(seen).constData());
+        QVERIFY2(readAll(seen).contains(encoderSaw.toLatin1()), readAll(seen).constData());
         QCOMPARE(fixture.env().settings().get("Settings", "StereoMono"), mono ? QString("1") : QString("0"));
         QCOMPARE(rows(fixture).row(0).status, QueueRow::Status::Green);
     }

@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "TestFiles.h"
 #include "TestWav.h"
 
 #include "engine/DecodeStage.h"
@@ -24,12 +25,6 @@
 
 namespace {
 constexpr int kHeaderBytes = 44;
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A stereo 44.1 kHz tone, a different pitch on each side.
 QByteArray toneWav(double seconds)

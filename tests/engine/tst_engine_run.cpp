@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "TestFiles.h"
 
 #include "engine/BatchDriver.h"
 #include "engine/BeforeConvertDialog.h"
@@ -57,8 +58,8 @@ private slots:
         const QString wav = fixture.makeWav("music/song.wav");
         const QString mp3 = fixture.makeMp3("music/tune & more #1.mp3",
             {"-b", "160", "--tt", "Tune Title", "--ta", "Tune Artist", "--tc", "Tune Comment", "--ty", "1999"});
-        const QByteArray wavBytes = EngineFixture::readAll(wav);
-        const QByteArray mp3Bytes = EngineFixture::readAll(mp3);
+        const QByteArray wavBytes = readAll(wav);
+        const QByteArray mp3Bytes = readAll(mp3);
         fixture.queue(wav);
         fixture.queue(mp3);
         QueueModel& rows = fixture.window().lvwFiles()->rows();
@@ -71,8 +72,8 @@ private slots:
 
         QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Green);
         QCOMPARE(statusOf(fixture.window(), 1), QueueRow::Status::Green);
-        QCOMPARE(EngineFixture::readAll(wav), wavBytes);
-        QCOMPARE(EngineFixture::readAll(mp3), mp3Bytes);
+        QCOMPARE(readAll(wav), wavBytes);
+        QCOMPARE(readAll(mp3), mp3Bytes);
         QCOMPARE(leftoverFiles(fixture.env().path("music"),
                      {"song.wav", "tune & more #1.mp3", "song.vqf", "tune & more #1.vqf"}),
             QStringList());
@@ -129,7 +130,7 @@ private slots:
         const QString messages = fixture.runToEnd();
         QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Grey);
         QCOMPARE(statusOf(fixture.window(), 1), QueueRow::Status::Green);
-        QCOMPARE(EngineFixture::readAll(fixture.env().path("a/one.vqf")), QByteArray("old"));
+        QCOMPARE(readAll(fixture.env().path("a/one.vqf")), QByteArray("old"));
         QVERIFY(fixture.logText().contains("Skipping '" + first + "' .... VQF exists"));
         QVERIFY(messages.contains("Skipping '" + first + "' since a converted VQF already exists."));
 
@@ -137,7 +138,7 @@ private slots:
         fixture.startRun([](BeforeConvertDialog& dialog) { dialog.chkSkipIfVQF->setChecked(false); });
         fixture.runToEnd();
         QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Green);
-        QVERIFY(EngineFixture::readAll(fixture.env().path("a/one.vqf")).startsWith("TWIN"));
+        QVERIFY(readAll(fixture.env().path("a/one.vqf")).startsWith("TWIN"));
         QCOMPARE(fixture.env().settings().get("Settings", "SkipIfVQF"), QString("0"));
     }
 
@@ -182,7 +183,7 @@ private slots:
         QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Red);
         QCOMPARE(statusOf(fixture.window(), 1), QueueRow::Status::Grey);
         QVERIFY(messages.contains("Cancelling encoding of '" + first + "'"));
-        QCOMPARE(EngineFixture::readAll(fixture.env().path("a/one.vqf")), QByteArray("earlier"));
+        QCOMPARE(readAll(fixture.env().path("a/one.vqf")), QByteArray("earlier"));
         QVERIFY(QFile::exists(first));
         QVERIFY(fixture.window().cmdAddFiles()->isEnabled());
         QVERIFY(!fixture.context().cancelRequested);
@@ -217,7 +218,7 @@ private slots:
         EngineFixture fixture(soundVq ? EngineFixture::Encoder::SoundVq : EngineFixture::Encoder::Ntt);
         const QString source = fromMp3 ? fixture.makeMp3("a/one.mp3", {"-b", "128"}) : fixture.makeWav("a/one.wav");
         const QString later = fixture.makeWav("a/two.wav");
-        const QByteArray sourceBytes = EngineFixture::readAll(source);
+        const QByteArray sourceBytes = readAll(source);
         fixture.queue(source);
         fixture.queue(later);
         EngineFixture::setEncoderMode("crash");
@@ -233,7 +234,7 @@ private slots:
         const QString messages = fixture.runToEnd();
 
         QVERIFY(!QFile::exists(fixture.env().path("a/one.vqf")));
-        QCOMPARE(EngineFixture::readAll(source), sourceBytes);
+        QCOMPARE(readAll(source), sourceBytes);
         QCOMPARE(leftoverFiles(fixture.env().path("a"), {"one.mp3", "one.wav", "two.wav"}), QStringList());
         QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Red);
         QCOMPARE(statusOf(fixture.window(), 1), QueueRow::Status::Grey);
@@ -285,7 +286,7 @@ private slots:
         fixture.startRun();
         fixture.runToEnd();
         QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Green);
-        QCOMPARE(EngineFixture::readAll(users), QByteArray("the user's own file"));
+        QCOMPARE(readAll(users), QByteArray("the user's own file"));
         QCOMPARE(leftoverFiles(fixture.env().path("a"), {"song.mp3", "song.wav", "song.vqf"}), QStringList());
     }
 
@@ -293,7 +294,7 @@ private slots:
     {
         EngineFixture fixture(EngineFixture::Encoder::Ntt);
         const QString wav = fixture.makeWav("a/song.wav");
-        const QByteArray bytes = EngineFixture::readAll(wav);
+        const QByteArray bytes = readAll(wav);
         fixture.queue(wav);
         EngineFixture::setEncoderMode("hang");
         fixture.startRun();
@@ -304,7 +305,7 @@ private slots:
         DialogSeam::answerMessage(QMessageBox::Ok);
         DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
         fixture.crashAndRestart();
-        QCOMPARE(EngineFixture::readAll(wav), bytes);
+        QCOMPARE(readAll(wav), bytes);
         QVERIFY(!QFile::exists(fixture.env().path("a/song.raw")));
         QVERIFY(fixture.logText().contains("Restored the WAV header of '" + wav + "' after an unclean end"));
     }

@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "TestFiles.h"
 
 #include "engine/EncoderLauncher.h"
 #include "engine/JobFormats.h"
@@ -192,7 +193,7 @@ private slots:
         qputenv("TMPDIR", savedTemp);
 
         QVERIFY(fixture.context().tempFolder.isEmpty());
-        const QByteArray script = EngineFixture::readAll(fixture.env().path("systemp/VQEnc.scr"));
+        const QByteArray script = readAll(fixture.env().path("systemp/VQEnc.scr"));
         const BatchEntry expected{second, "", "", "-", "Encoded on " + QLocale().toString(QDate::currentDate(), "M/d/yyyy")};
         QCOMPARE(script, JobFormats::script(expected, second, fixture.env().path("music/second.vqf"), settings(2, 48, true, false)));
         // No NTT command was built since the start: nothing follows the colon.

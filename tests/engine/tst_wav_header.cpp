@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "TestWav.h"
 #include "engine/WavHeaderStrip.h"
 
@@ -34,12 +35,6 @@ QByteArray wavBytes(int channels, int rate, int dataBytes, bool extraChunk = fal
     for (int i = 0; i < dataBytes; ++i)
         samples.append(char(1 + (i * 7 + rate) % 251));
     return TestWav::pcm16(channels, rate, samples, list);
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString write(const QString& path, const QByteArray& bytes)

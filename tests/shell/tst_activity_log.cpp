@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include "platform/DialogSeam.h"
 #include "shell/ActivityLog.h"
@@ -10,14 +11,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTest>
-
-namespace {
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-}
 
 class ActivityLogTest : public QObject {
     Q_OBJECT

@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 #include "TestSigner.h"
 #include "UpdatePublisher.h"
 
@@ -29,12 +30,6 @@ const QString kCannotRun = QStringLiteral("Cannot run updater... please update m
 const QString kUnreachable = QStringLiteral("Cannot reach the update server... please try again later!");
 const QByteArray kOldEncoder = "old encoder run through wine";
 constexpr QFile::Permissions kRunBits = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool runnable(const QString& path)
 {

@@ -1,6 +1,7 @@
 #include "PyFtpServer.h"
 #include "ScriptedFtpServer.h"
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include "update/FtpClient.h"
 #include "update/UpdateSettings.h"
@@ -34,12 +35,6 @@ QByteArray randomBytes(qsizetype size)
 QString lastLine(const QStringList& lines)
 {
     return lines.value(lines.size() - 1);
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Runs one download to its end; the progress lines it showed.

@@ -1,4 +1,5 @@
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QProcess>
@@ -7,12 +8,6 @@
 namespace {
 constexpr QFile::Permissions kRunnable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
     | QFile::WriteUser | QFile::ExeUser;
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The updater as Tolvane starts it: no arguments, the settings file only.
 int runUpdater(QProcess& updater)
