@@ -6,6 +6,8 @@
 #include "options/OptionsDialog.h"
 #include "platform/DialogSeam.h"
 #include "platform/LocaleText.h"
+#include "platform/Named.h"
+#include "platform/ShellOpen.h"
 #include "queue/DirectoryScan.h"
 #include "queue/FileQueue.h"
 #include "queue/QueueCommands.h"
@@ -14,7 +16,6 @@
 #include "queue/TagEditor.h"
 #include "shell/AppContext.h"
 #include "shell/Product.h"
-#include "platform/ShellOpen.h"
 #include "update/AutoUpdate.h"
 #include "web/CommandBridge.h"
 #include "web/FirstRunFlow.h"
@@ -56,13 +57,6 @@ QRect toPixels(const QRect& twips)
 {
     return QRect(toPixels(twips.x()), toPixels(twips.y()), toPixels(twips.width()), toPixels(twips.height()));
 }
-
-QPushButton* button(const QString& caption, const char* name, QWidget* parent)
-{
-    auto* pushButton = new QPushButton(caption, parent);
-    pushButton->setObjectName(QLatin1String(name));
-    return pushButton;
-}
 }
 
 MainWindow::MainWindow(AppContext& context) : context_(context)
@@ -90,10 +84,10 @@ void MainWindow::buildPanes()
     lvwFiles_ = new QueueList(fraProgram_);
     fraButtons_ = new QWidget(fraProgram_);
     fraButtons_->setObjectName(QStringLiteral("fraButtons"));
-    cmdAddFiles_ = button(QStringLiteral("&Add files to list"), "cmdAddFiles", fraButtons_);
-    cmdAddDir_ = button(QStringLiteral("Add &directories to list"), "cmdAddDir", fraButtons_);
-    cmdRemove_ = button(QStringLiteral("&Remove selected files"), "cmdRemove", fraButtons_);
-    cmdEncode_ = button(QStringLiteral("&Encode files!"), "cmdEncode", fraButtons_);
+    cmdAddFiles_ = named(new QPushButton(QStringLiteral("&Add files to list"), fraButtons_), "cmdAddFiles");
+    cmdAddDir_ = named(new QPushButton(QStringLiteral("Add &directories to list"), fraButtons_), "cmdAddDir");
+    cmdRemove_ = named(new QPushButton(QStringLiteral("&Remove selected files"), fraButtons_), "cmdRemove");
+    cmdEncode_ = named(new QPushButton(QStringLiteral("&Encode files!"), fraButtons_), "cmdEncode");
     cmdRemove_->setEnabled(false);
     auto* buttonRow = new QHBoxLayout(fraButtons_);
     buttonRow->setContentsMargins(0, 0, 0, 0);
