@@ -27,7 +27,6 @@ namespace {
 const QString kSettings = QStringLiteral("Settings");
 // Wine finds the encoder whatever the letter case of its name; the dialog
 // lists the spellings the installer and users are known to leave.
-const QString kSvqFilter = QStringLiteral("SoundVQ Encoder|svqbatch.exe;SVQbatch.exe;SVQBATCH.EXE");
 
 QRadioButton* addOption(QButtonGroup* group, int index, const QString& caption, const char* name, QWidget* parent)
 {
@@ -178,7 +177,7 @@ void OptionsDialog::browseSvq()
 {
     SharedFileDialog& fileDialog = owner_.fileDialog();
     fileDialog.setFileName(context_.paths().svqDefaultLocation());
-    if (!fileDialog.showOpen(this, kSvqFilter, false))
+    if (!fileDialog.showOpen(this, Product::kSvqFileFilter, false))
         return;
     txtSVQLocation_->setText(fileDialog.fileName());
     selectEncoder(1);

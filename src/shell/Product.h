@@ -10,5 +10,8 @@ inline const QString kVersion = QStringLiteral("0.4");
 inline const QString kSupportEmail = QStringLiteral("support@brellis.example");
 // The advert network whose click-through links open in the user's browser.
 inline const QString kAdNetworkDomain = QStringLiteral("adnet.brellis.example");
+// The file dialog's filter for locating the SoundVQ batch encoder; Linux
+// dialogs match names by case, so its usual spellings are all listed.
+inline const QString kSvqFileFilter = QStringLiteral("SoundVQ Encoder|svqbatch.exe;SVQbatch.exe;SVQBATCH.EXE");
 
 }

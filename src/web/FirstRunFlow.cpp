@@ -36,7 +36,7 @@ void FirstRunFlow::locateSvq()
     SharedFileDialog& dialog = window_.fileDialog();
     const QString vendorFolder = QFileInfo(QFileInfo(context_.paths().svqDefaultLocation()).path()).path();
     dialog.setFileName(vendorFolder + QStringLiteral("/svqbatch.exe"));
-    if (!dialog.showOpen(&window_, QStringLiteral("SoundVQ Encoder|svqbatch.exe;SVQbatch.exe;SVQBATCH.EXE"), false))
+    if (!dialog.showOpen(&window_, Product::kSvqFileFilter, false))
         return;
     const QString chosen = dialog.fileName();
     if (chosen.isEmpty()) {
