@@ -7,13 +7,13 @@
 // --rows prints each admitted row as its path and seven values,
 // tab-separated, on standard output; the figures then go to standard error.
 
+#include "core/AppContext.h"
 #include "platform/Paths.h"
 #include "platform/SettingsStore.h"
 #include "queue/DirectoryScan.h"
 #include "queue/FileQueue.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
-#include "shell/AppContext.h"
 
 #include <QApplication>
 #include <QDirIterator>

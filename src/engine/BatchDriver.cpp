@@ -1,15 +1,15 @@
 #include "engine/BatchDriver.h"
 
+#include "core/AppContext.h"
 #include "engine/DecodeStage.h"
 #include "engine/EncoderLauncher.h"
+#include "engine/EngineHost.h"
 #include "engine/JobFormats.h"
+#include "engine/TemporaryFiles.h"
 #include "engine/WavHeaderStrip.h"
 #include "platform/EncoderProcess.h"
 #include "platform/LocaleText.h"
 #include "platform/PathHelpers.h"
-#include "shell/AppContext.h"
-#include "shell/MainWindow.h"
-#include "web/WebPanel.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -35,22 +35,28 @@ JobFormats::Settings jobSettings(AppContext& context)
 }
 }
 
-BatchDriver::BatchDriver(AppContext& context, MainWindow& window)
-    : context_(context), window_(window), headerStrip_(std::make_unique<WavHeaderStrip>(context.log().folder())),
-      decodeStage_(std::make_unique<DecodeStage>(context, window, tmrDecoding_)),
-      launcher_(std::make_unique<EncoderLauncher>(context, window, tmrEncoding_))
+BatchDriver::BatchDriver(AppContext& context, EngineHost& host)
+    : context_(context), host_(host), headerStrip_(std::make_unique<WavHeaderStrip>(context.log().folder())),
+      temporaries_(std::make_unique<TemporaryFiles>(context.log().folder())),
+      decodeStage_(std::make_unique<DecodeStage>(context, host, tmrDecoding_, *temporaries_)),
+      launcher_(std::make_unique<EncoderLauncher>(context, host, tmrEncoding_))
 {
     tmrEncoding_.setInterval(kTimerDesignMs);
     tmrDecoding_.setInterval(kTimerDesignMs);
     QObject::connect(&tmrEncoding_, &QTimer::timeout, [this] { tmrEncodingTick(); });
     QObject::connect(&tmrDecoding_, &QTimer::timeout, [this] { tmrDecodingTick(); });
+    // The end of a decode or an encoder is acted on at once instead of at the
+    // next poll; queued, so the tick never runs inside the decoder's or the
+    // process's own signal.
+    decodeStage_->setOnDone([this] { QTimer::singleShot(0, &tmrDecoding_, [this] { tmrDecodingTick(); }); });
+    launcher_->setOnEnded([this] { QTimer::singleShot(0, &tmrEncoding_, [this] { tmrEncodingTick(); }); });
 }
 
 BatchDriver::~BatchDriver() = default;
 
 QString BatchDriver::outputPath() const
 {
-    return PathHelpers::StripExtension(window_.rowText(context_.batch.CurrentIndex)) + QStringLiteral(".vqf");
+    return PathHelpers::StripExtension(host_.rowText(context_.batch.CurrentIndex)) + QStringLiteral(".vqf");
 }
 
 void BatchDriver::EncodeNextFile(qint16 resumeIndex, qint16 nextIndex)
@@ -63,6 +69,8 @@ void BatchDriver::EncodeNextFile(qint16 resumeIndex, qint16 nextIndex)
     } else {
         batch.WorkPath.clear();
         batch.CurrentIndex = 1;
+        batch.UseEncoder = context_.useEncoder;
+        batch.SvqPath = context_.svqPath;
     }
     batch.running = true;
     // Missing and skipped entries are passed over here, not by recursion.
@@ -77,12 +85,15 @@ bool BatchDriver::prepareEntry(qint16 resumeIndex)
 {
     BatchState& batch = context_.batch;
     const ActivityLog& log = context_.log();
+    // A name recorded for a file that was never made must not stay on the
+    // record: the user may make a file of that name later.
+    temporaries_->forgetRemoved();
     BatchEntry& entry = batch.entries.entry(batch.CurrentIndex);
     const QString file = entry.FileName;
     if (file.isEmpty()) {
         log.WriteLog(QStringLiteral("Done encoding batch"));
         batch.running = false;
-        window_.RestoreUI();
+        host_.RestoreUI();
         return true;
     }
     log.WriteLog(QStringLiteral("Current file: ") + quotedPath(file));
@@ -93,9 +104,9 @@ bool BatchDriver::prepareEntry(qint16 resumeIndex)
     }
     const double skip = context_.settings().getNumber(QStringLiteral("Settings"), QStringLiteral("SkipIfVQF"), 1);
     if (skip == 1 && QFileInfo::exists(outputPath())) {
-        window_.setRowStatus(batch.CurrentIndex, QueueRow::Status::Grey);
+        host_.setRowStatus(batch.CurrentIndex, QueueRow::Status::Grey);
         log.WriteLog(QStringLiteral("Skipping ") + quotedPath(file) + QStringLiteral(" .... VQF exists"));
-        context_.messages().AddMessage(QStringLiteral("Skipping ") + quotedPath(window_.rowText(batch.CurrentIndex))
+        context_.messages().AddMessage(QStringLiteral("Skipping ") + quotedPath(host_.rowText(batch.CurrentIndex))
                 + QStringLiteral(" since ") + QStringLiteral("a converted VQF already exists."),
             true);
         return false;
@@ -118,27 +129,32 @@ bool BatchDriver::prepareEntry(qint16 resumeIndex)
 void BatchDriver::buildJob()
 {
     const ActivityLog& log = context_.log();
-    const QString script = EncoderLauncher::scriptPath(context_.tempFolder);
-    QFile::remove(script);
-    if (context_.useEncoder == 1) {
+    BatchState& batch = context_.batch;
+    batch.ScriptPath = EncoderLauncher::scriptPath(context_.tempFolder);
+    QFile::remove(batch.ScriptPath);
+    if (batch.UseEncoder == 1) {
         log.WriteLog(QStringLiteral("Writing output script file"));
+        batch.EncoderInput = batch.entries.entry(batch.CurrentIndex).FileName;
         writeScript();
     } else {
         log.WriteLog(QStringLiteral("Removing WAV header for NTT encoder"));
-        context_.batch.WorkPath = headerStrip_->StripWavHeader(context_.batch.entries.entry(context_.batch.CurrentIndex).FileName);
+        batch.WorkPath = headerStrip_->StripWavHeader(batch.entries.entry(batch.CurrentIndex).FileName);
+        batch.EncoderInput = batch.WorkPath;
         log.WriteLog(QStringLiteral("Setting up command string for NTT encoder"));
         buildNttCommand();
     }
-    log.WriteLog(QStringLiteral("Command string: ") + context_.batch.NttCommand);
+    log.WriteLog(QStringLiteral("Command string: ") + batch.NttCommand);
+    outputBefore_ = FileStamp::of(outputPath());
     launcher_->LaunchEncoder();
 }
 
 void BatchDriver::writeScript()
 {
     const BatchEntry& entry = context_.batch.entries.entry(context_.batch.CurrentIndex);
-    const bool wine = EncoderProcess::isWindowsExecutable(context_.svqPath);
+    const bool wine = EncoderProcess::isWindowsExecutable(context_.batch.SvqPath);
     const auto form = [wine](const QString& path) { return wine ? EncoderProcess::toWinePath(path) : path; };
-    QFile script(EncoderLauncher::scriptPath(context_.tempFolder));
+    temporaries_->add(context_.batch.ScriptPath);
+    QFile script(context_.batch.ScriptPath);
     if (script.open(QIODevice::WriteOnly | QIODevice::Append))
         script.write(JobFormats::script(entry, form(entry.FileName), form(outputPath()), jobSettings(context_)));
 }
@@ -155,38 +171,45 @@ void BatchDriver::buildNttCommand()
     batch.NttPathArguments = command.pathArguments;
 }
 
+// A tick whose timer was already stopped comes too late: its work is done.
 void BatchDriver::tmrDecodingTick()
 {
+    if (!tmrDecoding_.isActive())
+        return;
     BatchState& batch = context_.batch;
     if (!decodeStage_->decoderIdle() && batch.DecodingInProgress && !context_.cancelRequested)
         return;
     decodeStage_->closeDecoder();
     batch.DecodingInProgress = false;
-    window_.unloadStatusWindow();
+    host_.unloadStatusWindow();
     tmrDecoding_.stop();
     QCoreApplication::processEvents();
     const ActivityLog& log = context_.log();
     if (context_.cancelRequested) {
         log.WriteLog(QStringLiteral("User cancelled file decode.... kicking back to UI"));
         decodeStage_->abort();
+        temporaries_->forgetRemoved();
         batch.WorkPath.clear();
         batch.running = false;
-        window_.RestoreUI();
+        host_.RestoreUI();
         return;
     }
+    decodeStage_->discardFailedDecode();
     log.WriteLog(QStringLiteral("Done decoding WAV file"));
     if (!QFileInfo::exists(batch.WorkPath)) {
         log.WriteLog(QStringLiteral("WAV file not found!"));
         context_.messages().AddMessage(QStringLiteral("Could not locate temp WAV file!!  Not enough temp space, maybe?"), true);
-        window_.setRowStatus(batch.CurrentIndex, QueueRow::Status::Red);
+        host_.setRowStatus(batch.CurrentIndex, QueueRow::Status::Red);
     }
     EncodeNextFile(batch.CurrentIndex, -1);
 }
 
 void BatchDriver::tmrEncodingTick()
 {
+    if (!tmrEncoding_.isActive())
+        return;
     if (launcher_->isRunning() && !context_.cancelRequested) {
-        if (context_.useEncoder == 1)
+        if (context_.batch.UseEncoder == 1)
             launcher_->showProgress();
         return;
     }
@@ -197,27 +220,28 @@ void BatchDriver::finishEntry()
 {
     BatchState& batch = context_.batch;
     const ActivityLog& log = context_.log();
-    const QString rowText = window_.rowText(batch.CurrentIndex);
+    const QString rowText = host_.rowText(batch.CurrentIndex);
     if (context_.cancelRequested) {
         log.WriteLog(QStringLiteral("Killed encoding of ") + quotedPath(rowText));
         context_.messages().AddMessage(QStringLiteral("Cancelling encoding of ") + quotedPath(rowText), true);
         killEncoder();
     }
-    log.WriteLog(QStringLiteral("Deleting NTT readme"));
-    PathHelpers::DeleteFileRetry(PathHelpers::FolderOf(rowText) + QStringLiteral("/readmetv.txt"));
+    removeReadmes(rowText);
     tmrEncoding_.stop();
     cleanUpAfterEncoder();
+    removeScript();
     judge(rowText);
-    window_.repaint();
+    temporaries_->forgetRemoved();
+    host_.repaintNow();
     QCoreApplication::processEvents();
     if (context_.cancelRequested) {
         batch.running = false;
-        window_.RestoreUI();
+        host_.RestoreUI();
         return;
     }
-    window_.webPanel()->NavigateTo(QStringLiteral("/tolvane/convertsuccessful.php3?file=")
+    host_.NavigateTo(QStringLiteral("/tolvane/convertsuccessful.php3?file=")
         + QString::fromLatin1(QUrl::toPercentEncoding(rowText)) + QStringLiteral("&enc=")
-        + QString::number(context_.useEncoder));
+        + QString::number(batch.UseEncoder));
     EncodeNextFile(-1, qint16(batch.CurrentIndex + 1));
 }
 
@@ -233,11 +257,32 @@ void BatchDriver::killEncoder()
         PathHelpers::DeleteFileRetry(outputPath());
 }
 
+// The NTT encoder leaves its readme beside the file it read, which is not
+// the source's folder when that file is a temporary one.
+void BatchDriver::removeReadmes(const QString& rowText)
+{
+    context_.log().WriteLog(QStringLiteral("Deleting NTT readme"));
+    const QString besideSource = PathHelpers::FolderOf(rowText) + QStringLiteral("/readmetv.txt");
+    PathHelpers::DeleteFileRetry(besideSource);
+    const BatchState& batch = context_.batch;
+    if (batch.UseEncoder == 0 && !batch.EncoderInput.isEmpty()) {
+        const QString besideInput = PathHelpers::FolderOf(batch.EncoderInput) + QStringLiteral("/readmetv.txt");
+        if (besideInput != besideSource)
+            PathHelpers::DeleteFileRetry(besideInput);
+    }
+}
+
+void BatchDriver::removeScript()
+{
+    if (context_.batch.UseEncoder == 1)
+        PathHelpers::DeleteFileRetry(context_.batch.ScriptPath);
+}
+
 void BatchDriver::cleanUpAfterEncoder()
 {
     BatchState& batch = context_.batch;
     const ActivityLog& log = context_.log();
-    if (context_.useEncoder == 0) {
+    if (batch.UseEncoder == 0) {
         log.WriteLog(QStringLiteral("Restoring WAV header"));
         if (!headerStrip_->StrippedWavPath().isEmpty())
             batch.WorkPath = headerStrip_->RestoreWavHeader(batch.WorkPath);
@@ -270,14 +315,21 @@ void BatchDriver::judge(const QString& rowText)
 {
     const ActivityLog& log = context_.log();
     const qint16 index = context_.batch.CurrentIndex;
-    if (QFileInfo::exists(outputPath()) && !context_.cancelRequested) {
+    const bool wrote = encoderWroteOutput();
+    if (wrote && !launcher_->encoderFailed() && !context_.cancelRequested) {
         log.WriteLog(QStringLiteral("Conversion successful!"));
         context_.messages().AddMessage(QStringLiteral("File ") + quotedPath(rowText) + QStringLiteral(" successfully converted to VQF"), true);
-        window_.setRowStatus(index, QueueRow::Status::Green);
+        host_.setRowStatus(index, QueueRow::Status::Green);
     } else {
+        // What a crashed or failing encoder wrote is no VQF; a file that it
+        // never touched (last week's VQF) stays as it was.
+        if (wrote && QFileInfo::exists(outputPath())) {
+            log.WriteLog(QStringLiteral("Deleting partially-encoded VQF"));
+            PathHelpers::DeleteFileRetry(outputPath());
+        }
         log.WriteLog(QStringLiteral("VQF file not found... conversion failed"));
         context_.messages().AddMessage(QStringLiteral("The VQF file was not created...  Encoder error?  User cancelled?"), true);
-        window_.setRowStatus(index, QueueRow::Status::Red);
+        host_.setRowStatus(index, QueueRow::Status::Red);
     }
 }
 
@@ -294,15 +346,32 @@ void BatchDriver::abortForShutdown()
         tmrEncoding_.stop();
         killEncoder();
         cleanUpAfterEncoder();
+        removeScript();
     }
+    temporaries_->forgetRemoved();
     context_.log().WriteLog(QStringLiteral("Run ended by closing Tolvane"));
     context_.batch.running = false;
 }
 
-void BatchDriver::recoverStrippedWav()
+// Only a file this entry's encoder wrote counts: an older VQF left in place
+// by an encoder that failed is not this run's output.
+bool BatchDriver::encoderWroteOutput() const
+{
+    const FileStamp now = FileStamp::of(outputPath());
+    return now.exists() && now != outputBefore_;
+}
+
+void BatchDriver::recoverFromUncleanEnd()
 {
     const QString restored = headerStrip_->recoverPending();
     if (!restored.isEmpty())
         context_.log().WriteLog(QStringLiteral("Restored the WAV header of ") + quotedPath(restored)
             + QStringLiteral(" after an unclean end"));
+    QStringList removed = temporaries_->removeLeftovers();
+    if (removed.isEmpty())
+        return;
+    for (QString& path : removed)
+        path = quotedPath(path);
+    context_.log().WriteLog(QStringLiteral("Removed the temporary files of a run that ended uncleanly: ")
+        + removed.join(QStringLiteral(", ")));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileStamp.h"
+
 #include <QTimer>
 
 #include <memory>
@@ -7,14 +9,15 @@
 class AppContext;
 class DecodeStage;
 class EncoderLauncher;
-class MainWindow;
+class EngineHost;
+class TemporaryFiles;
 class WavHeaderStrip;
 
 // Runs a conversion: one entry at a time through decoding, job building,
 // the encoder and clean-up, waiting on the two timers.
 class BatchDriver {
 public:
-    BatchDriver(AppContext& context, MainWindow& window);
+    BatchDriver(AppContext& context, EngineHost& host);
     ~BatchDriver();
 
     // Prepares and starts the entry chosen by the two indices: (-1, -1)
@@ -27,8 +30,9 @@ public:
     // Ends a run at once when the program closes: stops the encoder or
     // decoder, restores the header and removes temporary files.
     void abortForShutdown();
-    // Puts back a WAV header that an unclean end left stripped.
-    void recoverStrippedWav();
+    // Puts back a WAV header that an unclean end left stripped and removes
+    // the temporary files that run left.
+    void recoverFromUncleanEnd();
 
     QTimer& tmrEncoding() { return tmrEncoding_; }
     QTimer& tmrDecoding() { return tmrDecoding_; }
@@ -44,13 +48,19 @@ private:
     void finishEntry();
     void killEncoder();
     void cleanUpAfterEncoder();
+    void removeReadmes(const QString& rowText);
+    void removeScript();
+    bool encoderWroteOutput() const;
     void judge(const QString& rowText);
 
     AppContext& context_;
-    MainWindow& window_;
+    EngineHost& host_;
     QTimer tmrEncoding_;
     QTimer tmrDecoding_;
     std::unique_ptr<WavHeaderStrip> headerStrip_;
+    std::unique_ptr<TemporaryFiles> temporaries_;
+    // The output path as it was before the current entry's encoder started.
+    FileStamp outputBefore_;
     std::unique_ptr<DecodeStage> decodeStage_;
     std::unique_ptr<EncoderLauncher> launcher_;
 };

@@ -1,12 +1,12 @@
 #include "engine/BeforeConvertDialog.h"
 
+#include "core/AppContext.h"
 #include "engine/BatchDriver.h"
+#include "engine/EngineHost.h"
 #include "platform/DialogSeam.h"
 #include "platform/Named.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
-#include "shell/AppContext.h"
-#include "shell/MainWindow.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -44,8 +44,8 @@ std::optional<int> bitrateOf(const QueueRow& row)
 
 }
 
-BeforeConvertDialog::BeforeConvertDialog(AppContext& context, MainWindow& window, BatchDriver& driver)
-    : QDialog(&window), lblTitle(named(new QLabel(this), "lblTitle")), lblInfo(named(new QLabel(this), "lblInfo")),
+BeforeConvertDialog::BeforeConvertDialog(AppContext& context, EngineHost& host, BatchDriver& driver)
+    : QDialog(host.dialogOwner()), lblTitle(named(new QLabel(this), "lblTitle")), lblInfo(named(new QLabel(this), "lblInfo")),
       chkSkipIfVQF(named(new QCheckBox(QStringLiteral("Don't convert if a .vqf file of the same name already exists"), this), "chkSkipIfVQF")),
       chkIdleProcess(named(new QCheckBox(QStringLiteral("Background encoding - runs encoder at a low priority to not bog down your system... takes longer to encode"), this), "chkIdleProcess")),
       chkShowEncoder(named(new QCheckBox(QStringLiteral("Show encoder while encoding (for debugging)"), this), "chkShowEncoder")),
@@ -53,18 +53,18 @@ BeforeConvertDialog::BeforeConvertDialog(AppContext& context, MainWindow& window
       cboBitrate(named(new QComboBox(this), "cboBitrate")), cboQuality(named(new QComboBox(this), "cboQuality")),
       optStereo(named(new QRadioButton(QStringLiteral("Stereo"), this), "optStereoMono0")),
       optMono(named(new QRadioButton(QStringLiteral("Mono"), this), "optStereoMono1")),
-      context_(context), window_(window), driver_(driver)
+      context_(context), host_(host), driver_(driver)
 {
     setObjectName(QStringLiteral("frmBeforeConvert"));
     setWindowTitle(QStringLiteral("Convert..."));
     buildLayout();
-    lblTitle->setText(QStringLiteral("You are about to convert ") + QString::number(window_.lvwFiles()->count())
+    lblTitle->setText(QStringLiteral("You are about to convert ") + QString::number(host_.fileList().count())
         + QStringLiteral(" files..."));
     restoreSettings();
     adjustSize();
-    const QRect screen = window_.screen()->geometry();
+    const QRect screen = host_.dialogOwner()->screen()->geometry();
     move(screen.x() + (screen.width() - width()) / 2, screen.y() + (screen.height() - height()) / 2);
-    if (window_.lvwFiles()->count() > 0) {
+    if (host_.fileList().count() > 0) {
         BuildFilesArray(true);
         composeInformation();
     }
@@ -158,7 +158,7 @@ void BeforeConvertDialog::BuildFilesArray(bool checkBitrates)
     }
     BatchArray& entries = context_.batch.entries;
     entries.clear();
-    const QueueModel& rows = window_.lvwFiles()->rows();
+    const QueueModel& rows = host_.fileList().rows();
     const bool soundVq = context_.useEncoder == 1;
     for (int i = 0; i < rows.rowCount() && i < BatchArray::kCapacity; ++i) {
         const QueueRow& row = rows.row(i);
@@ -203,7 +203,7 @@ QString BeforeConvertDialog::information() const
 
 void BeforeConvertDialog::filterRows()
 {
-    const QueueModel& rows = window_.lvwFiles()->rows();
+    const QueueModel& rows = host_.fileList().rows();
     QList<int> removed;
     for (int i = 0; i < rows.rowCount(); ++i) {
         const QueueRow& row = rows.row(i);
@@ -216,17 +216,17 @@ void BeforeConvertDialog::filterRows()
             removed.append(i);
         }
     }
-    window_.lvwFiles()->rows().removeRowsAt(removed);
+    host_.fileList().rows().removeRowsAt(removed);
 }
 
 void BeforeConvertDialog::cmdOKClick()
 {
     context_.log().WriteLog(QStringLiteral("Beginning encoding process"));
     filterRows();
-    context_.log().WriteLog(QStringLiteral("Building files array (") + QString::number(window_.lvwFiles()->count())
+    context_.log().WriteLog(QStringLiteral("Building files array (") + QString::number(host_.fileList().count())
         + QStringLiteral(" files)"));
     BuildFilesArray(false);
-    window_.setListButtonsEnabled(false);
+    host_.setListButtonsEnabled(false);
     const int rate = cboBitrate->currentText().left(2).trimmed().toInt();
     const bool stereo = optStereo->isChecked();
     context_.batch.ChannelCount = stereo ? 2 : 1;
@@ -249,11 +249,11 @@ void BeforeConvertDialog::storeSettings()
     settings.save(kSettings, QStringLiteral("StereoMono"), optStereo->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
 }
 
-void BeforeConvertDialog::openFor(AppContext& context, MainWindow& window, BatchDriver& driver)
+void BeforeConvertDialog::openFor(AppContext& context, EngineHost& host, BatchDriver& driver)
 {
-    if (window.lvwFiles()->count() == 0)
+    if (host.fileList().count() == 0)
         return;
-    BeforeConvertDialog dialog(context, window, driver);
+    BeforeConvertDialog dialog(context, host, driver);
     DialogSeam::exec(dialog);
     dialog.storeSettings();
 }

@@ -1,13 +1,14 @@
 #include "engine/DecodeStage.h"
 
+#include "core/AppContext.h"
+#include "core/Product.h"
+#include "engine/EngineHost.h"
 #include "engine/StatusWindow.h"
+#include "engine/TemporaryFiles.h"
 #include "engine/WavHeaderStrip.h"
 #include "platform/DialogSeam.h"
 #include "platform/Mp3Decoder.h"
 #include "platform/PathHelpers.h"
-#include "shell/AppContext.h"
-#include "shell/MainWindow.h"
-#include "shell/Product.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,11 +20,15 @@ namespace {
 constexpr int kDecodingTickMs = 2000;
 }
 
-DecodeStage::DecodeStage(AppContext& context, MainWindow& window, QTimer& tmrDecoding)
-    : context_(context), window_(window), tmrDecoding_(tmrDecoding), decoder_(std::make_unique<Mp3Decoder>())
+DecodeStage::DecodeStage(AppContext& context, EngineHost& host, QTimer& tmrDecoding, TemporaryFiles& temporaries)
+    : context_(context), host_(host), tmrDecoding_(tmrDecoding), temporaries_(temporaries), decoder_(std::make_unique<Mp3Decoder>())
 {
     QObject::connect(decoder_.get(), &Mp3Decoder::progress, decoder_.get(), [this](qint32 frame) { onProgress(frame); });
-    QObject::connect(decoder_.get(), &Mp3Decoder::done, decoder_.get(), [this] { context_.batch.DecodingInProgress = false; });
+    QObject::connect(decoder_.get(), &Mp3Decoder::done, decoder_.get(), [this] {
+        context_.batch.DecodingInProgress = false;
+        if (onDone_)
+            onDone_();
+    });
 }
 
 DecodeStage::~DecodeStage() = default;
@@ -50,13 +55,15 @@ QString DecodeStage::DecodeToWav(const QString& mp3Path)
 {
     context_.log().WriteLog(QStringLiteral("Converting to WAV: '") + mp3Path + QStringLiteral("'"));
     const QString wavPath = temporaryWavPath(mp3Path, context_.tempFolder);
+    temporaries_.add(wavPath);
+    temporaries_.add(WavHeaderStrip::rawPathFor(wavPath));
     if (decoder_->open(mp3Path, wavPath) != 0) {
         refuse();
     } else {
         showStatus(mp3Path);
         if (!decoder_->start()) {
             context_.log().WriteLog(QStringLiteral("Decoder returned 0 status after decode..... whhhhyyyy?"));
-            DialogSeam::message(&window_, QStringLiteral("Error decoding"),
+            DialogSeam::message(host_.dialogOwner(), QStringLiteral("Error decoding"),
                 QStringLiteral("Error decoding MP3...  maybe disk full?"), DialogSeam::Icon::Information);
             decoder_->close();
             QFile::remove(wavPath);
@@ -75,13 +82,13 @@ void DecodeStage::refuse()
     context_.messages().AddMessage(QStringLiteral("Could not decode MP3 to WAV file..  Temp folder full?  (it is ")
             + QStringLiteral("settable in the options)"),
         true);
-    window_.setRowStatus(context_.batch.CurrentIndex, QueueRow::Status::Red);
+    host_.setRowStatus(context_.batch.CurrentIndex, QueueRow::Status::Red);
 }
 
 void DecodeStage::showStatus(const QString& mp3Path)
 {
     const qint32 frames = decoder_->frameCount();
-    StatusWindow& status = window_.statusWindow();
+    StatusWindow& status = host_.statusWindow();
     status.pgbProgress->setVisible(true);
     status.pgbProgress->setRange(0, frames);
     status.pgbProgress->setValue(0);
@@ -100,7 +107,7 @@ void DecodeStage::onProgress(qint32 frame)
         return;
     if (context_.cancelRequested)
         abort();
-    StatusWindow& status = window_.statusWindow();
+    StatusWindow& status = host_.statusWindow();
     if (frame <= status.pgbProgress->maximum())
         status.pgbProgress->setValue(frame);
     status.lblStatusText->setText(QStringLiteral("Decoding frame ") + QString::number(frame) + QStringLiteral(" of ")
@@ -115,10 +122,22 @@ void DecodeStage::abort()
     QFile file(temporary);
     if (!file.exists() || PathHelpers::DeleteFileRetry(temporary))
         return;
-    DialogSeam::message(&window_, Product::kName,
+    DialogSeam::message(host_.dialogOwner(), Product::kName,
         QStringLiteral("Error:  couldn't delete temp wave file after cancel.  Please delete this ")
             + QStringLiteral("file manually.  Reason: ") + file.errorString(),
         DialogSeam::Icon::None);
+}
+
+bool DecodeStage::discardFailedDecode()
+{
+    const QString reason = decoder_->failure();
+    if (reason.isEmpty())
+        return false;
+    context_.log().WriteLog(QStringLiteral("Decoder stopped before the end of the MP3: ") + reason);
+    DialogSeam::message(host_.dialogOwner(), QStringLiteral("Error decoding"),
+        QStringLiteral("Error decoding MP3...  maybe disk full?"), DialogSeam::Icon::Information);
+    PathHelpers::DeleteFileRetry(context_.batch.WorkPath);
+    return true;
 }
 
 bool DecodeStage::decoderIdle() const

@@ -2,18 +2,20 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class AppContext;
-class MainWindow;
+class EngineHost;
 class Mp3Decoder;
+class TemporaryFiles;
 class QTimer;
 
 // Decodes the current MP3 entry into a temporary WAV, with progress in the
 // status window; the decoding timer notices the end.
 class DecodeStage {
 public:
-    DecodeStage(AppContext& context, MainWindow& window, QTimer& tmrDecoding);
+    DecodeStage(AppContext& context, EngineHost& host, QTimer& tmrDecoding, TemporaryFiles& temporaries);
     ~DecodeStage();
 
     // Starts the decode and arms the timer; returns the temporary WAV's path.
@@ -25,7 +27,14 @@ public:
     // is taken instead.
     static QString temporaryWavPath(const QString& mp3Path, const QString& tempFolder);
 
+    // Called when the decoder reports its end, from its own signal.
+    void setOnDone(std::function<void()> onDone) { onDone_ = std::move(onDone); }
+
     bool decoderIdle() const;
+    // A decode that stopped on an error (a full disk, a broken stream)
+    // leaves a cut WAV that must not be encoded: it is reported and
+    // removed. False when the decode ran to its end.
+    bool discardFailedDecode();
     void closeDecoder();
     // Stops a decode in progress and removes its temporary WAV.
     void abort();
@@ -36,7 +45,9 @@ private:
     void showStatus(const QString& mp3Path);
 
     AppContext& context_;
-    MainWindow& window_;
+    EngineHost& host_;
     QTimer& tmrDecoding_;
+    TemporaryFiles& temporaries_;
     std::unique_ptr<Mp3Decoder> decoder_;
+    std::function<void()> onDone_;
 };

@@ -1,14 +1,14 @@
 #include "engine/EncoderLauncher.h"
 
+#include "core/AppContext.h"
 #include "engine/EncoderProgress.h"
+#include "engine/EngineHost.h"
 #include "engine/JobFormats.h"
 #include "engine/StatusWindow.h"
 #include "platform/DialogSeam.h"
 #include "platform/EncoderProcess.h"
 #include "platform/Paths.h"
 #include "platform/WindowTitles.h"
-#include "shell/AppContext.h"
-#include "shell/MainWindow.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -18,8 +18,8 @@ namespace {
 constexpr int kEncodingTickMs = 5000;
 }
 
-EncoderLauncher::EncoderLauncher(AppContext& context, MainWindow& window, QTimer& tmrEncoding)
-    : context_(context), window_(window), tmrEncoding_(tmrEncoding)
+EncoderLauncher::EncoderLauncher(AppContext& context, EngineHost& host, QTimer& tmrEncoding)
+    : context_(context), host_(host), tmrEncoding_(tmrEncoding)
 {
 }
 
@@ -33,11 +33,11 @@ QString EncoderLauncher::scriptPath(const QString& tempFolder)
 
 void EncoderLauncher::prepareStatusWindow()
 {
-    StatusWindow& status = window_.statusWindow();
+    StatusWindow& status = host_.statusWindow();
     status.setWindowTitle(QStringLiteral("Encoding..."));
-    status.lblStatus->setText(QStringLiteral("Encoding ") + window_.rowText(context_.batch.CurrentIndex));
+    status.lblStatus->setText(QStringLiteral("Encoding ") + host_.rowText(context_.batch.CurrentIndex));
     status.lblStatusText->clear();
-    status.pgbProgress->setVisible(context_.useEncoder == 1);
+    status.pgbProgress->setVisible(context_.batch.UseEncoder == 1);
     status.pgbProgress->setRange(0, 100);
     status.pgbProgress->setValue(0);
     status.show();
@@ -48,7 +48,11 @@ void EncoderLauncher::LaunchEncoder()
     prepareStatusWindow();
     const bool idle = context_.settings().getNumber(QStringLiteral("Settings"), QStringLiteral("IdleProcess"), 1) == 1;
     process_ = std::make_unique<EncoderProcess>();
-    started_ = context_.useEncoder == 1 ? startSoundVq(idle) : startNtt(idle);
+    QObject::connect(process_.get(), &EncoderProcess::ended, process_.get(), [this] {
+        if (onEnded_)
+            onEnded_();
+    });
+    started_ = context_.batch.UseEncoder == 1 ? startSoundVq(idle) : startNtt(idle);
     if (started_) {
         taskId_ = process_->processId();
         if (idle)
@@ -62,8 +66,8 @@ void EncoderLauncher::LaunchEncoder()
 bool EncoderLauncher::startSoundVq(bool idle)
 {
     context_.log().WriteLog(QStringLiteral("Launching SVQ encoder"));
-    const QStringList arguments = {scriptPath(context_.tempFolder), QStringLiteral("-delete"), QStringLiteral("-nobeep")};
-    return process_->start(context_.svqPath, arguments, {0}, idle);
+    const QStringList arguments = {context_.batch.ScriptPath, QStringLiteral("-delete"), QStringLiteral("-nobeep")};
+    return process_->start(context_.batch.SvqPath, arguments, {0}, idle);
 }
 
 bool EncoderLauncher::startNtt(bool idle)
@@ -79,7 +83,7 @@ bool EncoderLauncher::startNtt(bool idle)
 void EncoderLauncher::reportNotFound()
 {
     context_.log().WriteLog(QStringLiteral("Encoder program not found!  Bailing out"));
-    DialogSeam::message(&window_, QStringLiteral("Death is imminent"),
+    DialogSeam::message(host_.dialogOwner(), QStringLiteral("Death is imminent"),
         QStringLiteral("Encoder program not found!  You can try switching the encoder you're using ")
             + QStringLiteral("via the options menu (File->Options)"),
         DialogSeam::Icon::Critical);
@@ -91,10 +95,15 @@ bool EncoderLauncher::isRunning() const
     return process_ && process_->isRunning();
 }
 
+bool EncoderLauncher::encoderFailed() const
+{
+    return started_ && process_ && process_->endedWithError();
+}
+
 void EncoderLauncher::showProgress()
 {
     const int percent = EncoderProgress::percentFromTitle(WindowTitles::titleOfProcess(taskId_));
-    StatusWindow& status = window_.statusWindow();
+    StatusWindow& status = host_.statusWindow();
     status.lblStatusText->setText(QString::number(percent) + QStringLiteral("% complete..."));
     if (percent <= status.pgbProgress->maximum())
         status.pgbProgress->setValue(percent);

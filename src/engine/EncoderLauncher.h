@@ -2,22 +2,28 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class AppContext;
 class EncoderProcess;
-class MainWindow;
+class EngineHost;
 class QTimer;
 
 // Starts the chosen encoder for the current entry and watches it: whether
 // it still runs, its progress, and killing it on cancel.
 class EncoderLauncher {
 public:
-    EncoderLauncher(AppContext& context, MainWindow& window, QTimer& tmrEncoding);
+    EncoderLauncher(AppContext& context, EngineHost& host, QTimer& tmrEncoding);
     ~EncoderLauncher();
 
     void LaunchEncoder();
+    // Called when a started encoder ends, from the process's own signal:
+    // whoever reacts must not finish the entry inside it.
+    void setOnEnded(std::function<void()> onEnded) { onEnded_ = std::move(onEnded); }
     bool isRunning() const;
+    // The encoder crashed or said it failed; whatever it wrote is no VQF.
+    bool encoderFailed() const;
     // Shows the SoundVQ encoder's progress from its window title.
     void showProgress();
     void terminate();
@@ -36,9 +42,10 @@ private:
     void prepareStatusWindow();
 
     AppContext& context_;
-    MainWindow& window_;
+    EngineHost& host_;
     QTimer& tmrEncoding_;
     std::unique_ptr<EncoderProcess> process_;
+    std::function<void()> onEnded_;
     qint64 taskId_ = 0;
     bool started_ = false;
 };

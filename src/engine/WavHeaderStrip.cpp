@@ -42,7 +42,8 @@ bool WavHeaderStrip::writeRecord(const QString& rawPath, const QString& wavPath)
 QString WavHeaderStrip::StripWavHeader(const QString& wavPath)
 {
     const QString rawPath = rawPathFor(wavPath);
-    if (QFileInfo::exists(rawPath))
+    // The saved header of a file not yet restored must never be overwritten.
+    if (QFileInfo::exists(rawPath) || !pendingRawPath_.isEmpty() || QFileInfo::exists(recordPath_))
         return QString();
     QFile wav(wavPath);
     if (!wav.open(QIODevice::ReadOnly))

@@ -1,14 +1,15 @@
 #include "options/OptionsDialog.h"
 
+#include "options/OptionsHost.h"
+
+#include "core/AppContext.h"
+#include "core/Product.h"
 #include "engine/TempFolder.h"
 #include "platform/DialogSeam.h"
 #include "platform/Named.h"
 #include "platform/SharedFileDialog.h"
 #include "platform/ShellOpen.h"
 #include "queue/DirectoryScan.h"
-#include "shell/AppContext.h"
-#include "shell/MainWindow.h"
-#include "shell/Product.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -43,8 +44,8 @@ int optionIndex(double stored, int last)
 }
 }
 
-OptionsDialog::OptionsDialog(MainWindow& owner)
-    : QDialog(&owner), owner_(owner), context_(owner.context()), optEncoder_(new QButtonGroup(this)),
+OptionsDialog::OptionsDialog(OptionsHost& owner)
+    : QDialog(owner.dialogOwner()), owner_(owner), context_(owner.context()), optEncoder_(new QButtonGroup(this)),
       txtSVQLocation_(named(new QLineEdit(this), "txtSVQLocation")), optTempDirLoc_(new QButtonGroup(this)),
       txtTempSpecLoc_(named(new QLineEdit(this), "txtTempSpecLoc")),
       lblMail_(named(new QLabel(Product::kSupportEmail, this), "lblMail")),
@@ -125,7 +126,7 @@ QLayout* OptionsDialog::buildButtonRow()
     return row;
 }
 
-void OptionsDialog::showOptions(MainWindow& owner)
+void OptionsDialog::showOptions(OptionsHost& owner)
 {
     OptionsDialog dialog(owner);
     dialog.load();

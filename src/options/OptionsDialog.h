@@ -3,7 +3,7 @@
 #include <QDialog>
 
 class AppContext;
-class MainWindow;
+class OptionsHost;
 class QButtonGroup;
 class QGroupBox;
 class QLabel;
@@ -16,11 +16,11 @@ class QPushButton;
 class OptionsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit OptionsDialog(MainWindow& owner);
+    explicit OptionsDialog(OptionsHost& owner);
 
     // Fills the dialog from the stored settings and the current encoder
     // choice, then shows it modally over the main window.
-    static void showOptions(MainWindow& owner);
+    static void showOptions(OptionsHost& owner);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -42,7 +42,7 @@ private:
     void enableApply();
     bool soundVqSelected() const;
 
-    MainWindow& owner_;
+    OptionsHost& owner_;
     AppContext& context_;
     QButtonGroup* optEncoder_;
     QLineEdit* txtSVQLocation_;

@@ -20,6 +20,7 @@ EncoderProcess::EncoderProcess(QObject* parent) : QObject(parent)
 {
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
     process_.setInputChannelMode(QProcess::ForwardedInputChannel);
+    connect(&process_, &QProcess::finished, this, &EncoderProcess::ended);
 }
 
 EncoderProcess::~EncoderProcess()
@@ -71,6 +72,12 @@ bool EncoderProcess::start(const QString& program, QStringList arguments, const 
 bool EncoderProcess::isRunning() const
 {
     return process_.state() != QProcess::NotRunning;
+}
+
+bool EncoderProcess::endedWithError() const
+{
+    return process_.state() == QProcess::NotRunning
+        && (process_.exitStatus() == QProcess::CrashExit || process_.exitCode() != 0);
 }
 
 void EncoderProcess::kill()

@@ -25,7 +25,14 @@ public:
     QString errorDescription() const { return error_; }
     qint64 processId() const { return processId_; }
     bool isRunning() const;
+    // Ended by a signal (a crash; under wine an unhandled exception ends the
+    // program with an error code instead) or with an exit code other than 0.
+    bool endedWithError() const;
     void kill();
+
+signals:
+    // The process has ended, by itself or killed.
+    void ended();
 
 private:
     QProcess process_;

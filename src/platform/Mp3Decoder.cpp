@@ -7,8 +7,9 @@
 #include <mpg123.h>
 
 #include <array>
-#include <cstring>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -99,6 +100,7 @@ bool Mp3Decoder::start()
 {
     if (!handle_ || !target_ || worker_.joinable())
         return false;
+    failure_.clear();
     stopRequested_ = false;
     running_ = true;
     worker_ = std::thread(&Mp3Decoder::decode, this);
@@ -117,8 +119,10 @@ void Mp3Decoder::decode()
         unsigned char* audio = nullptr;
         size_t got = 0;
         const int result = mpg123_decode_frame(handle_, &index, &audio, &got);
-        if (got > 0 && std::fwrite(audio, 1, got, target_) != got)
+        if (got > 0 && std::fwrite(audio, 1, got, target_) != got) {
+            failure_ = std::strerror(errno);
             break;
+        }
         dataBytes += got;
         const qint32 frame = qint32(index) + 1;
         if (got > 0 && frame >= nextReport) {
@@ -126,11 +130,17 @@ void Mp3Decoder::decode()
                 nextReport += step;
             QMetaObject::invokeMethod(this, [this, frame] { emit progress(frame); }, Qt::QueuedConnection);
         }
-        if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
+        if (result == MPG123_DONE)
             break;
+        if (result != MPG123_OK && result != MPG123_NEW_FORMAT) {
+            failure_ = mpg123_strerror(handle_);
+            break;
+        }
     }
-    writeHeader(quint32(qMin<quint64>(dataBytes, 0xFFFFFFFFu - 36)));
-    std::fflush(target_);
+    // The buffered samples reach the disk only here: a full disk shows now.
+    const bool finished = writeHeader(quint32(qMin<quint64>(dataBytes, 0xFFFFFFFFu - 36))) && std::fflush(target_) == 0;
+    if (!finished && failure_.empty())
+        failure_ = std::strerror(errno);
     running_ = false;
     QMetaObject::invokeMethod(this, [this] { emit done(); }, Qt::QueuedConnection);
 }

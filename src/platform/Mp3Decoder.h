@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -29,6 +30,10 @@ public:
     bool start();
     // Not 0 while decoding.
     qint16 runningStatus() const { return running_.load() ? 1 : 0; }
+    // Why the last decode stopped before its end (a write that failed, a
+    // stream the decoder gave up on); empty when it ran to the end or was
+    // stopped. Read it after the decode is over.
+    QString failure() const { return QString::fromLocal8Bit(failure_.c_str()); }
     void stop();
     // Stops and releases the open source; a target not completely decoded
     // stays as it is.
@@ -51,5 +56,6 @@ private:
     double step_ = 1.0;
     std::atomic<bool> running_{false};
     std::atomic<bool> stopRequested_{false};
+    std::string failure_;
     std::thread worker_;
 };

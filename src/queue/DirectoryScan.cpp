@@ -1,10 +1,10 @@
 #include "queue/DirectoryScan.h"
 
+#include "core/AppContext.h"
 #include "platform/DialogSeam.h"
 #include "platform/Paths.h"
 #include "queue/BrowseDirDialog.h"
 #include "queue/FileQueue.h"
-#include "shell/AppContext.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 #include "queue/FileQueue.h"
 
+#include "core/AppContext.h"
+#include "core/Product.h"
 #include "platform/DialogSeam.h"
 #include "platform/LocaleText.h"
 #include "queue/Mp3Probe.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
-#include "shell/AppContext.h"
-#include "shell/Product.h"
 
 #include <QFileInfo>
 #include <QHeaderView>

@@ -1,5 +1,6 @@
 #include "queue/QueueCommands.h"
 
+#include "core/Product.h"
 #include "platform/DialogSeam.h"
 #include "platform/SharedFileDialog.h"
 #include "platform/ShellOpen.h"
@@ -7,7 +8,6 @@
 #include "queue/FileQueue.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
-#include "shell/Product.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "queue/TagEditor.h"
 
+#include "core/AppContext.h"
 #include "platform/Named.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
-#include "shell/AppContext.h"
 
 #include <QEvent>
 #include <QFocusEvent>

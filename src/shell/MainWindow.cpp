@@ -1,5 +1,7 @@
 #include "shell/MainWindow.h"
 
+#include "core/AppContext.h"
+#include "core/Product.h"
 #include "engine/BatchDriver.h"
 #include "engine/BeforeConvertDialog.h"
 #include "engine/StatusWindow.h"
@@ -14,8 +16,6 @@
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
 #include "queue/TagEditor.h"
-#include "shell/AppContext.h"
-#include "shell/Product.h"
 #include "update/AutoUpdate.h"
 #include "web/CommandBridge.h"
 #include "web/FirstRunFlow.h"
@@ -200,7 +200,7 @@ void MainWindow::load()
     if (!context_.firstRun)
         checkForCrash();
     context_.log().WriteLog(QStringLiteral("Starting Tolvane"));
-    batchDriver_->recoverStrippedWav();
+    batchDriver_->recoverFromUncleanEnd();
 }
 
 void MainWindow::restorePlacement()
@@ -317,6 +317,11 @@ StatusWindow& MainWindow::statusWindow()
 void MainWindow::unloadStatusWindow()
 {
     statusWindow_.reset();
+}
+
+void MainWindow::NavigateTo(const QString& page)
+{
+    fraWeb_->NavigateTo(page);
 }
 
 QString MainWindow::rowText(int index) const

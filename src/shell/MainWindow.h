@@ -1,7 +1,10 @@
 #pragma once
 
+#include "engine/EngineHost.h"
+#include "options/OptionsHost.h"
 #include "platform/SharedFileDialog.h"
 #include "queue/QueueRow.h"
+#include "web/FirstRunHost.h"
 
 #include <QMainWindow>
 #include <QRect>
@@ -27,7 +30,7 @@ class WebPanel;
 
 // "frmMain": the program frame with the file list and its buttons, the tag
 // editor and the web frame side by side below it, and the status bar.
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public EngineHost, public OptionsHost, public FirstRunHost {
     Q_OBJECT
 public:
     explicit MainWindow(AppContext& context);
@@ -37,32 +40,32 @@ public:
     // "Starting Tolvane" in the log.
     void load();
 
-    void RestoreUI();
+    void RestoreUI() override;
     void UpdateStatus();
-    void setListButtonsEnabled(bool enabled);
+    void setListButtonsEnabled(bool enabled) override;
 
     // The list's columns for the encoder chosen at start-up.
     void createListColumns();
     // Switches list columns and tag editor to an encoder and stores it as
     // the encoder choice.
-    void ApplyEncoderLayout(quint8 encoder);
+    void ApplyEncoderLayout(quint8 encoder) override;
 
     // The web frame covers the program frame during a first run; leaving
     // puts it back where it was recorded.
     void enterFirstRunLayout();
-    void leaveFirstRunLayout();
+    void leaveFirstRunLayout() override;
     bool inFirstRunLayout() const { return firstRunLayout_; }
     // The web frame's place before the first run moved it, in twips.
     QRect savedWebGeometry() const { return savedWebGeometry_; }
 
-    AppContext& context() { return context_; }
-    SharedFileDialog& fileDialog() { return fileDialog_; }
+    AppContext& context() override { return context_; }
+    SharedFileDialog& fileDialog() override { return fileDialog_; }
     QueueList* lvwFiles() const { return lvwFiles_; }
     FileQueue& fileQueue() { return *fileQueue_; }
-    DirectoryScan& directoryScan() { return *directoryScan_; }
+    DirectoryScan& directoryScan() override { return *directoryScan_; }
     QueueCommands& queueCommands() { return *queueCommands_; }
     TagEditor* tagEditor() const { return fraTagEditor_; }
-    WebPanel* webPanel() const { return fraWeb_; }
+    WebPanel* webPanel() const override { return fraWeb_; }
     QGroupBox* programFrame() const { return fraProgram_; }
     QPushButton* cmdAddFiles() const { return cmdAddFiles_; }
     QPushButton* cmdAddDir() const { return cmdAddDir_; }
@@ -72,15 +75,15 @@ public:
 
     BatchDriver& batchDriver() { return *batchDriver_; }
     CommandBridge& commandBridge() { return *commandBridge_; }
-    // The progress window of a run, created when first needed after it was
-    // unloaded.
-    StatusWindow& statusWindow();
-    void unloadStatusWindow();
+    StatusWindow& statusWindow() override;
+    void unloadStatusWindow() override;
     bool statusWindowLoaded() const { return statusWindow_ != nullptr; }
-    // Row text and status icon of the row that batch entry `index` (from 1)
-    // describes.
-    QString rowText(int index) const;
-    void setRowStatus(int index, QueueRow::Status status);
+    QString rowText(int index) const override;
+    void setRowStatus(int index, QueueRow::Status status) override;
+    QWidget* dialogOwner() override { return this; }
+    QueueList& fileList() override { return *lvwFiles_; }
+    void NavigateTo(const QString& page) override;
+    void repaintNow() override { repaint(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,11 +1,11 @@
 #include "shell/Startup.h"
 
+#include "core/AppContext.h"
+#include "core/Product.h"
 #include "engine/TempFolder.h"
 #include "options/SvqFoundPrompt.h"
-#include "shell/AppContext.h"
-#include "shell/MainWindow.h"
 #include "queue/TagEditor.h"
-#include "shell/Product.h"
+#include "shell/MainWindow.h"
 #include "web/WebPanel.h"
 
 #include <QFileInfo>

@@ -1,8 +1,8 @@
+#include "core/AppContext.h"
+#include "core/Product.h"
 #include "platform/BrowserView.h"
 #include "platform/Paths.h"
 #include "platform/SettingsStore.h"
-#include "shell/AppContext.h"
-#include "shell/Product.h"
 #include "shell/Startup.h"
 
 #include "SiteServer.h"

@@ -1,8 +1,8 @@
 #include "update/AutoUpdate.h"
 
+#include "core/AppContext.h"
+#include "core/Product.h"
 #include "platform/ProcessLauncher.h"
-#include "shell/AppContext.h"
-#include "shell/Product.h"
 #include "update/MinisignVerifier.h"
 #include "update/UpdateInfoAnswer.h"
 #include "update/UpdateQuery.h"

@@ -1,8 +1,8 @@
 #include "web/CommandBridge.h"
 
+#include "core/AppContext.h"
+#include "core/Product.h"
 #include "platform/ShellOpen.h"
-#include "shell/AppContext.h"
-#include "shell/Product.h"
 #include "web/FirstRunFlow.h"
 
 #include <QTimer>

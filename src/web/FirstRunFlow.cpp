@@ -1,9 +1,10 @@
 #include "web/FirstRunFlow.h"
 
+#include "core/AppContext.h"
+#include "core/Product.h"
 #include "platform/DialogSeam.h"
-#include "shell/AppContext.h"
-#include "shell/MainWindow.h"
-#include "shell/Product.h"
+#include "platform/SharedFileDialog.h"
+#include "web/FirstRunHost.h"
 #include "web/WebPanel.h"
 
 #include <QFileInfo>
@@ -12,7 +13,7 @@ namespace {
 const QString kSettings = QStringLiteral("Settings");
 }
 
-FirstRunFlow::FirstRunFlow(AppContext& context, MainWindow& window) : context_(context), window_(window) {}
+FirstRunFlow::FirstRunFlow(AppContext& context, FirstRunHost& host) : context_(context), host_(host) {}
 
 void FirstRunFlow::acceptTerms()
 {
@@ -27,20 +28,20 @@ void FirstRunFlow::acceptTerms()
 // from the next start.
 void FirstRunFlow::showSecondPage()
 {
-    window_.webPanel()->NavigateTo(QStringLiteral("/tolvane/firstrun2.php3?svq=")
+    host_.webPanel()->NavigateTo(QStringLiteral("/tolvane/firstrun2.php3?svq=")
         + (context_.svqPath.isEmpty() ? QString() : QStringLiteral("1")));
 }
 
 void FirstRunFlow::locateSvq()
 {
-    SharedFileDialog& dialog = window_.fileDialog();
+    SharedFileDialog& dialog = host_.fileDialog();
     const QString vendorFolder = QFileInfo(QFileInfo(context_.paths().svqDefaultLocation()).path()).path();
     dialog.setFileName(vendorFolder + QStringLiteral("/svqbatch.exe"));
-    if (!dialog.showOpen(&window_, Product::kSvqFileFilter, false))
+    if (!dialog.showOpen(host_.dialogOwner(), Product::kSvqFileFilter, false))
         return;
     const QString chosen = dialog.fileName();
     if (chosen.isEmpty()) {
-        DialogSeam::message(&window_, Product::kName,
+        DialogSeam::message(host_.dialogOwner(), Product::kName,
             QStringLiteral("You must have the SoundVQ encoder installed in order to run Tolvane."), DialogSeam::Icon::None);
         return;
     }
@@ -53,10 +54,10 @@ void FirstRunFlow::finishFirstRun()
     context_.settings().save(kSettings, QStringLiteral("FirstRun"), QStringLiteral("No"));
     if (!context_.svqPath.isEmpty())
         context_.useEncoder = 1;
-    WebPanel* web = window_.webPanel();
+    WebPanel* web = host_.webPanel();
     web->tmrAd().start();
     web->tmrStartup().start();
-    window_.leaveFirstRunLayout();
-    window_.ApplyEncoderLayout(context_.useEncoder);
+    host_.leaveFirstRunLayout();
+    host_.ApplyEncoderLayout(context_.useEncoder);
     web->NavigateTo(QStringLiteral("/tolvane/welcome.php3?version=") + Product::kVersion + QStringLiteral("&xcnt=0"));
 }

@@ -1,13 +1,13 @@
 #pragma once
 
 class AppContext;
-class MainWindow;
+class FirstRunHost;
 
 // The commands the first-run pages send: terms accepted, locate the
 // SoundVQ encoder, first run finished.
 class FirstRunFlow {
 public:
-    FirstRunFlow(AppContext& context, MainWindow& window);
+    FirstRunFlow(AppContext& context, FirstRunHost& host);
 
     void acceptTerms();
     void locateSvq();
@@ -17,5 +17,5 @@ private:
     void showSecondPage();
 
     AppContext& context_;
-    MainWindow& window_;
+    FirstRunHost& host_;
 };

@@ -1,7 +1,7 @@
 #include "web/WebPanel.h"
 
+#include "core/Product.h"
 #include "platform/BrowserView.h"
-#include "shell/Product.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -3,13 +3,13 @@
 #include "TestFiles.h"
 #include "TestWav.h"
 
+#include "core/MessageWindow.h"
 #include "engine/BatchDriver.h"
 #include "engine/BeforeConvertDialog.h"
 #include "engine/EncoderLauncher.h"
 #include "platform/DialogSeam.h"
 #include "queue/FileQueue.h"
 #include "shell/MainWindow.h"
-#include "shell/MessageWindow.h"
 #include "shell/Startup.h"
 
 #include <QDataStream>
@@ -144,6 +144,9 @@ bool EngineFixture::waitForEncoder(int timeoutMs)
 
 void EngineFixture::crashAndRestart()
 {
+    // A crashed program's timers never fire again.
+    window_->batchDriver().tmrEncoding().stop();
+    window_->batchDriver().tmrDecoding().stop();
     window_->batchDriver().launcher().terminate();
     // Deliberately leaked: a crashed program runs no destructors.
     window_->hide();

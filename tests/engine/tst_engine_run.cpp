@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 #include "TestFiles.h"
 
+#include "core/MessageWindow.h"
 #include "engine/BatchDriver.h"
 #include "engine/BeforeConvertDialog.h"
 #include "engine/EncoderLauncher.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QLocale>
 #include <QTest>
 #include <QUrlQuery>
@@ -200,6 +202,75 @@ private slots:
         QVERIFY(messages.contains("The VQF file was not created...  Encoder error?  User cancelled?"));
         QVERIFY(fixture.logText().contains("VQF file not found... conversion failed"));
         QCOMPARE(fixture.window().webPanel()->requestedUrl().path(), QString("/tolvane/convertsuccessful.php3"));
+    }
+
+    void nextFileStartsWhenTheLastEnds_data()
+    {
+        QTest::addColumn<bool>("soundVq");
+        QTest::newRow("NTT encoder") << false;
+        QTest::newRow("SoundVQ encoder") << true;
+    }
+
+    // The polls are silenced: only the ends of the decoder and the encoder
+    // can carry the run from file to file.
+    void nextFileStartsWhenTheLastEnds()
+    {
+        QFETCH(bool, soundVq);
+        EngineFixture fixture(soundVq ? EngineFixture::Encoder::SoundVq : EngineFixture::Encoder::Ntt);
+        const QStringList sources = {fixture.makeWav("a/one.wav"), fixture.makeMp3("a/two.mp3", {"-b", "128"}),
+            fixture.makeWav("a/three.wav"), fixture.makeMp3("a/four.mp3", {"-b", "128"})};
+        for (const QString& source : sources)
+            fixture.queue(source);
+        BatchDriver& driver = fixture.window().batchDriver();
+        const QSignalBlocker silentEncodingPoll(&driver.tmrEncoding());
+        const QSignalBlocker silentDecodingPoll(&driver.tmrDecoding());
+        fixture.startRun();
+        QString shown;
+        DialogSeam::answerDialog([&shown](QDialog& dialog) {
+            shown = static_cast<MessageWindow&>(dialog).text();
+            return int(QDialog::Accepted);
+        });
+        QVERIFY(QTest::qWaitFor([&] { return !fixture.context().batch.running; }, 30000));
+
+        for (int row = 0; row < sources.size(); ++row)
+            QCOMPARE(statusOf(fixture.window(), row), QueueRow::Status::Green);
+        QCOMPARE(shown.count("successfully converted to VQF"), 4);
+        const QString log = fixture.logText();
+        driver.tmrDecodingTick();
+        driver.tmrEncodingTick();
+        QTest::qWait(50);
+        QCOMPARE(fixture.logText(), log);
+        for (int row = 0; row < sources.size(); ++row)
+            QCOMPARE(statusOf(fixture.window(), row), QueueRow::Status::Green);
+        QCOMPARE(fixture.context().messages().PendingMessages(), QString());
+        QCOMPARE(leftoverFiles(fixture.env().path("a"),
+                     {"one.wav", "two.mp3", "three.wav", "four.mp3", "one.vqf", "two.vqf", "three.vqf", "four.vqf"}),
+            QStringList());
+    }
+
+    // A Cancel pressed after the last file was already finished finds no
+    // run to stop and leaves the result alone.
+    void cancelAfterTheEndIsHarmless()
+    {
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        const QString wav = fixture.makeWav("a/one.wav");
+        const QByteArray wavBytes = readAll(wav);
+        fixture.queue(wav);
+        BatchDriver& driver = fixture.window().batchDriver();
+        const QSignalBlocker silentEncodingPoll(&driver.tmrEncoding());
+        fixture.startRun();
+        DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+        QVERIFY(QTest::qWaitFor([&] { return !fixture.context().batch.running; }, 30000));
+        fixture.context().cancelRequested = true;
+        driver.tmrEncodingTick();
+        driver.tmrDecodingTick();
+        QTest::qWait(50);
+
+        QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Green);
+        QVERIFY(QFile::exists(fixture.env().path("a/one.vqf")));
+        QCOMPARE(readAll(wav), wavBytes);
+        QVERIFY(!fixture.logText().contains("Killed encoding"));
+        QVERIFY(fixture.window().cmdEncode()->isEnabled());
     }
 
     void cancelWhileEncodingCleansUp_data()

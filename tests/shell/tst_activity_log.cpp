@@ -1,10 +1,10 @@
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 
+#include "core/ActivityLog.h"
+#include "core/MessageCenter.h"
+#include "core/MessageWindow.h"
 #include "platform/DialogSeam.h"
-#include "shell/ActivityLog.h"
-#include "shell/MessageCenter.h"
-#include "shell/MessageWindow.h"
 
 #include <QDialog>
 #include <QFile>

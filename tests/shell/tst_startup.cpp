@@ -1,8 +1,8 @@
 #include "TestEnvironment.h"
 
+#include "core/MessageWindow.h"
 #include "platform/DialogSeam.h"
 #include "shell/MainWindow.h"
-#include "shell/MessageWindow.h"
 #include "shell/Startup.h"
 #include "web/WebPanel.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/AppContext.h"
 #include "platform/Paths.h"
 #include "platform/SettingsStore.h"
-#include "shell/AppContext.h"
 
 #include <QTemporaryDir>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/BatchArray.h"
+#include "core/BatchArray.h"
 
 #include <QList>
 #include <QString>
@@ -23,4 +23,11 @@ struct BatchState {
     quint8 ChannelCount = 2;
     quint8 ChannelBitrate = 48;
     bool running = false;
+    // The encoder a run started with: the options may change meanwhile,
+    // but a run finishes each entry with the encoder that began it.
+    quint8 UseEncoder = 0;
+    QString SvqPath;
+    // Where the current entry's script went, and the file its encoder reads.
+    QString ScriptPath;
+    QString EncoderInput;
 };

@@ -1,4 +1,4 @@
-#include "shell/MessageWindow.h"
+#include "core/MessageWindow.h"
 
 #include "platform/DialogSeam.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/BatchEntry.h"
+#include "core/BatchEntry.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
-#include "shell/ActivityLog.h"
+#include "core/ActivityLog.h"
 
+#include "core/MessageCenter.h"
 #include "platform/LocaleText.h"
 #include "platform/PathHelpers.h"
-#include "shell/MessageCenter.h"
 
 #include <QFile>
 #include <QFileInfo>

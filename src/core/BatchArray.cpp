@@ -1,4 +1,4 @@
-#include "engine/BatchArray.h"
+#include "core/BatchArray.h"
 
 BatchArray::BatchArray() : entries_(kCapacity + 1) {}
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "engine/BatchState.h"
+#include "core/ActivityLog.h"
+#include "core/BatchState.h"
+#include "core/MessageCenter.h"
 #include "platform/Paths.h"
 #include "platform/SettingsStore.h"
-#include "shell/ActivityLog.h"
-#include "shell/MessageCenter.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,7 +1,7 @@
-#include "shell/MessageCenter.h"
+#include "core/MessageCenter.h"
 
+#include "core/MessageWindow.h"
 #include "platform/LocaleText.h"
-#include "shell/MessageWindow.h"
 
 void MessageCenter::AddMessage(const QString& text, bool withTime)
 {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QtGlobal>
+
+class AppContext;
+class DirectoryScan;
+class SharedFileDialog;
+class QWidget;
+
+// What the options dialog needs from the main window.
+class OptionsHost {
+public:
+    virtual ~OptionsHost() = default;
+
+    virtual AppContext& context() = 0;
+    virtual QWidget* dialogOwner() = 0;
+    virtual SharedFileDialog& fileDialog() = 0;
+    virtual DirectoryScan& directoryScan() = 0;
+    // Switches list columns and tag editor to an encoder and stores it as
+    // the encoder choice.
+    virtual void ApplyEncoderLayout(quint8 encoder) = 0;
+};
