@@ -37,6 +37,7 @@ public:
     QTimer& tmrEncoding() { return tmrEncoding_; }
     QTimer& tmrDecoding() { return tmrDecoding_; }
     EncoderLauncher& launcher() { return *launcher_; }
+    DecodeStage& decodeStage() { return *decodeStage_; }
     WavHeaderStrip& headerStrip() { return *headerStrip_; }
 
 private:

@@ -6,6 +6,7 @@
 #include "core/MessageWindow.h"
 #include "engine/BatchDriver.h"
 #include "engine/BeforeConvertDialog.h"
+#include "engine/DecodeStage.h"
 #include "engine/EncoderLauncher.h"
 #include "platform/DialogSeam.h"
 #include "queue/FileQueue.h"
@@ -147,6 +148,7 @@ void EngineFixture::crashAndRestart()
     // A crashed program's timers never fire again.
     window_->batchDriver().tmrEncoding().stop();
     window_->batchDriver().tmrDecoding().stop();
+    window_->batchDriver().decodeStage().closeDecoder();
     window_->batchDriver().launcher().terminate();
     // Deliberately leaked: a crashed program runs no destructors.
     window_->hide();

@@ -1,0 +1,287 @@
+#include "EngineFixture.h"
+#include "TestFiles.h"
+
+#include "core/AppContext.h"
+#include "engine/BatchDriver.h"
+#include "engine/BeforeConvertDialog.h"
+#include "engine/DecodeStage.h"
+#include "engine/EncoderLauncher.h"
+#include "platform/DialogSeam.h"
+#include "queue/QueueList.h"
+#include "queue/QueueModel.h"
+#include "shell/MainWindow.h"
+
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTest>
+
+#include <algorithm>
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+// Every fault the engine can meet, each checked for the row's colour, the
+// message, the log line, the source's checksum and what is left on disk: no
+// fault may end in a Green row or a changed source.
+// QVERIFY for the helpers below, which answer with a null text on failure.
+#define QVERIFY_RETURN(statement)                                                                  \
+    do {                                                                                           \
+        if (!QTest::qVerify(static_cast<bool>(statement), #statement, "", __FILE__, __LINE__))     \
+            return QString();                                                                      \
+    } while (false)
+
+namespace {
+enum class Fault {
+    EncoderFails,
+    EncoderHangsAndIsCancelled,
+    EncoderCrashesHalfWay,
+    EncoderMissing,
+    OldVqfAndEncoderFails,
+    OldVqfAndEncoderSucceeds,
+    DecodeCannotWrite,
+    ReadOnlySourceFolder,
+    UsersFileAtTheTemporaryName,
+    OptionsChangedMidRun,
+    KilledWhileDecoding,
+    KilledWhileEncoding,
+};
+
+const QByteArray kOldVqf = "last week's VQF";
+
+QByteArray checksum(const QString& path)
+{
+    return QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha256);
+}
+
+QStringList filesIn(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files);
+    names.sort();
+    return names;
+}
+
+// Files written past the limit fail with EFBIG instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, saved_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+
+private:
+    rlimit saved_{};
+};
+}
+
+Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(QueueRow::Status)
+
+class FaultTableTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void faultEndsAsItShould_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<bool>("soundVq");
+        QTest::addColumn<bool>("fromMp3");
+        QTest::addColumn<QueueRow::Status>("status");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("logLine");
+        QTest::addColumn<QStringList>("filesAfter");
+
+        const QString notCreated = "The VQF file was not created...  Encoder error?  User cancelled?";
+        const QString failed = "VQF file not found... conversion failed";
+        const QString converted = "successfully converted to VQF";
+        const QString restart = "Removed the temporary files of a run that ended uncleanly: ";
+        QTest::newRow("encoder fails") << Fault::EncoderFails << false << false << QueueRow::Status::Red << notCreated
+                                       << failed << QStringList{"song.wav"};
+        QTest::newRow("encoder hangs, cancel") << Fault::EncoderHangsAndIsCancelled << false << true
+                                               << QueueRow::Status::Red << "Cancelling encoding of"
+                                               << "Killing encoder process" << QStringList{"song.mp3"};
+        QTest::newRow("NTT crashes half-way") << Fault::EncoderCrashesHalfWay << false << false << QueueRow::Status::Red
+                                              << notCreated << "Deleting partially-encoded VQF" << QStringList{"song.wav"};
+        QTest::newRow("SoundVQ crashes half-way") << Fault::EncoderCrashesHalfWay << true << true
+                                                  << QueueRow::Status::Red << notCreated
+                                                  << "Deleting partially-encoded VQF" << QStringList{"song.mp3"};
+        QTest::newRow("encoder missing") << Fault::EncoderMissing << false << false << QueueRow::Status::Red
+                                         << notCreated << "Encoder program not found!  Bailing out"
+                                         << QStringList{"song.wav"};
+        QTest::newRow("old VQF, encoder fails") << Fault::OldVqfAndEncoderFails << false << false
+                                                << QueueRow::Status::Red << notCreated << failed
+                                                << QStringList{"song.vqf", "song.wav"};
+        QTest::newRow("old VQF, encoder succeeds") << Fault::OldVqfAndEncoderSucceeds << true << false
+                                                   << QueueRow::Status::Green << converted << "Conversion successful!"
+                                                   << QStringList{"song.vqf", "song.wav"};
+        QTest::newRow("decode cannot write") << Fault::DecodeCannotWrite << false << true << QueueRow::Status::Red
+                                             << "Could not locate temp WAV file!!  Not enough temp space, maybe?"
+                                             << "Decoder stopped before the end of the MP3: " << QStringList{"song.mp3"};
+        QTest::newRow("read-only source folder") << Fault::ReadOnlySourceFolder << false << false
+                                                 << QueueRow::Status::Red << notCreated << failed
+                                                 << QStringList{"song.wav"};
+        QTest::newRow("user's file at the temporary name") << Fault::UsersFileAtTheTemporaryName << false << true
+                                                           << QueueRow::Status::Green << converted
+                                                           << "Conversion successful!"
+                                                           << QStringList{"song.mp3", "song.vqf", "song.wav"};
+        QTest::newRow("options changed mid-run") << Fault::OptionsChangedMidRun << false << false
+                                                 << QueueRow::Status::Green << converted << "Conversion successful!"
+                                                 << QStringList{"song.vqf", "song.wav", "two.vqf", "two.wav"};
+        QTest::newRow("killed while decoding") << Fault::KilledWhileDecoding << false << true << QueueRow::Status::Grey
+                                               << "" << restart << QStringList{"song.mp3"};
+        QTest::newRow("NTT killed while encoding") << Fault::KilledWhileEncoding << false << true
+                                                   << QueueRow::Status::Grey << "" << restart << QStringList{"song.mp3"};
+        QTest::newRow("SoundVQ killed while encoding") << Fault::KilledWhileEncoding << true << true
+                                                       << QueueRow::Status::Grey << "" << restart
+                                                       << QStringList{"song.mp3"};
+    }
+
+    void faultEndsAsItShould()
+    {
+        QFETCH(Fault, fault);
+        QFETCH(bool, soundVq);
+        QFETCH(bool, fromMp3);
+        QFETCH(QueueRow::Status, status);
+        QFETCH(QString, message);
+        QFETCH(QString, logLine);
+        QFETCH(QStringList, filesAfter);
+
+        EngineFixture fixture(soundVq ? EngineFixture::Encoder::SoundVq : EngineFixture::Encoder::Ntt);
+        const QString folder = fixture.env().path("music");
+        const QString source = fromMp3 ? fixture.makeMp3("music/song.mp3", {"-b", "128"}, 20000)
+                                       : fixture.makeWav("music/song.wav");
+        const QByteArray sourceSum = checksum(source);
+        fixture.queue(source);
+        if (fault == Fault::OptionsChangedMidRun)
+            fixture.queue(fixture.makeWav("music/two.wav"));
+        const QString users = fixture.env().path("music/song.wav");
+        if (fault == Fault::UsersFileAtTheTemporaryName)
+            fixture.env().writeFile("music/song.wav", "the user's own file");
+        const QString vqf = fixture.env().path("music/song.vqf");
+        if (fault == Fault::OldVqfAndEncoderFails || fault == Fault::OldVqfAndEncoderSucceeds)
+            fixture.env().writeFile("music/song.vqf", kOldVqf);
+
+        const bool killed = fault == Fault::KilledWhileDecoding || fault == Fault::KilledWhileEncoding;
+        const QString shown = killed ? killDuringTheRun(fixture, fault) : runWithFault(fixture, fault, folder);
+        if (shown.isNull())
+            return;
+
+        if (!killed)
+            QCOMPARE(fixture.window().lvwFiles()->rows().row(0).status, status);
+        QVERIFY2(shown.contains(message), qPrintable(shown));
+        QVERIFY2(fixture.logText().contains(logLine), qPrintable(fixture.logText()));
+        QCOMPARE(checksum(source), sourceSum);
+        QCOMPARE(filesIn(folder), filesAfter);
+        QCOMPARE(filesIn(fixture.env().path("tmp")), QStringList());
+        if (fault == Fault::OldVqfAndEncoderFails)
+            QCOMPARE(readAll(vqf), kOldVqf);
+        if (fault == Fault::OldVqfAndEncoderSucceeds)
+            QVERIFY(readAll(vqf) != kOldVqf);
+        if (fault == Fault::UsersFileAtTheTemporaryName)
+            QCOMPARE(readAll(users), QByteArray("the user's own file"));
+        if (fault == Fault::OptionsChangedMidRun)
+            QCOMPARE(fixture.window().lvwFiles()->rows().row(1).status, QueueRow::Status::Green);
+    }
+
+private:
+    // Runs the batch with the fault in place; the message window's text, or
+    // a null text when the row was skipped.
+    static QString runWithFault(EngineFixture& fixture, Fault fault, const QString& folder)
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        switch (fault) {
+        case Fault::EncoderFails:
+        case Fault::OldVqfAndEncoderFails:
+            EngineFixture::setEncoderMode("fail");
+            break;
+        case Fault::EncoderHangsAndIsCancelled:
+            EngineFixture::setEncoderMode("hang");
+            break;
+        case Fault::EncoderCrashesHalfWay:
+            EngineFixture::setEncoderMode("crash");
+            break;
+        case Fault::EncoderMissing:
+            QFile::remove(fixture.env().programFolder() + "/VQenc.exe");
+            DialogSeam::answerMessage(QMessageBox::Ok);
+            break;
+        case Fault::DecodeCannotWrite:
+            limit = std::make_unique<FileSizeLimit>(256 * 1024);
+            break;
+        case Fault::ReadOnlySourceFolder:
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            if (QFileInfo(folder + "/probe").dir().mkdir("probe")) {
+                QDir(folder).rmdir("probe");
+                QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+                QTest::qSkip("the account can write into a read-only folder", __FILE__, __LINE__);
+                return QString();
+            }
+            break;
+        default:
+            break;
+        }
+        const bool skipExisting = fault != Fault::OldVqfAndEncoderFails && fault != Fault::OldVqfAndEncoderSucceeds;
+        fixture.startRun([skipExisting](BeforeConvertDialog& dialog) { dialog.chkSkipIfVQF->setChecked(skipExisting); });
+        BatchDriver& driver = fixture.window().batchDriver();
+        if (fault == Fault::EncoderHangsAndIsCancelled) {
+            QVERIFY_RETURN(QTest::qWaitFor([&] { return driver.tmrEncoding().isActive(); }, 20000));
+            QVERIFY_RETURN(fixture.waitForEncoder());
+            fixture.context().cancelRequested = true;
+        }
+        if (fault == Fault::OptionsChangedMidRun) {
+            QVERIFY_RETURN(fixture.waitForEncoder());
+            fixture.context().svqPath = fixture.env().path("svq/SVQbatch.exe");
+            fixture.window().ApplyEncoderLayout(1);
+        }
+        if (fault == Fault::EncoderMissing) {
+            QTest::qWait(20);
+            driver.tmrEncodingTick();
+        }
+        const QString shown = fixture.runToEnd(60000);
+        if (fault == Fault::DecodeCannotWrite) {
+            limit.reset();
+            const auto boxes = DialogSeam::shown();
+            QVERIFY_RETURN(std::any_of(boxes.begin(), boxes.end(), [](const DialogSeam::Shown& box) {
+                return box.caption == "Error decoding" && box.text == "Error decoding MP3...  maybe disk full?";
+            }));
+        }
+        if (fault == Fault::ReadOnlySourceFolder)
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return shown;
+    }
+
+    // Ends the program as a kill would, mid-decode or mid-encode, and starts
+    // it again: the new start must leave the folders as they were before.
+    static QString killDuringTheRun(EngineFixture& fixture, Fault fault)
+    {
+        EngineFixture::setEncoderMode("hang");
+        fixture.startRun();
+        BatchDriver& driver = fixture.window().batchDriver();
+        if (fault == Fault::KilledWhileEncoding) {
+            QVERIFY_RETURN(QTest::qWaitFor([&] { return driver.tmrEncoding().isActive(); }, 20000));
+            QVERIFY_RETURN(fixture.waitForEncoder());
+        } else {
+            QVERIFY_RETURN(driver.tmrDecoding().isActive());
+        }
+        DialogSeam::answerMessage(QMessageBox::Ok);
+        DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+        fixture.crashAndRestart();
+        return QString("");
+    }
+};
+
+QTEST_MAIN(FaultTableTest)
+#include "tst_fault_table.moc"
