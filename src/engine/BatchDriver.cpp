@@ -3,7 +3,9 @@
 #include "engine/DecodeStage.h"
 #include "engine/EncoderLauncher.h"
 #include "engine/JobFormats.h"
+#include "engine/NttInput.h"
 #include "engine/WavHeaderStrip.h"
+#include "engine/Windows1252Aliases.h"
 #include "platform/EncoderProcess.h"
 #include "platform/LocaleText.h"
 #include "platform/PathHelpers.h"
@@ -38,7 +40,9 @@ JobFormats::Settings jobSettings(AppContext& context)
 BatchDriver::BatchDriver(AppContext& context, MainWindow& window)
     : context_(context), window_(window), headerStrip_(std::make_unique<WavHeaderStrip>(context.log().folder())),
       decodeStage_(std::make_unique<DecodeStage>(context, window, tmrDecoding_)),
-      launcher_(std::make_unique<EncoderLauncher>(context, window, tmrEncoding_))
+      launcher_(std::make_unique<EncoderLauncher>(context, window, tmrEncoding_)),
+      nttInput_(std::make_unique<NttInput>(context, *headerStrip_)),
+      aliases_(std::make_unique<Windows1252Aliases>(context))
 {
     tmrEncoding_.setInterval(kTimerDesignMs);
     tmrDecoding_.setInterval(kTimerDesignMs);
@@ -120,12 +124,13 @@ void BatchDriver::buildJob()
     const ActivityLog& log = context_.log();
     const QString script = EncoderLauncher::scriptPath(context_.tempFolder);
     QFile::remove(script);
+    reportLostTagCharacters();
     if (context_.useEncoder == 1) {
         log.WriteLog(QStringLiteral("Writing output script file"));
         writeScript();
     } else {
         log.WriteLog(QStringLiteral("Removing WAV header for NTT encoder"));
-        context_.batch.WorkPath = headerStrip_->StripWavHeader(context_.batch.entries.entry(context_.batch.CurrentIndex).FileName);
+        context_.batch.WorkPath = nttInput_->prepare(context_.batch.entries.entry(context_.batch.CurrentIndex).FileName);
         log.WriteLog(QStringLiteral("Setting up command string for NTT encoder"));
         buildNttCommand();
     }
@@ -140,7 +145,8 @@ void BatchDriver::writeScript()
     const auto form = [wine](const QString& path) { return wine ? EncoderProcess::toWinePath(path) : path; };
     QFile script(EncoderLauncher::scriptPath(context_.tempFolder));
     if (script.open(QIODevice::WriteOnly | QIODevice::Append))
-        script.write(JobFormats::script(entry, form(entry.FileName), form(outputPath()), jobSettings(context_)));
+        script.write(JobFormats::script(entry, form(aliases_->input(entry.FileName)), form(aliases_->output(outputPath())),
+            jobSettings(context_)));
 }
 
 void BatchDriver::buildNttCommand()
@@ -148,7 +154,7 @@ void BatchDriver::buildNttCommand()
     BatchState& batch = context_.batch;
     const QString encoder = context_.paths().programFolder() + QStringLiteral("/VQenc.exe");
     const JobFormats::NttCommand command = JobFormats::nttCommand(encoder, batch.entries.entry(batch.CurrentIndex),
-        batch.WorkPath, outputPath(), jobSettings(context_));
+        aliases_->input(batch.WorkPath), aliases_->output(outputPath()), jobSettings(context_));
     batch.NttCommand = command.line;
     batch.NttProgram = encoder;
     batch.NttArguments = command.arguments;
@@ -237,10 +243,10 @@ void BatchDriver::cleanUpAfterEncoder()
 {
     BatchState& batch = context_.batch;
     const ActivityLog& log = context_.log();
+    aliases_->finish(!context_.cancelRequested);
     if (context_.useEncoder == 0) {
         log.WriteLog(QStringLiteral("Restoring WAV header"));
-        if (!headerStrip_->StrippedWavPath().isEmpty())
-            batch.WorkPath = headerStrip_->RestoreWavHeader(batch.WorkPath);
+        batch.WorkPath = nttInput_->release(batch.WorkPath);
     }
     if (!batch.FromMp3) {
         log.WriteLog(QStringLiteral("No temp wave file?"));
@@ -279,6 +285,13 @@ void BatchDriver::judge(const QString& rowText)
         context_.messages().AddMessage(QStringLiteral("The VQF file was not created...  Encoder error?  User cancelled?"), true);
         window_.setRowStatus(index, QueueRow::Status::Red);
     }
+}
+
+void BatchDriver::reportLostTagCharacters()
+{
+    const qint16 index = context_.batch.CurrentIndex;
+    if (!JobFormats::tagsFitWindows1252(context_.batch.entries.entry(index)))
+        context_.messages().AddMessage(JobFormats::lostTagCharactersMessage(window_.rowText(index)), true);
 }
 
 void BatchDriver::abortForShutdown()

@@ -8,7 +8,9 @@ class AppContext;
 class DecodeStage;
 class EncoderLauncher;
 class MainWindow;
+class NttInput;
 class WavHeaderStrip;
+class Windows1252Aliases;
 
 // Runs a conversion: one entry at a time through decoding, job building,
 // the encoder and clean-up, waiting on the two timers.
@@ -45,6 +47,7 @@ private:
     void killEncoder();
     void cleanUpAfterEncoder();
     void judge(const QString& rowText);
+    void reportLostTagCharacters();
 
     AppContext& context_;
     MainWindow& window_;
@@ -53,4 +56,8 @@ private:
     std::unique_ptr<WavHeaderStrip> headerStrip_;
     std::unique_ptr<DecodeStage> decodeStage_;
     std::unique_ptr<EncoderLauncher> launcher_;
+    // What the encoders are handed: NTT input in the declared format, and
+    // names a Windows-1252 program can open.
+    std::unique_ptr<NttInput> nttInput_;
+    std::unique_ptr<Windows1252Aliases> aliases_;
 };

@@ -1,5 +1,6 @@
 #include "engine/DecodeStage.h"
 
+#include "engine/NttInput.h"
 #include "engine/StatusWindow.h"
 #include "engine/WavHeaderStrip.h"
 #include "platform/DialogSeam.h"
@@ -50,6 +51,9 @@ QString DecodeStage::DecodeToWav(const QString& mp3Path)
 {
     context_.log().WriteLog(QStringLiteral("Converting to WAV: '") + mp3Path + QStringLiteral("'"));
     const QString wavPath = temporaryWavPath(mp3Path, context_.tempFolder);
+    // Straight to what the NTT encoder reads; the SoundVQ script declares
+    // the same channels.
+    decoder_->forceFormat(NttInput::kSampleRate, context_.batch.ChannelCount);
     if (decoder_->open(mp3Path, wavPath) != 0) {
         refuse();
     } else {
