@@ -101,11 +101,11 @@ double toneHz(const std::string& pcm, int channels)
     return frames ? crossings * kSampleRate / static_cast<double>(frames) : 0;
 }
 
-// What arrived, for tests to hold against the source: output, channels, frames, tone.
+// What arrived, for tests to hold against the source: output, input, channels, frames, tone.
 void recordInput(const NttArguments& args, const std::string& pcm)
 {
     std::ostringstream line;
-    line << args.output << '\t' << args.channels << '\t' << pcm.size() / (2 * static_cast<std::size_t>(args.channels))
+    line << args.output << '\t' << args.input << '\t' << args.channels << '\t' << pcm.size() / (2 * static_cast<std::size_t>(args.channels))
          << '\t' << toneHz(pcm, args.channels);
     logReceived(line.str());
 }
