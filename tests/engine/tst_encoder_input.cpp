@@ -253,6 +253,31 @@ private slots:
         QCOMPARE(filesIn(fixture.env().path("tmp")), soundVq ? QStringList{"VQEnc.scr"} : QStringList());
     }
 
+    // Cancelled while the encoder reads a converted file under an alias: the
+    // user's WAV was never renamed or stripped, and nothing temporary stays.
+    void cancelWithConvertedInputAndAliases()
+    {
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        const QString source = fixture.env().writeFile(QString::fromUtf8("src/日本語.wav"),
+            TestWav::toneWav(2, 48000, TestWav::Sample::Int16, kSeconds));
+        const QByteArray sourceBytes = readAll(source);
+        fixture.queue(source);
+        EngineFixture::setEncoderMode("hang");
+        fixture.startRun();
+        QVERIFY(fixture.waitForEncoder());
+        QCOMPARE(readAll(source), sourceBytes);
+        QCOMPARE(filesIn(fixture.env().path("src")), QStringList{QString::fromUtf8("日本語.wav")});
+        QCOMPARE(filesIn(fixture.env().path("tmp")).size(), 2);
+
+        fixture.context().cancelRequested = true;
+        const QString messages = fixture.runToEnd();
+        QVERIFY(messages.contains("Cancelling encoding of '" + source + "'"));
+        QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Red);
+        QCOMPARE(readAll(source), sourceBytes);
+        QCOMPARE(filesIn(fixture.env().path("src")), QStringList{QString::fromUtf8("日本語.wav")});
+        QCOMPARE(filesIn(fixture.env().path("tmp")), QStringList());
+    }
+
     void tagsBeyondWindows1252_data()
     {
         QTest::addColumn<bool>("soundVq");
