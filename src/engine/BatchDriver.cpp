@@ -5,8 +5,10 @@
 #include "engine/EncoderLauncher.h"
 #include "engine/EngineHost.h"
 #include "engine/JobFormats.h"
+#include "engine/NttInput.h"
 #include "engine/TemporaryFiles.h"
 #include "engine/WavHeaderStrip.h"
+#include "engine/Windows1252Aliases.h"
 #include "platform/EncoderProcess.h"
 #include "platform/LocaleText.h"
 #include "platform/PathHelpers.h"
@@ -39,7 +41,9 @@ BatchDriver::BatchDriver(AppContext& context, EngineHost& host)
     : context_(context), host_(host), headerStrip_(std::make_unique<WavHeaderStrip>(context.log().folder())),
       temporaries_(std::make_unique<TemporaryFiles>(context.log().folder())),
       decodeStage_(std::make_unique<DecodeStage>(context, host, tmrDecoding_, *temporaries_)),
-      launcher_(std::make_unique<EncoderLauncher>(context, host, tmrEncoding_))
+      launcher_(std::make_unique<EncoderLauncher>(context, host, tmrEncoding_)),
+      nttInput_(std::make_unique<NttInput>(context, *headerStrip_, *temporaries_)),
+      aliases_(std::make_unique<Windows1252Aliases>(context, *temporaries_))
 {
     tmrEncoding_.setInterval(kTimerDesignMs);
     tmrDecoding_.setInterval(kTimerDesignMs);
@@ -132,13 +136,14 @@ void BatchDriver::buildJob()
     BatchState& batch = context_.batch;
     batch.ScriptPath = EncoderLauncher::scriptPath(context_.tempFolder);
     QFile::remove(batch.ScriptPath);
+    reportLostTagCharacters();
     if (batch.UseEncoder == 1) {
         log.WriteLog(QStringLiteral("Writing output script file"));
         batch.EncoderInput = batch.entries.entry(batch.CurrentIndex).FileName;
         writeScript();
     } else {
         log.WriteLog(QStringLiteral("Removing WAV header for NTT encoder"));
-        batch.WorkPath = headerStrip_->StripWavHeader(batch.entries.entry(batch.CurrentIndex).FileName);
+        batch.WorkPath = nttInput_->prepare(batch.entries.entry(batch.CurrentIndex).FileName);
         batch.EncoderInput = batch.WorkPath;
         log.WriteLog(QStringLiteral("Setting up command string for NTT encoder"));
         buildNttCommand();
@@ -156,7 +161,8 @@ void BatchDriver::writeScript()
     temporaries_->add(context_.batch.ScriptPath);
     QFile script(context_.batch.ScriptPath);
     if (script.open(QIODevice::WriteOnly | QIODevice::Append))
-        script.write(JobFormats::script(entry, form(entry.FileName), form(outputPath()), jobSettings(context_)));
+        script.write(JobFormats::script(entry, form(aliases_->input(entry.FileName)), form(aliases_->output(outputPath())),
+            jobSettings(context_)));
 }
 
 void BatchDriver::buildNttCommand()
@@ -164,7 +170,7 @@ void BatchDriver::buildNttCommand()
     BatchState& batch = context_.batch;
     const QString encoder = context_.paths().programFolder() + QStringLiteral("/VQenc.exe");
     const JobFormats::NttCommand command = JobFormats::nttCommand(encoder, batch.entries.entry(batch.CurrentIndex),
-        batch.WorkPath, outputPath(), jobSettings(context_));
+        aliases_->input(batch.WorkPath), aliases_->output(outputPath()), jobSettings(context_));
     batch.NttCommand = command.line;
     batch.NttProgram = encoder;
     batch.NttArguments = command.arguments;
@@ -282,10 +288,11 @@ void BatchDriver::cleanUpAfterEncoder()
 {
     BatchState& batch = context_.batch;
     const ActivityLog& log = context_.log();
+    // What a crashed or failing encoder wrote never replaces an older VQF.
+    aliases_->finish(!context_.cancelRequested && !launcher_->encoderFailed());
     if (batch.UseEncoder == 0) {
         log.WriteLog(QStringLiteral("Restoring WAV header"));
-        if (!headerStrip_->StrippedWavPath().isEmpty())
-            batch.WorkPath = headerStrip_->RestoreWavHeader(batch.WorkPath);
+        batch.WorkPath = nttInput_->release(batch.WorkPath);
     }
     if (!batch.FromMp3) {
         log.WriteLog(QStringLiteral("No temp wave file?"));
@@ -331,6 +338,13 @@ void BatchDriver::judge(const QString& rowText)
         context_.messages().AddMessage(QStringLiteral("The VQF file was not created...  Encoder error?  User cancelled?"), true);
         host_.setRowStatus(index, QueueRow::Status::Red);
     }
+}
+
+void BatchDriver::reportLostTagCharacters()
+{
+    const qint16 index = context_.batch.CurrentIndex;
+    if (!JobFormats::tagsFitWindows1252(context_.batch.entries.entry(index)))
+        context_.messages().AddMessage(JobFormats::lostTagCharactersMessage(host_.rowText(index)), true);
 }
 
 void BatchDriver::abortForShutdown()

@@ -10,8 +10,10 @@ class AppContext;
 class DecodeStage;
 class EncoderLauncher;
 class EngineHost;
+class NttInput;
 class TemporaryFiles;
 class WavHeaderStrip;
+class Windows1252Aliases;
 
 // Runs a conversion: one entry at a time through decoding, job building,
 // the encoder and clean-up, waiting on the two timers.
@@ -53,6 +55,7 @@ private:
     void removeScript();
     bool encoderWroteOutput() const;
     void judge(const QString& rowText);
+    void reportLostTagCharacters();
 
     AppContext& context_;
     EngineHost& host_;
@@ -64,4 +67,8 @@ private:
     FileStamp outputBefore_;
     std::unique_ptr<DecodeStage> decodeStage_;
     std::unique_ptr<EncoderLauncher> launcher_;
+    // What the encoders are handed: NTT input in the declared format, and
+    // names a Windows-1252 program can open.
+    std::unique_ptr<NttInput> nttInput_;
+    std::unique_ptr<Windows1252Aliases> aliases_;
 };

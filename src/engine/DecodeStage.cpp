@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/Product.h"
 #include "engine/EngineHost.h"
+#include "engine/NttInput.h"
 #include "engine/StatusWindow.h"
 #include "engine/TemporaryFiles.h"
 #include "engine/WavHeaderStrip.h"
@@ -57,6 +58,9 @@ QString DecodeStage::DecodeToWav(const QString& mp3Path)
     const QString wavPath = temporaryWavPath(mp3Path, context_.tempFolder);
     temporaries_.add(wavPath);
     temporaries_.add(WavHeaderStrip::rawPathFor(wavPath));
+    // Straight to what the NTT encoder reads; the SoundVQ script declares
+    // the same channels.
+    decoder_->forceFormat(NttInput::kSampleRate, context_.batch.ChannelCount);
     if (decoder_->open(mp3Path, wavPath) != 0) {
         refuse();
     } else {

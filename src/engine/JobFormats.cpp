@@ -92,15 +92,16 @@ NttCommand nttCommand(const QString& encoderPath, const BatchEntry& entry, const
 {
     const QString channels = QString::number(settings.channelCount - 1);
     const QString bitrate = QString::number(quint8(settings.channelBitrate * settings.channelCount));
-    const QString comment = (settings.fromMp3 ? QStringLiteral("Tolvaned  ") : QString()) + entry.Comment;
+    const QString title = windows1252Text(entry.Title);
+    const QString comment = windows1252Text((settings.fromMp3 ? QStringLiteral("Tolvaned  ") : QString()) + entry.Comment);
     const QString quality = settings.highQuality ? QStringLiteral("32") : QStringLiteral("16");
     NttCommand command;
     command.line = encoderPath + QStringLiteral(" -c ") + channels + QStringLiteral(" -b ") + bitrate
-        + QStringLiteral(" -T ") + quoted(entry.Title) + QStringLiteral(" -C ") + quoted(comment)
+        + QStringLiteral(" -T ") + quoted(title) + QStringLiteral(" -C ") + quoted(comment)
         + QStringLiteral(" -f 44 -n ") + quality + QLatin1Char(' ') + quoted(rawPath) + QLatin1Char(' ')
         + quoted(outputPath) + QLatin1Char(' ');
     command.arguments = {QStringLiteral("-c"), channels, QStringLiteral("-b"), bitrate, QStringLiteral("-T"),
-        entry.Title, QStringLiteral("-C"), comment, QStringLiteral("-f"), QStringLiteral("44"), QStringLiteral("-n"),
+        title, QStringLiteral("-C"), comment, QStringLiteral("-f"), QStringLiteral("44"), QStringLiteral("-n"),
         quality, rawPath, outputPath};
     command.pathArguments = {12, 13};
     return command;
@@ -114,6 +115,32 @@ QByteArray toWindows1252(const QString& text)
     for (char32_t codePoint : text.toUcs4())
         bytes.append(windows1252Byte(codePoint));
     return bytes;
+}
+
+QString windows1252Text(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (char32_t codePoint : text.toUcs4())
+        result += windows1252Byte(codePoint) == '?' ? QStringLiteral("?") : QString::fromUcs4(&codePoint, 1);
+    return result;
+}
+
+bool fitsWindows1252(const QString& text)
+{
+    return windows1252Text(text) == text;
+}
+
+bool tagsFitWindows1252(const BatchEntry& entry)
+{
+    return fitsWindows1252(entry.Title) && fitsWindows1252(entry.Artist) && fitsWindows1252(entry.Copyright)
+        && fitsWindows1252(entry.Comment);
+}
+
+QString lostTagCharactersMessage(const QString& sourcePath)
+{
+    return QStringLiteral("File '") + sourcePath
+        + QStringLiteral("': some characters of the tags could not be stored");
 }
 
 }

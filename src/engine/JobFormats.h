@@ -31,10 +31,19 @@ struct NttCommand {
     // Indices of the arguments that are file paths.
     QList<int> pathArguments;
 };
+// Tags reach the encoder as a Windows-1252 program receives them.
 NttCommand nttCommand(const QString& encoderPath, const BatchEntry& entry, const QString& rawPath,
     const QString& outputPath, const Settings& settings);
 
 // Characters Windows-1252 cannot hold become "?".
 QByteArray toWindows1252(const QString& text);
+// The text as a Windows-1252 program receives it: "?" for what it cannot hold.
+QString windows1252Text(const QString& text);
+bool fitsWindows1252(const QString& text);
+// Whether the entry's four tags reach the VQF without a "?" in place of a
+// character.
+bool tagsFitWindows1252(const BatchEntry& entry);
+// Said once for an entry whose tags lost characters.
+QString lostTagCharactersMessage(const QString& sourcePath);
 
 }

@@ -51,6 +51,10 @@ int Mp3Decoder::open(const QString& source, const QString& target)
     if (!handle_)
         return 1;
     mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    if (forcedRate_ > 0 && !allowOnlyForcedFormat()) {
+        close();
+        return 3;
+    }
     int encoding = 0;
     if (mpg123_open(handle_, QFile::encodeName(source).constData()) != MPG123_OK
         || mpg123_getformat(handle_, &rate_, &channels_, &encoding) != MPG123_OK) {
@@ -75,6 +79,20 @@ int Mp3Decoder::open(const QString& source, const QString& target)
     const off_t frames = mpg123_framelength(handle_);
     frameCount_ = frames > 0 ? qint32(frames) : 0;
     return 0;
+}
+
+void Mp3Decoder::forceFormat(long rate, int channels)
+{
+    forcedRate_ = rate;
+    forcedChannels_ = channels;
+}
+
+bool Mp3Decoder::allowOnlyForcedFormat()
+{
+    const int channelMode = forcedChannels_ == 1 ? MPG123_MONO : MPG123_STEREO;
+    return mpg123_param(handle_, MPG123_FORCE_RATE, forcedRate_, 0) == MPG123_OK
+        && mpg123_format_none(handle_) == MPG123_OK
+        && mpg123_format(handle_, forcedRate_, channelMode, MPG123_ENC_SIGNED_16) == MPG123_OK;
 }
 
 bool Mp3Decoder::writeHeader(quint32 dataBytes)

@@ -12,7 +12,8 @@
 struct mpg123_handle_struct;
 
 // Decodes an MP3 file into a WAV file (16-bit PCM, the MP3's rate and
-// channels, the canonical 44-byte header) on a worker thread. Progress and
+// channels or a forced rate and channel count, the canonical 44-byte
+// header) on a worker thread. Progress and
 // the end are delivered as signals on the thread that owns the decoder.
 class Mp3Decoder : public QObject {
     Q_OBJECT
@@ -23,6 +24,9 @@ public:
     // 0 when the source was accepted for decoding into the target; the
     // target is created then. Anything else: refused, nothing created.
     int open(const QString& source, const QString& target);
+    // Later opens decode to this rate and channel count, converted by
+    // libmpg123 itself; 0 keeps the MP3's own.
+    void forceFormat(long rate, int channels);
     qint32 frameCount() const { return frameCount_; }
     // Progress is reported about every this many frames.
     void setStep(double frames) { step_ = frames; }
@@ -46,12 +50,15 @@ signals:
 private:
     void decode();
     bool writeHeader(quint32 dataBytes);
+    bool allowOnlyForcedFormat();
 
     mpg123_handle_struct* handle_ = nullptr;
     std::FILE* target_ = nullptr;
     std::vector<char> writeBuffer_;
     long rate_ = 0;
     int channels_ = 0;
+    long forcedRate_ = 0;
+    int forcedChannels_ = 0;
     qint32 frameCount_ = 0;
     double step_ = 1.0;
     std::atomic<bool> running_{false};

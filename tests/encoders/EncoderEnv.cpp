@@ -60,3 +60,10 @@ void logScript(const std::string& scriptBytes)
     if (!path.empty())
         std::ofstream(path + ".script", std::ios::binary | std::ios::trunc) << scriptBytes;
 }
+
+void logReceived(const std::string& line)
+{
+    const std::string path = envValue("TOLVANE_TEST_ENCODER_LOG");
+    if (!path.empty())
+        std::ofstream(path + ".input", std::ios::binary | std::ios::app) << line << '\n';
+}

@@ -12,6 +12,8 @@ namespace {
 struct PcmFormat {
     std::uint32_t byteRate = 0;
     std::uint16_t blockAlign = 0;
+    int channels = 0;
+    int sampleRate = 0;
 };
 
 [[noreturn]] void reject(const std::string& why)
@@ -41,7 +43,8 @@ PcmFormat parseFormat(const std::string& body)
         reject("format is not PCM");
     const std::uint32_t channels = littleEndian(body, 2, 2);
     const std::uint32_t sampleRate = littleEndian(body, 4, 4);
-    const PcmFormat format{littleEndian(body, 8, 4), static_cast<std::uint16_t>(littleEndian(body, 12, 2))};
+    const PcmFormat format{littleEndian(body, 8, 4), static_cast<std::uint16_t>(littleEndian(body, 12, 2)),
+                           static_cast<int>(channels), static_cast<int>(sampleRate)};
     const std::uint32_t bits = littleEndian(body, 14, 2);
     if (channels < 1 || channels > 2 || sampleRate == 0 || (bits != 8 && bits != 16))
         reject("unsupported channel count, rate or sample size");
@@ -50,18 +53,18 @@ PcmFormat parseFormat(const std::string& body)
     return format;
 }
 
-double dataSeconds(const std::optional<PcmFormat>& format, std::uint32_t dataBytes)
+PcmWav describe(const std::optional<PcmFormat>& format, std::uint32_t dataBytes)
 {
     if (!format)
         reject("data chunk before fmt chunk");
     if (dataBytes % format->blockAlign != 0)
         reject("data chunk holds a partial sample frame");
-    return static_cast<double>(dataBytes) / format->byteRate;
+    return {format->channels, format->sampleRate, static_cast<double>(dataBytes) / format->byteRate};
 }
 
 } // namespace
 
-double pcmWavSeconds(const std::string& path)
+PcmWav readPcmWav(const std::string& path)
 {
     const std::string bytes = readAll(path);
     if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
@@ -78,7 +81,7 @@ double pcmWavSeconds(const std::string& path)
         if (id == "fmt ")
             format = parseFormat(bytes.substr(pos + 8, length));
         if (id == "data")
-            return dataSeconds(format, length);
+            return describe(format, length);
         pos += 8 + length + (length & 1);
     }
     reject("no data chunk");

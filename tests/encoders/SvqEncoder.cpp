@@ -2,6 +2,7 @@
 // writes, shows a progress window when an X server is around, and writes a small
 // but well-formed VQF file. It never deletes anything, whatever the flags say.
 
+#include "AnsiText.h"
 #include "EncoderEnv.h"
 #include "EncoderError.h"
 #include "EncodingRun.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,11 +44,14 @@ int encode(const std::vector<std::string>& args)
     logScript(scriptBytes);
     const SvqScript script = parseSvqScript(scriptBytes);
     const EncoderMode mode = encoderModeFromEnv();
-    const double seconds = pcmWavSeconds(script.input);
+    const PcmWav input = readPcmWav(scriptPathToFileName(script.input));
+    std::ostringstream received;
+    received << script.output << '\t' << input.channels << '\t' << input.sampleRate << '\t' << input.seconds;
+    logReceived(received.str());
 
     const VqfHeader header = headerFor(script);
-    const EncodingJob job{script.output, vqfHeaderBytes(header), vqfDataSize(seconds, header.totalKbps), mode,
-                          stepDelayFromEnv()};
+    const EncodingJob job{scriptPathToFileName(script.output), vqfHeaderBytes(header),
+                          vqfDataSize(input.seconds, header.totalKbps), mode, stepDelayFromEnv()};
     ProgressWindow window(std::filesystem::path(script.input).filename().string());
     runEncoding(job, [&window](int percent) { window.showProgress(percent); });
     return 0;

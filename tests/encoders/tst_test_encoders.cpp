@@ -216,6 +216,11 @@ void TestEncodersTest::goodJobWritesTaggedVqf_data()
                                        << 2 << 16000 << 32;
     QTest::newRow("svq stereo 44 kHz") << svqJob(goodScript(), wavFile(2, 44100, 44100)) << svqTags << 2 << 44100
                                        << 96;
+    // The script's bytes are Windows-1252; the file on disk has the same name.
+    QTest::newRow("svq Windows-1252 input name")
+        << Job{"svq", {"@dir/job.txt", "-delete", "-nobeep"}, QString::fromUtf8("café.wav"), wavFile(2, 44100, 44100),
+               replaced(goodScript(), "song.wav", "caf\xe9.wav")}
+        << svqTags << 2 << 44100 << 96;
 }
 
 void TestEncodersTest::goodJobWritesTaggedVqf()
@@ -237,10 +242,19 @@ void TestEncodersTest::goodJobWritesTaggedVqf()
     QVERIFY(readFile(output).startsWith("TWIN97012000"));
     const QString logged = QString::fromUtf8(readFile(dir.filePath(kLogName)));
     QCOMPARE(logged, (QStringList{encoderPath(job.encoder)} + expandedArgs(job, dir)).join('\t') + '\n');
-    if (job.encoder == "ntt")
+    // What the encoder says it received: one second of the job's channels.
+    const QStringList received = QString::fromUtf8(readFile(dir.filePath(kLogName + ".input"))).trimmed().split('\t');
+    QCOMPARE(received.value(0), output);
+    if (job.encoder == "ntt") {
         QVERIFY(entries(dir).contains("readmetv.txt"));
-    else
+        QCOMPARE(received.value(1), dir.filePath(job.inputName));
+        QCOMPARE(received.value(2).toInt(), channels);
+        QCOMPARE(received.value(3).toInt(), 44100);
+    } else {
         QCOMPARE(readFile(dir.filePath(kLogName + ".script")), expandedScript(job, dir));
+        QCOMPARE(received.value(1).toInt(), channels);
+        QCOMPARE(received.value(3).toDouble(), 1.0);
+    }
 
     if (QStandardPaths::findExecutable("ffprobe").isEmpty())
         QSKIP("ffprobe is not installed");
@@ -275,6 +289,10 @@ void TestEncodersTest::badJobFailsWithoutOutput_data()
     QTest::newRow("ntt: partial sample frame")
         << nttJob(nttArgs("1", "96"), "song.raw", rawFile(2, 1000) + "\x01\x02") << 3;
     QTest::newRow("ntt: input missing") << nttJob(nttArgs("1", "96"), "other.raw") << 3;
+    // A Windows-1252 program would get "?" in place of these characters.
+    QTest::newRow("ntt: path beyond Windows-1252")
+        << nttJob(nttArgs("1", "96").replaceInStrings("song.raw", QString::fromUtf8("日本.raw")), QString::fromUtf8("日本.raw"))
+        << 2;
 
     QTest::newRow("svq: flag missing") << svqJob(goodScript(), wavFile(2, 44100, 1000), {"@dir/job.txt", "-delete"})
                                        << 2;

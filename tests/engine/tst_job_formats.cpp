@@ -78,6 +78,12 @@ private slots:
             << settings(1, 48, true, false) << entry("T", "c") << ""
             << "/prog/VQenc.exe -c 0 -b 48 -T \"T\" -C \"c\" -f 44 -n 32 \"\" \"/a/song.vqf\" "
             << QStringList{"-c", "0", "-b", "48", "-T", "T", "-C", "c", "-f", "44", "-n", "32", "", "/a/song.vqf"};
+        // As a Windows-1252 program would receive them.
+        QTest::newRow("tags beyond Windows-1252")
+            << settings(2, 48, true, false) << entry(QString::fromUtf8("Café ☃"), QString::fromUtf8("Ωmega 🎵")) << "/a/song.raw"
+            << QString::fromUtf8("/prog/VQenc.exe -c 1 -b 96 -T \"Café ?\" -C \"?mega ?\" -f 44 -n 32 \"/a/song.raw\" \"/a/song.vqf\" ")
+            << QStringList{"-c", "1", "-b", "96", "-T", QString::fromUtf8("Café ?"), "-C", "?mega ?", "-f", "44", "-n", "32",
+                   "/a/song.raw", "/a/song.vqf"};
         // An argument list needs no escaping: quotes and blanks reach the encoder as they are.
         QTest::newRow("quotes and blanks in tags")
             << settings(2, 48, true, false) << entry("say \"hi\"", "a -b \"c\"") << "/a b/song.raw"
@@ -175,7 +181,8 @@ private slots:
     }
 
     // With temporary files beside the sources the script goes to the system's
-    // temporary folder; each entry's script replaces the one before.
+    // temporary folder; each entry's script replaces the one before, and
+    // none is left once the entry is over.
     void secondEntryScriptReplacesTheFirst()
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -193,7 +200,8 @@ private slots:
         qputenv("TMPDIR", savedTemp);
 
         QVERIFY(fixture.context().tempFolder.isEmpty());
-        const QByteArray script = readAll(fixture.env().path("systemp/VQEnc.scr"));
+        QVERIFY(!QFile::exists(fixture.env().path("systemp/VQEnc.scr")));
+        const QByteArray script = readAll(fixture.encoderLog() + ".script");
         const BatchEntry expected{second, "", "", "-", "Encoded on " + QLocale().toString(QDate::currentDate(), "M/d/yyyy")};
         QCOMPARE(script, JobFormats::script(expected, second, fixture.env().path("music/second.vqf"), settings(2, 48, true, false)));
         // No NTT command was built since the start: nothing follows the colon.

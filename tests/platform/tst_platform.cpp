@@ -1,12 +1,15 @@
 #include "TestEnvironment.h"
+#include "TestWav.h"
 
 #include "platform/LocaleText.h"
 #include "platform/PathHelpers.h"
 #include "platform/SettingsStore.h"
+#include "platform/WavFormat.h"
 
 #include <QFile>
 #include <QLocale>
 #include <QTest>
+#include <QtEndian>
 
 class PlatformTest : public QObject {
     Q_OBJECT
@@ -135,6 +138,63 @@ private slots:
         const Paths blocked(env.path("blocker/program"), env.path("data/Tolvane"), env.winePrefix());
         QCOMPARE(blocked.logFolder(), env.path("data/Tolvane"));
         QVERIFY(QFileInfo(env.path("data/Tolvane")).isDir());
+    }
+
+    void wavFormat_data()
+    {
+        using TestWav::Sample;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QString>("error");
+
+        const QByteArray stereo = TestWav::pcm16(2, 44100, QByteArray(400, '\x01'));
+        QTest::newRow("canonical") << stereo << "2ch 44100 Hz 16-bit int at 44, 100 frames, canonical" << "";
+        QTest::newRow("extensible 24-bit") << TestWav::toneWav(1, 48000, Sample::Int24, 0.01, true)
+                                           << "1ch 48000 Hz 24-bit int extensible at 68, 480 frames" << "";
+        QTest::newRow("float") << TestWav::toneWav(2, 22050, Sample::Float32, 0.01)
+                               << "2ch 22050 Hz 32-bit float at 44, 220 frames" << "";
+        // An odd-length chunk is padded to an even length.
+        QTest::newRow("odd chunk before the data")
+            << TestWav::pcm16(2, 44100, QByteArray(400, '\x01'), QByteArray("junk\x03\0\0\0abc\0", 12))
+            << "2ch 44100 Hz 16-bit int at 56, 100 frames" << "";
+        QByteArray streamed = stereo;
+        qToLittleEndian(quint32(0xFFFFFFFF), streamed.data() + 40);
+        QTest::newRow("data size beyond the file") << streamed + "\x02"
+                                                   << "2ch 44100 Hz 16-bit int at 44, 100 frames" << "";
+        QTest::newRow("chunk after the data") << stereo + QByteArray("LIST\0\0\0\0", 8)
+                                              << "2ch 44100 Hz 16-bit int at 44, 100 frames" << "";
+        QByteArray compressed = stereo;
+        compressed[20] = 0x55;
+        QTest::newRow("compressed") << compressed << "" << "it holds compressed audio (format 85), not PCM";
+        QByteArray twelveBit = stereo;
+        twelveBit[34] = 12;
+        QTest::newRow("12-bit") << twelveBit << "" << "its samples have 12 bits";
+        QTest::newRow("not RIFF") << QByteArray(100, '\0') << "" << "it is not a RIFF/WAVE file";
+        QTest::newRow("no data chunk") << stereo.left(36) << "" << "it has no data chunk";
+    }
+
+    void wavFormat()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shape);
+        QFETCH(QString, error);
+        TestEnvironment env;
+        QString reason;
+        const std::optional<WavFormat> format = WavFormat::read(env.writeFile("a.wav", bytes), &reason);
+        QCOMPARE(reason, error);
+        QCOMPARE(format.has_value(), error.isEmpty());
+        if (!format)
+            return;
+        const QString described = QString("%1ch %2 Hz %3-bit %4%5 at %6, %7 frames%8")
+                                      .arg(format->channels)
+                                      .arg(format->sampleRate)
+                                      .arg(format->bitsPerSample)
+                                      .arg(format->samples == WavFormat::Samples::Float ? "float" : "int")
+                                      .arg(format->extensible ? " extensible" : "")
+                                      .arg(format->dataOffset)
+                                      .arg(format->frames())
+                                      .arg(format->isCanonical16Bit() ? ", canonical" : "");
+        QCOMPARE(described, shape);
     }
 };
 

@@ -47,4 +47,78 @@ QByteArray tone(int channels, int rate, double seconds, double level)
     return samples;
 }
 
+namespace {
+int bitsOf(Sample sample)
+{
+    switch (sample) {
+    case Sample::UInt8:
+        return 8;
+    case Sample::Int16:
+        return 16;
+    case Sample::Int24:
+        return 24;
+    default:
+        return 32;
+    }
+}
+
+void appendSample(QByteArray& bytes, Sample sample, double value)
+{
+    switch (sample) {
+    case Sample::UInt8:
+        bytes.append(char(quint8(std::lround(128 + value * 127))));
+        break;
+    case Sample::Int16:
+        append(bytes, qint16(std::lround(value * 32767)));
+        break;
+    case Sample::Int24: {
+        const qint32 scaled = qint32(std::lround(value * 8388607));
+        bytes.append(char(scaled & 0xFF)).append(char((scaled >> 8) & 0xFF)).append(char((scaled >> 16) & 0xFF));
+        break;
+    }
+    case Sample::Float32:
+        append(bytes, float(value));
+        break;
+    }
+}
+
+QByteArray formatChunk(int channels, int rate, Sample sample, bool extensible)
+{
+    const quint16 tag = sample == Sample::Float32 ? 3 : 1;
+    const int bits = bitsOf(sample);
+    QByteArray chunk("fmt ");
+    append(chunk, quint32(extensible ? 40 : 16));
+    append(chunk, quint16(extensible ? 0xFFFE : tag));
+    append(chunk, quint16(channels));
+    append(chunk, quint32(rate));
+    append(chunk, quint32(rate * channels * bits / 8));
+    append(chunk, quint16(channels * bits / 8));
+    append(chunk, quint16(bits));
+    if (extensible) {
+        append(chunk, quint16(22));
+        append(chunk, quint16(bits));
+        append(chunk, quint32(channels == 1 ? 0x4 : 0x3));
+        append(chunk, tag);
+        chunk += QByteArray::fromHex("000000001000800000aa00389b71");
+    }
+    return chunk;
+}
+}
+
+QByteArray toneWav(int channels, int rate, Sample sample, double seconds, bool extensible)
+{
+    const auto frames = qint64(seconds * rate);
+    QByteArray samples;
+    for (qint64 i = 0; i < frames; ++i) {
+        const double value = 0.25 * std::sin(2 * std::numbers::pi * 440.0 * i / rate);
+        for (int c = 0; c < channels; ++c)
+            appendSample(samples, sample, value);
+    }
+    QByteArray chunks = formatChunk(channels, rate, sample, extensible) + "data";
+    append(chunks, quint32(samples.size()));
+    QByteArray wav("RIFF");
+    append(wav, quint32(4 + chunks.size() + samples.size()));
+    return wav + "WAVE" + chunks + samples;
+}
+
 }

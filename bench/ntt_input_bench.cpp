@@ -1,0 +1,131 @@
+// What preparing the NTT encoder's input costs for a five-minute 48 kHz
+// stereo WAV: the conversion to 44100 Hz that such a file needs, against the
+// in-place header strip and restore that a WAV already at 44100 Hz gets, and
+// a plain copy of the file for scale. Files are written to a temporary
+// folder (or the one given) and are in the page cache when measured.
+
+#include "engine/WavHeaderStrip.h"
+#include "platform/PcmConverter.h"
+#include "platform/WavFormat.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <numbers>
+#include <vector>
+
+namespace {
+constexpr int kSeconds = 300;
+constexpr int kRuns = 3;
+
+template <typename T>
+void append(QByteArray& bytes, T value)
+{
+    const T little = qToLittleEndian(value);
+    bytes.append(reinterpret_cast<const char*>(&little), sizeof little);
+}
+
+// A stereo tone of the given length, written a second at a time.
+bool writeWav(const QString& path, int rate, int bytesPerSample)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const quint32 dataBytes = quint32(kSeconds) * rate * 2 * bytesPerSample;
+    QByteArray header("RIFF");
+    append(header, quint32(36 + dataBytes));
+    header += "WAVEfmt ";
+    append(header, quint32(16));
+    append(header, quint16(1));
+    append(header, quint16(2));
+    append(header, quint32(rate));
+    append(header, quint32(rate * 2 * bytesPerSample));
+    append(header, quint16(2 * bytesPerSample));
+    append(header, quint16(8 * bytesPerSample));
+    header += "data";
+    append(header, dataBytes);
+    file.write(header);
+    QByteArray second;
+    for (qint64 frame = 0; frame < qint64(kSeconds) * rate; ++frame) {
+        const double value = 0.25 * std::sin(2 * std::numbers::pi * 440.0 * frame / rate);
+        const qint32 sample = qint32(std::lround(value * ((1 << (8 * bytesPerSample - 1)) - 1)));
+        for (int channel = 0; channel < 2; ++channel)
+            second.append(reinterpret_cast<const char*>(&sample), bytesPerSample);
+        if ((frame + 1) % rate == 0) {
+            file.write(second);
+            second.clear();
+        }
+    }
+    return file.flush();
+}
+
+// The median of a few runs, in milliseconds.
+double measure(const std::function<bool()>& run)
+{
+    std::vector<double> times;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        if (!run())
+            return -1;
+        times.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+bool convert(const QString& wav, const QString& raw, int channels)
+{
+    const std::optional<WavFormat> format = WavFormat::read(wav);
+    QFile out(raw);
+    return format && out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(QByteArray(44, '\0')) == 44
+        && PcmConverter(44100, channels).convert(wav, *format, out) && out.flush();
+}
+
+// Output empty: the step writes no new file.
+void print(const char* what, double ms, const QString& output = QString())
+{
+    if (output.isEmpty())
+        std::printf("%-44s %9.1f ms\n", what, ms);
+    else
+        std::printf("%-44s %9.1f ms  (%.1f MB written)\n", what, ms, QFileInfo(output).size() / 1e6);
+}
+}
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir temporary;
+    const QString folder = argc > 1 ? QFile::decodeName(argv[1]) : temporary.path();
+    const QString wav48 = folder + "/bench 48000.wav";
+    const QString wav48x24 = folder + "/bench 48000 24-bit.wav";
+    const QString wav44 = folder + "/bench 44100.wav";
+    if (!writeWav(wav48, 48000, 2) || !writeWav(wav48x24, 48000, 3) || !writeWav(wav44, 44100, 2)) {
+        std::fprintf(stderr, "ntt_input_bench: cannot write into %s\n", qPrintable(folder));
+        return 1;
+    }
+    std::printf("ntt_input_bench: %d-second stereo sources, median of %d runs\n", kSeconds, kRuns);
+    std::printf("48000 Hz 16-bit source: %.1f MB\n", QFileInfo(wav48).size() / 1e6);
+
+    WavHeaderStrip strip(folder);
+    const QString raw44 = WavHeaderStrip::rawPathFor(wav44);
+    print("in-place strip + restore, 44100 Hz 16-bit", measure([&] {
+        return !strip.StripWavHeader(wav44).isEmpty() && !strip.RestoreWavHeader(raw44).isEmpty();
+    }));
+    const QString copy = folder + "/bench copy.wav";
+    print("plain copy of the 48000 Hz file", measure([&] { QFile::remove(copy); return QFile::copy(wav48, copy); }), copy);
+    const QString raw = folder + "/bench converted.raw";
+    print("convert 48000 Hz 16-bit -> 44100 Hz stereo", measure([&] { return convert(wav48, raw, 2); }), raw);
+    print("convert 48000 Hz 16-bit -> 44100 Hz mono", measure([&] { return convert(wav48, raw, 1); }), raw);
+    print("convert 48000 Hz 24-bit -> 44100 Hz stereo", measure([&] { return convert(wav48x24, raw, 2); }), raw);
+    print("convert 44100 Hz 16-bit stereo -> mono", measure([&] { return convert(wav44, raw, 1); }), raw);
+    return 0;
+}

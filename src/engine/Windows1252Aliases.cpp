@@ -1,0 +1,89 @@
+#include "engine/Windows1252Aliases.h"
+
+#include "core/AppContext.h"
+#include "engine/JobFormats.h"
+#include "engine/NttInput.h"
+#include "engine/TemporaryFiles.h"
+#include "platform/PathHelpers.h"
+#include "platform/Paths.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+Windows1252Aliases::Windows1252Aliases(AppContext& context, TemporaryFiles& temporaries)
+    : context_(context), temporaries_(temporaries)
+{
+}
+
+Windows1252Aliases::~Windows1252Aliases()
+{
+    finish(false);
+}
+
+// The temporary folder when its own path fits, else the system's; empty
+// when neither does.
+QString Windows1252Aliases::folder() const
+{
+    for (const QString& candidate : {NttInput::conversionFolder(context_.tempFolder), Paths::systemTempFolder()}) {
+        if (JobFormats::fitsWindows1252(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+QString Windows1252Aliases::freeName(const QString& folder, const QString& real) const
+{
+    const QString suffix = QFileInfo(real).suffix();
+    const QString extension = JobFormats::fitsWindows1252(suffix) && !suffix.isEmpty() ? QLatin1Char('.') + suffix : QString();
+    const QString stem = folder + QStringLiteral("/tolvane-") + QString::number(QCoreApplication::applicationPid())
+        + QLatin1Char('-');
+    QString name;
+    for (int n = 1; name.isEmpty() || QFileInfo(name).exists() || QFileInfo(name).isSymLink(); ++n)
+        name = stem + QString::number(n) + extension;
+    return name;
+}
+
+QString Windows1252Aliases::input(const QString& path)
+{
+    const QString aliasFolder = folder();
+    if (JobFormats::fitsWindows1252(path) || aliasFolder.isEmpty())
+        return path;
+    const QString alias = freeName(aliasFolder, path);
+    temporaries_.add(alias);
+    // A copy where the file system takes no links.
+    if (!QFile::link(path, alias) && !QFile::copy(path, alias))
+        return path;
+    aliases_.append({alias, path, false});
+    return alias;
+}
+
+QString Windows1252Aliases::output(const QString& path)
+{
+    const QString aliasFolder = folder();
+    if (JobFormats::fitsWindows1252(path) || aliasFolder.isEmpty())
+        return path;
+    const QString alias = freeName(aliasFolder, path);
+    temporaries_.add(alias);
+    aliases_.append({alias, path, true});
+    return alias;
+}
+
+void Windows1252Aliases::finish(bool keepOutput)
+{
+    QString inputFolder;
+    for (const Alias& alias : std::as_const(aliases_)) {
+        if (!alias.isOutput)
+            inputFolder = PathHelpers::FolderOf(alias.alias);
+        if (alias.isOutput && keepOutput && QFileInfo::exists(alias.alias)) {
+            // The encoder would have replaced a VQF standing at the real name.
+            QFile::remove(alias.real);
+            QFile::rename(alias.alias, alias.real);
+        }
+        QFile::remove(alias.alias);
+    }
+    // The NTT encoder leaves its notes beside its input.
+    if (!inputFolder.isEmpty())
+        PathHelpers::DeleteFileRetry(inputFolder + QStringLiteral("/readmetv.txt"));
+    aliases_.clear();
+}

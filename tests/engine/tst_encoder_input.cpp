@@ -1,0 +1,315 @@
+#include "EngineFixture.h"
+#include "TestFiles.h"
+#include "TestWav.h"
+
+#include "engine/BeforeConvertDialog.h"
+#include "platform/DialogSeam.h"
+#include "queue/QueueList.h"
+#include "queue/QueueModel.h"
+#include "shell/MainWindow.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTest>
+
+namespace {
+constexpr double kSeconds = 0.5;
+constexpr int kNttRate = 44100;
+
+struct Source {
+    QString path;
+    int channels = 0;
+    int rate = 0;
+    bool mp3 = false;
+    // Stripped in place: a WAV already in the form the NTT encoder reads,
+    // and the temporary WAV decoded from an MP3.
+    bool inPlace = false;
+};
+
+// What the test NTT encoder recorded about one job.
+struct Received {
+    QString input;
+    int channels = 0;
+    qint64 frames = 0;
+    double toneHz = 0;
+};
+
+QHash<QString, Received> receivedByOutput(const QString& encoderLog)
+{
+    QHash<QString, Received> received;
+    for (const QString& line : QString::fromUtf8(readAll(encoderLog + ".input")).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split('\t');
+        if (fields.size() == 5)
+            received.insert(fields[0], {fields[1], fields[2].toInt(), fields[3].toLongLong(), fields[4].toDouble()});
+    }
+    return received;
+}
+
+QString vqfOf(const QString& source)
+{
+    return source.left(source.lastIndexOf('.')) + ".vqf";
+}
+
+QueueRow::Status statusOf(MainWindow& window, int row)
+{
+    return window.lvwFiles()->rows().row(row).status;
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::System, QDir::Name);
+}
+
+QString mp3From(EngineFixture& fixture, const QString& relative, int channels, int rate)
+{
+    const QString wav = fixture.env().writeFile(relative + ".wav",
+        TestWav::toneWav(channels, rate, TestWav::Sample::Int16, kSeconds));
+    const QString mp3 = fixture.env().path(relative);
+    QProcess lame;
+    lame.start("lame", {"--quiet", "-b", "128", "-m", channels == 1 ? "m" : "s", "--resample",
+                           rate == 22050 ? "22.05" : "44.1", wav, mp3});
+    lame.waitForFinished(30000);
+    QFile::remove(wav);
+    return mp3;
+}
+
+void chooseChannels(BeforeConvertDialog& dialog, int channels)
+{
+    (channels == 1 ? dialog.optMono : dialog.optStereo)->click();
+    dialog.chkSkipIfVQF->setChecked(false);
+}
+}
+
+class EncoderInputTest : public QObject {
+    Q_OBJECT
+private slots:
+    void nttReceivesTheDeclaredFormat_data()
+    {
+        QTest::addColumn<int>("channels");
+        QTest::newRow("Mono") << 1;
+        QTest::newRow("Stereo") << 2;
+    }
+
+    // Every source format in one run: the encoder gets 16-bit PCM at 44100 Hz
+    // with the chosen channels, of the source's length and pitch; the user's
+    // files stay as they were, and only a WAV already in that form is
+    // handed over in place.
+    void nttReceivesTheDeclaredFormat()
+    {
+        QFETCH(int, channels);
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        const QList<std::pair<TestWav::Sample, QString>> samples = {{TestWav::Sample::UInt8, "u8"},
+            {TestWav::Sample::Int16, "s16"}, {TestWav::Sample::Int24, "s24"}, {TestWav::Sample::Float32, "f32"}};
+        QList<Source> sources;
+        for (int sourceChannels : {1, 2}) {
+            for (int rate : {22050, 44100, 48000}) {
+                for (const auto& [sample, name] : samples) {
+                    const QString path = fixture.env().writeFile(
+                        QString("src/%1ch %2 %3.wav").arg(sourceChannels).arg(rate).arg(name),
+                        TestWav::toneWav(sourceChannels, rate, sample, kSeconds));
+                    const bool inPlace = sample == TestWav::Sample::Int16 && rate == kNttRate && sourceChannels == channels;
+                    sources.append({path, sourceChannels, rate, false, inPlace});
+                }
+            }
+        }
+        sources.append({fixture.env().writeFile("src/extensible 24-bit.wav",
+                            TestWav::toneWav(2, 48000, TestWav::Sample::Int24, kSeconds, true)),
+            2, 48000, false, false});
+        // 16-bit at 44100 Hz, but with a chunk between the format and the samples.
+        sources.append({fixture.env().writeFile("src/extra chunk.wav",
+                            TestWav::pcm16(channels, kNttRate,
+                                TestWav::toneWav(channels, kNttRate, TestWav::Sample::Int16, kSeconds).mid(44),
+                                QByteArray("LIST\x04\0\0\0INFO", 12))),
+            channels, kNttRate, false, false});
+        for (int sourceChannels : {1, 2}) {
+            for (int rate : {22050, 44100}) {
+                const QString relative = QString("src/%1ch %2.mp3").arg(sourceChannels).arg(rate);
+                sources.append({mp3From(fixture, relative, sourceChannels, rate), sourceChannels, rate, true, true});
+            }
+        }
+        QHash<QString, QByteArray> before;
+        for (const Source& source : sources) {
+            before.insert(source.path, readAll(source.path));
+            fixture.queue(source.path);
+        }
+        QCOMPARE(fixture.window().lvwFiles()->rows().rowCount(), sources.size());
+
+        fixture.startRun([channels](BeforeConvertDialog& dialog) { chooseChannels(dialog, channels); });
+        const QString messages = fixture.runToEnd(120000);
+
+        const QHash<QString, Received> received = receivedByOutput(fixture.encoderLog());
+        for (int row = 0; row < sources.size(); ++row) {
+            const Source& source = sources[row];
+            const QString name = QFileInfo(source.path).fileName();
+            QVERIFY2(statusOf(fixture.window(), row) == QueueRow::Status::Green, qPrintable(name + "\n" + messages));
+            QCOMPARE(readAll(source.path), before[source.path]);
+            QVERIFY2(received.contains(vqfOf(source.path)), qPrintable(name));
+            const Received& got = received[vqfOf(source.path)];
+            QCOMPARE(got.channels, channels);
+            const double expectedFrames = kSeconds * kNttRate;
+            // A resampler may end a few samples either way; an MP3 decoder
+            // may add or drop up to about a frame.
+            const double tolerance = source.mp3 ? 0.03 * kNttRate : 4;
+            QVERIFY2(qAbs(got.frames - expectedFrames) <= tolerance,
+                qPrintable(QString("%1: %2 frames").arg(name).arg(got.frames)));
+            QVERIFY2(qAbs(got.toneHz - 440) < 15, qPrintable(QString("%1: %2 Hz").arg(name).arg(got.toneHz)));
+            if (source.inPlace)
+                QCOMPARE(got.input, source.path.left(source.path.lastIndexOf('.')) + ".raw");
+            else
+                QVERIFY2(!got.input.startsWith(fixture.env().path("src")), qPrintable(got.input));
+        }
+        QStringList expected;
+        for (const Source& source : sources)
+            expected << QFileInfo(source.path).fileName() << QFileInfo(vqfOf(source.path)).fileName();
+        expected.sort();
+        QCOMPARE(filesIn(fixture.env().path("src")), expected);
+        QCOMPARE(filesIn(fixture.env().path("tmp")), QStringList());
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    void soundVqGetsMp3sInTheDeclaredFormat_data()
+    {
+        QTest::addColumn<int>("channels");
+        QTest::newRow("Mono") << 1;
+        QTest::newRow("Stereo") << 2;
+    }
+
+    // The script declares the channels; the decoded WAV carries the same.
+    void soundVqGetsMp3sInTheDeclaredFormat()
+    {
+        QFETCH(int, channels);
+        EngineFixture fixture(EngineFixture::Encoder::SoundVq);
+        const QString mono = mp3From(fixture, "src/mono 22050.mp3", 1, 22050);
+        const QString stereo = mp3From(fixture, "src/stereo 44100.mp3", 2, 44100);
+        fixture.queue(mono);
+        fixture.queue(stereo);
+        fixture.startRun([channels](BeforeConvertDialog& dialog) { chooseChannels(dialog, channels); });
+        fixture.runToEnd();
+        const QStringList lines = QString::fromUtf8(readAll(fixture.encoderLog() + ".input")).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        for (const QString& line : lines) {
+            const QStringList fields = line.split('\t');
+            QCOMPARE(fields.value(1).toInt(), channels);
+            QCOMPARE(fields.value(2).toInt(), kNttRate);
+            QVERIFY2(qAbs(fields.value(3).toDouble() - kSeconds) < 0.03, qPrintable(line));
+        }
+    }
+
+    void unreadableWavFailsItsEntryOnly()
+    {
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        QByteArray compressed = TestWav::toneWav(2, kNttRate, TestWav::Sample::Int16, kSeconds);
+        compressed[20] = 0x55;
+        const QString bad = fixture.env().writeFile("src/compressed.wav", compressed);
+        const QString good = fixture.makeWav("src/good.wav");
+        fixture.queue(bad);
+        fixture.queue(good);
+        fixture.startRun();
+        const QString messages = fixture.runToEnd();
+        QVERIFY2(messages.contains("Cannot read '" + bad + "' as PCM audio: it holds compressed audio (format 85), not PCM"),
+            qPrintable(messages));
+        QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Red);
+        QCOMPARE(statusOf(fixture.window(), 1), QueueRow::Status::Green);
+        QCOMPARE(readAll(bad), compressed);
+        QCOMPARE(filesIn(fixture.env().path("src")), (QStringList{"compressed.wav", "good.vqf", "good.wav"}));
+    }
+
+    void namesBeyondWindows1252_data()
+    {
+        QTest::addColumn<bool>("soundVq");
+        QTest::addColumn<QString>("relative");
+        for (const bool soundVq : {false, true}) {
+            const char* encoder = soundVq ? "SoundVQ" : "NTT";
+            QTest::addRow("%s, Japanese", encoder) << soundVq << QString::fromUtf8("src/日本語 テスト.wav");
+            QTest::addRow("%s, Greek MP3", encoder) << soundVq << QString::fromUtf8("src/Ελληνικά.mp3");
+            QTest::addRow("%s, emoji folder and name", encoder) << soundVq << QString::fromUtf8("src/🎵/🎵 song.wav");
+        }
+    }
+
+    // The VQF lands beside its source under its real name, and no alias or
+    // temporary file is left anywhere.
+    void namesBeyondWindows1252()
+    {
+        QFETCH(bool, soundVq);
+        QFETCH(QString, relative);
+        EngineFixture fixture(soundVq ? EngineFixture::Encoder::SoundVq : EngineFixture::Encoder::Ntt);
+        const QString source = relative.endsWith(".mp3") ? mp3From(fixture, relative, 2, kNttRate)
+                                                         : fixture.makeWav(relative);
+        const QByteArray sourceBytes = readAll(source);
+        fixture.queue(source);
+        fixture.startRun();
+        const QString messages = fixture.runToEnd();
+
+        QVERIFY2(statusOf(fixture.window(), 0) == QueueRow::Status::Green, qPrintable(messages));
+        QVERIFY(readAll(vqfOf(source)).startsWith("TWIN"));
+        QCOMPARE(readAll(source), sourceBytes);
+        const QString folder = QFileInfo(source).absolutePath();
+        QStringList expected{QFileInfo(source).fileName(), QFileInfo(vqfOf(source)).fileName()};
+        expected.sort();
+        QCOMPARE(filesIn(folder), expected);
+        QCOMPARE(filesIn(fixture.env().path("tmp")), QStringList());
+    }
+
+    // Cancelled while the encoder reads a converted file under an alias: the
+    // user's WAV was never renamed or stripped, and nothing temporary stays.
+    void cancelWithConvertedInputAndAliases()
+    {
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        const QString source = fixture.env().writeFile(QString::fromUtf8("src/日本語.wav"),
+            TestWav::toneWav(2, 48000, TestWav::Sample::Int16, kSeconds));
+        const QByteArray sourceBytes = readAll(source);
+        fixture.queue(source);
+        EngineFixture::setEncoderMode("hang");
+        fixture.startRun();
+        QVERIFY(fixture.waitForEncoder());
+        QCOMPARE(readAll(source), sourceBytes);
+        QCOMPARE(filesIn(fixture.env().path("src")), QStringList{QString::fromUtf8("日本語.wav")});
+        QCOMPARE(filesIn(fixture.env().path("tmp")).size(), 2);
+
+        fixture.context().cancelRequested = true;
+        const QString messages = fixture.runToEnd();
+        QVERIFY(messages.contains("Cancelling encoding of '" + source + "'"));
+        QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Red);
+        QCOMPARE(readAll(source), sourceBytes);
+        QCOMPARE(filesIn(fixture.env().path("src")), QStringList{QString::fromUtf8("日本語.wav")});
+        QCOMPARE(filesIn(fixture.env().path("tmp")), QStringList());
+    }
+
+    void tagsBeyondWindows1252_data()
+    {
+        QTest::addColumn<bool>("soundVq");
+        QTest::newRow("NTT") << false;
+        QTest::newRow("SoundVQ") << true;
+    }
+
+    // Said once per file, however many tags lost characters; "?" in the VQF.
+    void tagsBeyondWindows1252()
+    {
+        QFETCH(bool, soundVq);
+        EngineFixture fixture(soundVq ? EngineFixture::Encoder::SoundVq : EngineFixture::Encoder::Ntt);
+        const QString lossy = fixture.makeWav("src/lossy.wav");
+        const QString plain = fixture.makeWav("src/plain.wav");
+        fixture.queue(lossy);
+        fixture.queue(plain);
+        QueueModel& rows = fixture.window().lvwFiles()->rows();
+        rows.setValue(0, 4, QString::fromUtf8("Ωmega ☃ café"));
+        rows.setValue(0, soundVq ? 7 : 5, QString::fromUtf8("Σ note"));
+        rows.setValue(1, 4, QString::fromUtf8("Café"));
+        fixture.startRun();
+        const QString messages = fixture.runToEnd();
+
+        const QString lost = "File '" + lossy + "': some characters of the tags could not be stored";
+        QCOMPARE(messages.count(lost), 1);
+        QCOMPARE(messages.count("some characters of the tags could not be stored"), 1);
+        const QJsonObject tags = EngineFixture::probeTags(vqfOf(lossy));
+        QVERIFY2(tags["title"].toString().startsWith("?mega ? caf"), qPrintable(tags["title"].toString()));
+        QCOMPARE(tags["comment"].toString(), QString("? note"));
+        QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Green);
+    }
+};
+
+QTEST_MAIN(EncoderInputTest)
+#include "tst_encoder_input.moc"
