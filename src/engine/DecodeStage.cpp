@@ -112,12 +112,12 @@ void DecodeStage::abort()
     decoder_->stop();
     decoder_->close();
     const QString temporary = context_.batch.entries.entry(context_.batch.CurrentIndex).FileName;
-    QFile file(temporary);
-    if (!file.exists() || PathHelpers::DeleteFileRetry(temporary))
+    QString reason;
+    if (!QFile::exists(temporary) || PathHelpers::DeleteFileRetry(temporary, &reason))
         return;
     DialogSeam::message(&window_, Product::kName,
         QStringLiteral("Error:  couldn't delete temp wave file after cancel.  Please delete this ")
-            + QStringLiteral("file manually.  Reason: ") + file.errorString(),
+            + QStringLiteral("file manually.  Reason: ") + reason,
         DialogSeam::Icon::None);
 }
 

@@ -20,7 +20,8 @@ public:
     ~Mp3Decoder() override;
 
     // 0 when the source was accepted for decoding into the target; the
-    // target is created then. Anything else: refused, nothing created.
+    // target is created then. Anything else: refused, nothing created. Only
+    // a regular file is accepted as the source.
     int open(const QString& source, const QString& target);
     qint32 frameCount() const { return frameCount_; }
     // Progress is reported about every this many frames.
@@ -43,6 +44,7 @@ private:
     bool writeHeader(quint32 dataBytes);
 
     mpg123_handle_struct* handle_ = nullptr;
+    int source_ = -1;
     std::FILE* target_ = nullptr;
     std::vector<char> writeBuffer_;
     long rate_ = 0;

@@ -158,6 +158,29 @@ private slots:
         QCOMPARE(statusOf(fixture.window(), 1), QueueRow::Status::Green);
     }
 
+    void dotlessNameInADottedFolderGetsItsVqfBesideIt_data()
+    {
+        QTest::addColumn<bool>("soundVq");
+        QTest::newRow("NTT encoder") << false;
+        QTest::newRow("SoundVQ encoder") << true;
+    }
+
+    void dotlessNameInADottedFolderGetsItsVqfBesideIt()
+    {
+        QFETCH(bool, soundVq);
+        EngineFixture fixture(soundVq ? EngineFixture::Encoder::SoundVq : EngineFixture::Encoder::Ntt);
+        const QString wav = fixture.makeWav("music/v1.0/takewav");
+        const QByteArray bytes = readAll(wav);
+        fixture.queue(wav);
+        fixture.startRun();
+        fixture.runToEnd();
+        QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Green);
+        QVERIFY(readAll(fixture.env().path("music/v1.0/takewav.vqf")).startsWith("TWIN"));
+        QCOMPARE(readAll(wav), bytes);
+        QCOMPARE(leftoverFiles(fixture.env().path("music/v1.0"), {"takewav", "takewav.vqf"}), QStringList());
+        QCOMPARE(leftoverFiles(fixture.env().path("music"), {}), QStringList());
+    }
+
     void missingEncoderEndsTheRun()
     {
         EngineFixture fixture(EngineFixture::Encoder::Ntt);
