@@ -111,6 +111,8 @@ void DecodeStage::abort()
 {
     decoder_->stop();
     decoder_->close();
+    // The decode is over: the progress already queued must not abort again.
+    context_.batch.DecodingInProgress = false;
     const QString temporary = context_.batch.entries.entry(context_.batch.CurrentIndex).FileName;
     QString reason;
     if (!QFile::exists(temporary) || PathHelpers::DeleteFileRetry(temporary, &reason))
