@@ -108,11 +108,15 @@ QString WavHeaderStrip::recoverPending()
     const qsizetype wavEnd = rawEnd < 0 ? -1 : content.indexOf('\n', rawEnd + 1);
     if (wavEnd < 0 || wavEnd >= headerStart)
         return QString();
-    const QString rawPath = QString::fromUtf8(
-        QByteArray::fromPercentEncoding(content.mid(kRecordMagic.size(), rawEnd - kRecordMagic.size())));
-    const QString wavPath = QString::fromUtf8(QByteArray::fromPercentEncoding(content.mid(rawEnd + 1, wavEnd - rawEnd - 1)));
+    const auto text = [&content](qsizetype from, qsizetype to) {
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(content.mid(from, to - from)));
+    };
+    const QString rawPath = text(kRecordMagic.size(), rawEnd);
+    const QString wavPath = text(rawEnd + 1, wavEnd);
+    // A record written before times were kept has no time line.
     const QByteArray timeLine = content.mid(wavEnd + 1, headerStart - wavEnd - 1);
-    const std::optional<FileTime> modified = timeLine.endsWith('\n') ? FileTime::fromText(timeLine.chopped(1)) : std::nullopt;
+    const std::optional<FileTime> modified =
+        timeLine.endsWith('\n') ? FileTime::fromText(timeLine.chopped(1)) : std::nullopt;
     QString restored;
     if (QFileInfo::exists(rawPath) && !QFileInfo::exists(wavPath)
         && writeAtStart(rawPath, content.mid(headerStart), modified) && QFile::rename(rawPath, wavPath))

@@ -19,8 +19,6 @@ public:
     QByteArray toText() const;
     static std::optional<FileTime> fromText(const QByteArray& text);
 
-    friend bool operator==(const FileTime&, const FileTime&) = default;
-
 private:
     FileTime(qint64 seconds, qint64 nanoseconds) : seconds_(seconds), nanoseconds_(nanoseconds) {}
 
