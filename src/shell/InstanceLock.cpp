@@ -9,5 +9,5 @@ InstanceLock::InstanceLock(const QString& folder) : lock_(folder + QStringLitera
 
 bool InstanceLock::tryLock()
 {
-    return lock_.tryLock(0);
+    return lock_.tryLock(0) || lock_.error() != QLockFile::LockFailedError;
 }

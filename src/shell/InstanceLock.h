@@ -10,8 +10,10 @@ class InstanceLock {
 public:
     explicit InstanceLock(const QString& folder);
 
-    // Whether this program holds the lock now. A lock left behind by an
-    // instance that was killed or crashed is taken over.
+    // False only when another running instance holds the lock. A lock left
+    // behind by an instance that was killed or crashed is taken over; a
+    // folder where no lock can be made (read-only, say) stops nothing, as
+    // the log there is lost silently too.
     bool tryLock();
 
 private:

@@ -307,6 +307,20 @@ private slots:
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 
+    // Where no lock can be made, no log can be written either: the start
+    // goes on, as it does without a log.
+    void logFolderWithoutWriteAccessStopsNoStart()
+    {
+        TestEnvironment env;
+        env.seedNormalStart();
+        // A folder below a plain file can never be written, even by root.
+        env.writeFile("blocker", "file");
+        AppContext context(Paths(env.path("blocker/program"), env.path("blocker/data"), env.winePrefix()), env.settings());
+        std::unique_ptr<MainWindow> window(Startup(context).run());
+        QVERIFY(window);
+        QVERIFY(DialogSeam::shown().isEmpty());
+    }
+
     void firstRunKeepsAnOldLogAndWarnsOfNothing()
     {
         TestEnvironment env;
