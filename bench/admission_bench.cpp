@@ -9,6 +9,7 @@
 
 #include "core/AppContext.h"
 #include "platform/Paths.h"
+#include "platform/RegularFile.h"
 #include "platform/SettingsStore.h"
 #include "queue/DirectoryScan.h"
 #include "queue/FileQueue.h"
@@ -86,12 +87,14 @@ qint64 bareTagLibRead(const QStringList& paths)
 }
 
 // Reads every file once so that neither timed pass starts on a cold cache.
+// The listing also names links to pipes and devices: only regular files are
+// read, or a link to /dev/zero would fill the memory.
 void warmUp(const QString& folder)
 {
     QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
     while (files.hasNext()) {
-        QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly))
+        QFile file;
+        if (RegularFile::open(file, files.next(), QIODevice::ReadOnly))
             file.readAll();
     }
 }

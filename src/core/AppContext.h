@@ -3,6 +3,7 @@
 #include "core/ActivityLog.h"
 #include "core/BatchState.h"
 #include "core/MessageCenter.h"
+#include "platform/InstanceLock.h"
 #include "platform/Paths.h"
 #include "platform/SettingsStore.h"
 
@@ -19,6 +20,7 @@ public:
     SettingsStore& settings() { return settings_; }
     const ActivityLog& log() const { return log_; }
     MessageCenter& messages() { return messages_; }
+    InstanceLock& instanceLock() { return instanceLock_; }
 
     bool firstRun = false;
     // 0 the built-in NTT encoder, 1 the external SoundVQ encoder.
@@ -37,4 +39,5 @@ private:
     SettingsStore& settings_;
     ActivityLog log_;
     MessageCenter messages_;
+    InstanceLock instanceLock_;
 };

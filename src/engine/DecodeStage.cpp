@@ -122,13 +122,15 @@ void DecodeStage::abort()
 {
     decoder_->stop();
     decoder_->close();
+    // The decode is over: the progress already queued must not abort again.
+    context_.batch.DecodingInProgress = false;
     const QString temporary = context_.batch.entries.entry(context_.batch.CurrentIndex).FileName;
-    QFile file(temporary);
-    if (!file.exists() || PathHelpers::DeleteFileRetry(temporary))
+    QString reason;
+    if (!QFile::exists(temporary) || PathHelpers::DeleteFileRetry(temporary, &reason))
         return;
     DialogSeam::message(host_.dialogOwner(), Product::kName,
         QStringLiteral("Error:  couldn't delete temp wave file after cancel.  Please delete this ")
-            + QStringLiteral("file manually.  Reason: ") + file.errorString(),
+            + QStringLiteral("file manually.  Reason: ") + reason,
         DialogSeam::Icon::None);
 }
 

@@ -1,6 +1,7 @@
 #include "engine/WavHeaderStrip.h"
 
 #include "platform/PathHelpers.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,10 +23,14 @@ QString WavHeaderStrip::rawPathFor(const QString& wavPath)
     return wavPath + QStringLiteral(".raw");
 }
 
-bool WavHeaderStrip::writeAtStart(const QString& path, const QByteArray& bytes)
+bool WavHeaderStrip::writeAtStart(const QString& path, const QByteArray& bytes, const std::optional<FileTime>& modified)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite) && file.write(bytes) == bytes.size() && file.flush();
+    QFile file;
+    if (!RegularFile::open(file, path, QIODevice::ReadWrite) || file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+    if (modified)
+        modified->applyTo(file);
+    return true;
 }
 
 bool WavHeaderStrip::writeRecord(const QString& rawPath, const QString& wavPath) const
@@ -35,7 +40,7 @@ bool WavHeaderStrip::writeRecord(const QString& rawPath, const QString& wavPath)
         return false;
     // Percent-encoded, so that no file name can break the record's lines.
     record.write(kRecordMagic + rawPath.toUtf8().toPercentEncoding() + '\n' + wavPath.toUtf8().toPercentEncoding() + '\n'
-        + header_);
+        + (modified_ ? modified_->toText() + '\n' : QByteArray()) + header_);
     return record.commit();
 }
 
@@ -45,15 +50,17 @@ QString WavHeaderStrip::StripWavHeader(const QString& wavPath)
     // The saved header of a file not yet restored must never be overwritten.
     if (QFileInfo::exists(rawPath) || !pendingRawPath_.isEmpty() || QFileInfo::exists(recordPath_))
         return QString();
-    QFile wav(wavPath);
-    if (!wav.open(QIODevice::ReadOnly))
+    QFile wav;
+    if (!RegularFile::open(wav, wavPath, QIODevice::ReadOnly))
         return QString();
     const QByteArray header = wav.read(kHeaderBytes);
+    const std::optional<FileTime> modified = FileTime::of(wav);
     wav.close();
     // A file shorter than a header would grow when zeroed.
     if (header.size() != kHeaderBytes)
         return QString();
     header_ = header;
+    modified_ = modified;
     if (!writeRecord(rawPath, wavPath))
         return QString();
     if (!QFile::rename(wavPath, rawPath)) {
@@ -61,7 +68,7 @@ QString WavHeaderStrip::StripWavHeader(const QString& wavPath)
         return QString();
     }
     if (!writeAtStart(rawPath, QByteArray(kHeaderBytes, '\0'))) {
-        writeAtStart(rawPath, header_);
+        writeAtStart(rawPath, header_, modified_);
         QFile::rename(rawPath, wavPath);
         QFile::remove(recordPath_);
         return QString();
@@ -73,9 +80,10 @@ QString WavHeaderStrip::StripWavHeader(const QString& wavPath)
 
 QString WavHeaderStrip::RestoreWavHeader(const QString& rawPath)
 {
-    if (rawPath.isEmpty() || !writeAtStart(rawPath, header_))
+    if (rawPath.isEmpty() || !writeAtStart(rawPath, header_, modified_))
         return QString();
     header_.fill('\0');
+    modified_.reset();
     // The file goes back under the exact name it had.
     const QString wavPath = rawPath == pendingRawPath_ ? strippedWavPath_
                                                        : PathHelpers::StripExtension(rawPath) + QStringLiteral(".wav");
@@ -95,15 +103,24 @@ QString WavHeaderStrip::recoverPending()
     record.close();
     if (!content.startsWith(kRecordMagic))
         return QString();
-    const QList<QByteArray> fields = content.mid(kRecordMagic.size()).split('\n');
+    // The two paths, each on a line, the time on a line of its own, then the header.
     const qsizetype headerStart = content.size() - kHeaderBytes;
-    if (fields.size() < 3 || headerStart < kRecordMagic.size())
+    const qsizetype rawEnd = content.indexOf('\n', kRecordMagic.size());
+    const qsizetype wavEnd = rawEnd < 0 ? -1 : content.indexOf('\n', rawEnd + 1);
+    if (wavEnd < 0 || wavEnd >= headerStart)
         return QString();
-    const QString rawPath = QString::fromUtf8(QByteArray::fromPercentEncoding(fields[0]));
-    const QString wavPath = QString::fromUtf8(QByteArray::fromPercentEncoding(fields[1]));
+    const auto text = [&content](qsizetype from, qsizetype to) {
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(content.mid(from, to - from)));
+    };
+    const QString rawPath = text(kRecordMagic.size(), rawEnd);
+    const QString wavPath = text(rawEnd + 1, wavEnd);
+    // A record written before times were kept has no time line.
+    const QByteArray timeLine = content.mid(wavEnd + 1, headerStart - wavEnd - 1);
+    const std::optional<FileTime> modified =
+        timeLine.endsWith('\n') ? FileTime::fromText(timeLine.chopped(1)) : std::nullopt;
     QString restored;
     if (QFileInfo::exists(rawPath) && !QFileInfo::exists(wavPath)
-        && writeAtStart(rawPath, content.mid(headerStart)) && QFile::rename(rawPath, wavPath))
+        && writeAtStart(rawPath, content.mid(headerStart), modified) && QFile::rename(rawPath, wavPath))
         restored = wavPath;
     if (!QFileInfo::exists(rawPath))
         QFile::remove(recordPath_);

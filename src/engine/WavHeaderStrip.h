@@ -1,13 +1,18 @@
 #pragma once
 
+#include "platform/FileTime.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 // Turns a WAV file into the headerless ".raw" form the NTT encoder reads,
 // in place: the file is renamed and its first 44 bytes zeroed, and put back
 // afterwards. The saved bytes are also kept in a record on disk until the
 // restore, so that after a crash the next start can give the user's WAV
-// back byte for byte. Only one file is stripped at a time.
+// back byte for byte. The restored file keeps its modification time. Only
+// one file is stripped at a time.
 class WavHeaderStrip {
 public:
     static constexpr int kHeaderBytes = 44;
@@ -29,10 +34,13 @@ public:
 
 private:
     bool writeRecord(const QString& rawPath, const QString& wavPath) const;
-    static bool writeAtStart(const QString& path, const QByteArray& bytes);
+    static bool writeAtStart(const QString& path, const QByteArray& bytes,
+        const std::optional<FileTime>& modified = std::nullopt);
 
     QString recordPath_;
     QByteArray header_;
+    // The WAV's own modification time, given back with its header.
+    std::optional<FileTime> modified_;
     QString strippedWavPath_;
     QString pendingRawPath_;
 };

@@ -1,5 +1,7 @@
 #include "platform/EncoderProcess.h"
 
+#include "platform/RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -30,8 +32,8 @@ EncoderProcess::~EncoderProcess()
 
 bool EncoderProcess::isWindowsExecutable(const QString& program)
 {
-    QFile file(program);
-    return file.open(QIODevice::ReadOnly) && file.read(2) == "MZ";
+    QFile file;
+    return RegularFile::open(file, program, QIODevice::ReadOnly) && file.read(2) == "MZ";
 }
 
 QString EncoderProcess::toWinePath(const QString& path)

@@ -1,5 +1,7 @@
 #include "platform/Mp3Decoder.h"
 
+#include "platform/RegularFile.h"
+
 #include <QFile>
 #include <QMetaObject>
 #include <QtEndian>
@@ -11,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 constexpr int kBytesPerSample = 2;
@@ -56,7 +60,8 @@ int Mp3Decoder::open(const QString& source, const QString& target)
         return 3;
     }
     int encoding = 0;
-    if (mpg123_open(handle_, QFile::encodeName(source).constData()) != MPG123_OK
+    source_ = RegularFile::openDescriptor(source);
+    if (source_ < 0 || mpg123_open_fd(handle_, source_) != MPG123_OK
         || mpg123_getformat(handle_, &rate_, &channels_, &encoding) != MPG123_OK) {
         close();
         return 2;
@@ -181,6 +186,11 @@ void Mp3Decoder::close()
         mpg123_close(handle_);
         mpg123_delete(handle_);
         handle_ = nullptr;
+    }
+    // The library leaves a descriptor it was given open.
+    if (source_ >= 0) {
+        ::close(source_);
+        source_ = -1;
     }
     frameCount_ = 0;
 }

@@ -22,7 +22,8 @@ public:
     ~Mp3Decoder() override;
 
     // 0 when the source was accepted for decoding into the target; the
-    // target is created then. Anything else: refused, nothing created.
+    // target is created then. Anything else: refused, nothing created. Only
+    // a regular file is accepted as the source.
     int open(const QString& source, const QString& target);
     // Later opens decode to this rate and channel count, converted by
     // libmpg123 itself; 0 keeps the MP3's own.
@@ -53,6 +54,7 @@ private:
     bool allowOnlyForcedFormat();
 
     mpg123_handle_struct* handle_ = nullptr;
+    int source_ = -1;
     std::FILE* target_ = nullptr;
     std::vector<char> writeBuffer_;
     long rate_ = 0;

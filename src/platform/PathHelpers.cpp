@@ -7,8 +7,9 @@ namespace PathHelpers {
 
 QString StripExtension(const QString& path)
 {
+    // A dot in a folder's name is no extension: "v1.0/take" stays whole.
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? path : path.left(dot);
+    return dot <= path.lastIndexOf(QLatin1Char('/')) ? path : path.left(dot);
 }
 
 QString FileNameOf(const QString& path)
@@ -22,15 +23,18 @@ QString FolderOf(const QString& path)
     return slash < 0 ? QString() : path.left(slash);
 }
 
-bool DeleteFileRetry(const QString& path)
+bool DeleteFileRetry(const QString& path, QString* lastError)
 {
     constexpr int kAttempts = 1000;
+    QFile file(path);
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (QFile::remove(path))
+        if (file.remove())
             return true;
     }
+    if (lastError)
+        *lastError = file.errorString();
     return false;
 }
 

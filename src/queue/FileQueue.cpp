@@ -4,6 +4,7 @@
 #include "core/Product.h"
 #include "platform/DialogSeam.h"
 #include "platform/LocaleText.h"
+#include "platform/RegularFile.h"
 #include "queue/Mp3Probe.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
@@ -70,7 +71,9 @@ void FileQueue::admit(const QString& path, const QFileInfo& file)
             DialogSeam::Icon::None);
         return;
     }
-    if (!file.isFile())
+    // Only a regular file that opens can be converted; anything else (a
+    // folder, a device, a pipe, a file without read permission) is left out.
+    if (!file.isFile() || !RegularFile::canRead(path))
         return;
     const qint64 bytes = file.size();
     if (bytes == 0)

@@ -1,5 +1,7 @@
 #include "queue/Mp3Probe.h"
 
+#include "platform/RegularFile.h"
+
 #include <taglib/id3v2frame.h>
 #include <taglib/id3v2framefactory.h>
 #include <taglib/id3v2header.h>
@@ -13,6 +15,7 @@
 #include <QFile>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 QString toQString(const TagLib::String& text)
@@ -43,22 +46,40 @@ TagLib::MPEG::Header carrierFrame(TagLib::MPEG::File& file, const TagLib::MPEG::
     return TagLib::MPEG::Header(&file, first >= 0 ? first : 0, false);
 }
 
+// The bit rates (kbps) a frame of this version and layer can have.
+std::pair<int, int> bitrateRange(const TagLib::MPEG::Properties& properties)
+{
+    if (properties.version() == TagLib::MPEG::Header::Version1) {
+        if (properties.layer() == 1)
+            return {32, 448};
+        return {32, properties.layer() == 2 ? 384 : 320};
+    }
+    if (properties.layer() == 1)
+        return {32, 256};
+    return {8, 160};
+}
+
 // Bits per second: the average over the audio frames when a VBR (Xing,
 // Info or VBRI) header counts them, else the frame header's rate. The
 // header's byte count includes the frame that carries it, which holds no
 // audio and is not counted among the frames, so its bytes come off;
-// otherwise a one-second CBR 128 file would read 131.
+// otherwise a one-second CBR 128 file would read 131. Counts that give an
+// average no frame could have are not believed: the carrier's own rate
+// stands then, since the library's rate is drawn from the same counts.
 double bitsPerSecond(TagLib::MPEG::File& file, const TagLib::MPEG::Properties& properties)
 {
     const TagLib::MPEG::XingHeader* xing = properties.xingHeader();
-    if (xing && xing->totalFrames() > 0 && xing->totalSize() > 0 && properties.sampleRate() > 0) {
-        const TagLib::MPEG::Header carrier = carrierFrame(file, properties);
-        const double audioBytes = double(xing->totalSize()) - (carrier.isValid() ? carrier.frameLength() : 0);
-        const double seconds = double(xing->totalFrames()) * samplesPerFrame(properties) / properties.sampleRate();
-        if (audioBytes > 0)
-            return audioBytes * 8.0 / seconds;
-    }
-    return properties.bitrate() * 1000.0;
+    if (!xing || xing->totalFrames() == 0 || xing->totalSize() == 0 || properties.sampleRate() <= 0)
+        return properties.bitrate() * 1000.0;
+    const TagLib::MPEG::Header carrier = carrierFrame(file, properties);
+    const double audioBytes = double(xing->totalSize()) - (carrier.isValid() ? carrier.frameLength() : 0);
+    const double seconds = double(xing->totalFrames()) * samplesPerFrame(properties) / properties.sampleRate();
+    const double average = audioBytes * 8.0 / seconds;
+    const auto [lowest, highest] = bitrateRange(properties);
+    const double kbps = std::nearbyint(average / 1000.0);
+    if (audioBytes > 0 && kbps >= lowest && kbps <= highest)
+        return average;
+    return carrier.isValid() ? carrier.bitrate() * 1000.0 : 0.0;
 }
 
 QString copyrightText(TagLib::MPEG::File& file)
@@ -74,8 +95,12 @@ QString copyrightText(TagLib::MPEG::File& file)
 Mp3Probe Mp3Probe::read(const QString& path)
 {
     Mp3Probe probe;
-    // Read-only, so probing never counts as writing the user's file.
-    TagLib::FileStream stream(QFile::encodeName(path).constData(), true);
+    const int fd = RegularFile::openDescriptor(path);
+    if (fd < 0)
+        return probe;
+    // Read-only, so probing never counts as writing the user's file. The
+    // stream closes the descriptor.
+    TagLib::FileStream stream(fd, true);
     TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), true, TagLib::AudioProperties::Fast);
     if (const TagLib::MPEG::Properties* properties = file.audioProperties())
         probe.bitrateKbps = int(std::nearbyint(bitsPerSecond(file, *properties) / 1000.0));

@@ -4,6 +4,7 @@
 #include "core/Product.h"
 #include "engine/TempFolder.h"
 #include "options/SvqFoundPrompt.h"
+#include "platform/DialogSeam.h"
 #include "queue/TagEditor.h"
 #include "shell/MainWindow.h"
 #include "web/WebPanel.h"
@@ -18,6 +19,13 @@ Startup::Startup(AppContext& context) : context_(context) {}
 
 MainWindow* Startup::run()
 {
+    // Before anything reads or writes the log, the settings or the WAV
+    // header record, all of which a running instance owns.
+    if (!context_.instanceLock().tryLock()) {
+        DialogSeam::message(nullptr, Product::kName, QStringLiteral("Tolvane is already running."),
+            DialogSeam::Icon::Information);
+        return nullptr;
+    }
     readFirstRunFlag();
     fixUpOldAccount();
     context_.settings().save(QStringLiteral("VersionInfo"), QStringLiteral("Tolvane"), Product::kVersion);

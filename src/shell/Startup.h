@@ -9,7 +9,9 @@ class Startup {
 public:
     explicit Startup(AppContext& context);
 
-    // Runs every step in order and returns the shown main window.
+    // Runs every step in order and returns the shown main window; nullptr
+    // when another Tolvane runs over the same log folder, which the user
+    // is told, with nothing else touched.
     MainWindow* run();
 
 private:

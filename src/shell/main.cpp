@@ -11,6 +11,8 @@
 #include <QHostAddress>
 #include <QLoggingCategory>
 
+#include <cstdlib>
+
 #include <unistd.h>
 
 int main(int argc, char* argv[])
@@ -32,6 +34,7 @@ int main(int argc, char* argv[])
     context.siteBase = QUrl(qEnvironmentVariable("TOLVANE_SITE_URL"));
     if (context.siteBase.isEmpty() && site.listen(QHostAddress::LocalHost))
         context.siteBase = site.baseUrl();
-    Startup(context).run();
+    if (!Startup(context).run())
+        return EXIT_FAILURE;
     return app.exec();
 }

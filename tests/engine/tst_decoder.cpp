@@ -23,6 +23,8 @@
 #include <cmath>
 #include <numbers>
 
+#include <sys/stat.h>
+
 namespace {
 constexpr int kHeaderBytes = 44;
 
@@ -130,6 +132,9 @@ private slots:
         QTest::newRow("temp folder with trailing slash") << "tmp/" << "m/a.b.mp3" << QStringList() << "tmp/a.b.wav";
         QTest::newRow("beside the MP3") << "" << "m/a.b.mp3" << QStringList() << "m/a.b.wav";
         QTest::newRow("upper-case extension") << "" << "m/Song.MP3" << QStringList() << "m/Song.wav";
+        QTest::newRow("dotless name in a dotted folder") << "" << "v1.0/takemp3" << QStringList() << "v1.0/takemp3.wav";
+        QTest::newRow("dotless name in a dotted folder, temp folder")
+            << "tmp" << "v1.0/takemp3" << QStringList() << "tmp/takemp3.wav";
         QTest::newRow("the user's WAV beside the MP3") << "" << "m/a.b.mp3" << QStringList{"m/a.b.wav"} << "m/a.b (tolvane 1).wav";
         QTest::newRow("two names taken in the temp folder")
             << "tmp" << "m/a.mp3" << QStringList{"tmp/a.wav", "tmp/a (tolvane 1).wav"} << "tmp/a (tolvane 2).wav";
@@ -311,6 +316,33 @@ private slots:
         QCOMPARE(decoder.frameCount(), 0);
         QVERIFY(!decoder.start());
         QCOMPARE(decoder.runningStatus(), qint16(0));
+    }
+
+    // Opening a pipe for reading would wait for a writer, a device would
+    // never end: neither is opened.
+    void specialFilesAreRefusedAtOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("link to a pipe") << "link to a pipe";
+        QTest::newRow("link to a device") << "link to a device";
+    }
+
+    void specialFilesAreRefusedAtOnce()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir folder;
+        const QString pipe = folder.filePath("pipe");
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+        const QString source = folder.filePath("in.mp3");
+        if (kind == "pipe")
+            QVERIFY(QFile::rename(pipe, source));
+        else
+            QVERIFY(QFile::link(kind == "link to a pipe" ? pipe : "/dev/zero", source));
+        Mp3Decoder decoder;
+        QVERIFY(decoder.open(source, folder.filePath("out.wav")) != 0);
+        QVERIFY(!QFile::exists(folder.filePath("out.wav")));
+        QVERIFY(!decoder.start());
     }
 
     void existingTargetIsNeverReplaced()

@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <sys/stat.h>
+
 namespace {
 QueueRow::Status statusOf(MainWindow& window, int row)
 {
@@ -158,6 +160,29 @@ private slots:
         QVERIFY(messages.contains("Cannot find file to encode..."));
         QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Grey);
         QCOMPARE(statusOf(fixture.window(), 1), QueueRow::Status::Green);
+    }
+
+    void dotlessNameInADottedFolderGetsItsVqfBesideIt_data()
+    {
+        QTest::addColumn<bool>("soundVq");
+        QTest::newRow("NTT encoder") << false;
+        QTest::newRow("SoundVQ encoder") << true;
+    }
+
+    void dotlessNameInADottedFolderGetsItsVqfBesideIt()
+    {
+        QFETCH(bool, soundVq);
+        EngineFixture fixture(soundVq ? EngineFixture::Encoder::SoundVq : EngineFixture::Encoder::Ntt);
+        const QString wav = fixture.makeWav("music/v1.0/takewav");
+        const QByteArray bytes = readAll(wav);
+        fixture.queue(wav);
+        fixture.startRun();
+        fixture.runToEnd();
+        QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Green);
+        QVERIFY(readAll(fixture.env().path("music/v1.0/takewav.vqf")).startsWith("TWIN"));
+        QCOMPARE(readAll(wav), bytes);
+        QCOMPARE(leftoverFiles(fixture.env().path("music/v1.0"), {"takewav", "takewav.vqf"}), QStringList());
+        QCOMPARE(leftoverFiles(fixture.env().path("music"), {}), QStringList());
     }
 
     void missingEncoderEndsTheRun()
@@ -346,6 +371,67 @@ private slots:
         QVERIFY2(refused >= 0 && refused < missing && missing < cannot, qPrintable(messages));
         QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Red);
         QVERIFY(fixture.logText().contains("Decoder refused to start"));
+    }
+
+    void pipeInPlaceOfAListedSourceEndsTheEntryAtOnce_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("MP3") << "song.mp3";
+        QTest::newRow("WAV") << "song.wav";
+    }
+
+    void pipeInPlaceOfAListedSourceEndsTheEntryAtOnce()
+    {
+        QFETCH(QString, name);
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        const QString source = name.endsWith("mp3") ? fixture.makeMp3("a/" + name, {"-b", "128"})
+                                                    : fixture.makeWav("a/" + name);
+        const QString kept = fixture.makeWav("a/kept.wav");
+        fixture.queue(source);
+        fixture.queue(kept);
+        QVERIFY(QFile::remove(source));
+        QCOMPARE(mkfifo(QFile::encodeName(source).constData(), 0644), 0);
+        fixture.startRun();
+        const QString messages = fixture.runToEnd();
+        QVERIFY(messages.contains("Cannot find file to encode..."));
+        QVERIFY(fixture.logText().contains("File '" + source + "' does not exist"));
+        QVERIFY(statusOf(fixture.window(), 0) != QueueRow::Status::Green);
+        QCOMPARE(statusOf(fixture.window(), 1), QueueRow::Status::Green);
+        QCOMPARE(leftoverFiles(fixture.env().path("a"), {name, "kept.wav", "kept.vqf"}), QStringList());
+        QVERIFY(fixture.window().cmdEncode()->isEnabled());
+    }
+
+    // A temporary WAV that cannot be removed after a cancel: the message
+    // names the reason.
+    void cancelledDecodeNamesWhyItsWavStays()
+    {
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        const QString mp3 = fixture.makeMp3("a/long.mp3", {"-b", "128"}, 20000);
+        const QString temp = fixture.env().path("tmp");
+        QVERIFY(QDir().mkpath(temp));
+        fixture.context().tempFolder = temp;
+        fixture.queue(mp3);
+        fixture.startRun();
+        QVERIFY(fixture.window().batchDriver().tmrDecoding().isActive());
+        const QFileDevice::Permissions before = QFile::permissions(temp);
+        QVERIFY(QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const bool lockedForUs = !QFileInfo(temp).isWritable();
+        fixture.context().cancelRequested = true;
+        fixture.runToEnd();
+        QFile::setPermissions(temp, before);
+        if (!lockedForUs)
+            QSKIP("the temporary folder stays writable for this user");
+        QStringList messages;
+        for (const DialogSeam::Shown& shown : DialogSeam::shown()) {
+            if (shown.kind == "message")
+                messages.append(shown.text);
+        }
+        // Once at the first progress after the cancel, at most once more when
+        // the decoding tick ends the run; never once for every queued frame.
+        QVERIFY2(!messages.isEmpty() && messages.size() <= 2, qPrintable(QString::number(messages.size())));
+        QCOMPARE(messages.first(), QString("Error:  couldn't delete temp wave file after cancel.  Please delete this "
+                                           "file manually.  Reason: Permission denied"));
+        QCOMPARE(QDir(temp).entryList(QDir::Files), QStringList{"long.wav"});
     }
 
     void usersWavBesideTheMp3IsNeverTouched()

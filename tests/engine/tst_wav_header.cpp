@@ -10,6 +10,10 @@
 #include <QtEndian>
 
 #include <memory>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 void putLE(QByteArray& bytes, quint32 value, int size)
@@ -45,6 +49,25 @@ QString write(const QString& path, const QByteArray& bytes)
     return path;
 }
 
+// An old modification time with nanoseconds, as a copied or downloaded file has.
+constexpr timespec kOldTime{1000000000, 123456789};
+
+bool setModificationTime(const QString& path, const timespec& time)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, time};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+std::pair<qint64, qint64> modificationTime(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {-1, -1};
+    return {qint64(status.st_mtim.tv_sec), qint64(status.st_mtim.tv_nsec)};
+}
+
+const std::pair<qint64, qint64> kOldTimeValue{kOldTime.tv_sec, kOldTime.tv_nsec};
+
 QStringList filesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::System, QDir::Name | QDir::IgnoreCase);
@@ -76,6 +99,7 @@ private slots:
         QTemporaryDir folder;
         QTemporaryDir records;
         const QString wav = write(folder.filePath(name), bytes);
+        QVERIFY(setModificationTime(wav, kOldTime));
         WavHeaderStrip strip(records.path());
 
         const QString raw = strip.StripWavHeader(wav);
@@ -91,6 +115,7 @@ private slots:
         QCOMPARE(strip.RestoreWavHeader(raw), wav);
         QCOMPARE(filesIn(folder.path()), QStringList{name});
         QCOMPARE(readAll(wav), bytes);
+        QCOMPARE(modificationTime(wav), kOldTimeValue);
         QVERIFY(!QFileInfo::exists(strip.recordPath()));
     }
 
@@ -195,6 +220,7 @@ private slots:
         const QByteArray bytes = wavBytes(2, 32000, 5000, true);
         const QString earlier = write(folder.filePath("earlier.wav"), previous);
         const QString wav = write(folder.filePath(name), bytes);
+        QVERIFY(setModificationTime(wav, kOldTime));
         auto crashed = std::make_unique<WavHeaderStrip>(records.path());
         QCOMPARE(crashed->RestoreWavHeader(crashed->StripWavHeader(earlier)), earlier);
         QVERIFY(!crashed->StripWavHeader(wav).isEmpty());
@@ -203,6 +229,7 @@ private slots:
         WavHeaderStrip next(records.path());
         QCOMPARE(next.recoverPending(), wav);
         QCOMPARE(readAll(wav), bytes);
+        QCOMPARE(modificationTime(wav), kOldTimeValue);
         QCOMPARE(readAll(earlier), previous);
         QCOMPARE(filesIn(folder.path()), (QStringList{"earlier.wav", name}));
         QVERIFY(!QFileInfo::exists(next.recordPath()));

@@ -7,6 +7,7 @@
 #include "platform/WavFormat.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTest>
 #include <QtEndian>
@@ -95,7 +96,10 @@ private slots:
         QTest::newRow("plain") << "/a/song.wav" << "/a/song" << "song.wav" << "/a";
         QTest::newRow("two dots") << "/m/a.b.mp3" << "/m/a.b" << "a.b.mp3" << "/m";
         QTest::newRow("no extension") << "/m/readme" << "/m/readme" << "readme" << "/m";
-        QTest::newRow("dot in folder") << "/m.d/x" << "/m" << "x" << "/m.d";
+        QTest::newRow("dot in folder") << "/m.d/x" << "/m.d/x" << "x" << "/m.d";
+        QTest::newRow("dotless name in dotted folder") << "music/v1.0/takewav" << "music/v1.0/takewav" << "takewav"
+                                                       << "music/v1.0";
+        QTest::newRow("dots in folder and name") << "/v1.0/a.b.wav" << "/v1.0/a.b" << "a.b.wav" << "/v1.0";
         QTest::newRow("bare name") << "song.mp3" << "song" << "song.mp3" << "";
     }
 
@@ -118,6 +122,24 @@ private slots:
         QVERIFY(!QFile::exists(file));
         QVERIFY(!PathHelpers::DeleteFileRetry(file));
         QVERIFY(!PathHelpers::DeleteFileRetry(QString()));
+    }
+
+    void deleteFileRetryGivesTheReason()
+    {
+        TestEnvironment env;
+        const QString file = env.writeFile("locked/file.txt", "data");
+        const QFileDevice::Permissions before = QFile::permissions(env.path("locked"));
+        QVERIFY(QFile::setPermissions(env.path("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        // Root may delete in a read-only folder; then there is no reason to give.
+        const bool lockedForUs = !QFileInfo(env.path("locked")).isWritable();
+        QString reason;
+        const bool deleted = PathHelpers::DeleteFileRetry(file, &reason);
+        QFile::setPermissions(env.path("locked"), before);
+        if (!lockedForUs)
+            QSKIP("the folder stays writable for this user");
+        QVERIFY(!deleted);
+        QCOMPARE(reason, QString("Permission denied"));
+        QVERIFY(QFile::exists(file));
     }
 
     void soundVqDefaultLocationIgnoresLetterCase()

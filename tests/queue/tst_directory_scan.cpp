@@ -1,5 +1,6 @@
 #include "QueueWindow.h"
 #include "TestEnvironment.h"
+#include "Unprivileged.h"
 
 #include "platform/DialogSeam.h"
 #include "platform/Paths.h"
@@ -15,11 +16,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <unistd.h>
-
 namespace {
-constexpr uid_t kNobody = 65534;
-
 struct ChooserVisit {
     QString openedAtStart;
     bool recurseTickedAtStart = false;
@@ -48,19 +45,6 @@ void answerChooser(ChooserVisit& visit, const QString& folder, bool recurse = tr
         chooser.findChild<QPushButton*>("cmdOK")->click();
         return int(QDialog::Accepted);
     });
-}
-
-// Root reads every folder; to see an unreadable one skipped, the scan runs
-// with the rights of an ordinary user.
-template <typename Work>
-void withoutPrivileges(Work work)
-{
-    const bool root = geteuid() == 0;
-    if (root)
-        QVERIFY(seteuid(kNobody) == 0);
-    work();
-    if (root)
-        QVERIFY(seteuid(0) == 0);
 }
 }
 

@@ -1,5 +1,6 @@
 #include "QueueWindow.h"
 #include "TestEnvironment.h"
+#include "Unprivileged.h"
 
 #include "platform/DialogSeam.h"
 #include "queue/DirectoryScan.h"
@@ -14,6 +15,8 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 const QString kLimitMessage = QStringLiteral("You may only encode 10000 files at a time!");
@@ -61,6 +64,11 @@ private slots:
         QTest::newRow("zero bytes") << "empty.wav" << "file" << qint64(0) << QStringList();
         QTest::newRow("missing") << "gone.wav" << "missing" << qint64(0) << QStringList();
         QTest::newRow("folder") << "folder.wav" << "folder" << qint64(0) << QStringList();
+        QTest::newRow("unreadable wav") << "locked.wav" << "unreadable" << qint64(2048) << QStringList();
+        QTest::newRow("unreadable mp3") << "locked.mp3" << "unreadable" << qint64(2048) << QStringList();
+        QTest::newRow("pipe") << "pipe.wav" << "pipe" << qint64(0) << QStringList();
+        QTest::newRow("link to a device") << "zero.mp3" << "device" << qint64(0) << QStringList();
+        QTest::newRow("link to a file") << "linked.wav" << "link" << qint64(2048) << wav("2KB");
         QTest::newRow("511 bytes") << "511.wav" << "file" << qint64(511) << wav("0KB");
         QTest::newRow("512 bytes round up") << "512.wav" << "file" << qint64(512) << wav("1KB");
         QTest::newRow("half a megabyte") << "half.wav" << "file" << qint64(524288) << wav("512KB");
@@ -79,12 +87,26 @@ private slots:
         TestEnvironment env;
         QueueWindow window(env, 1);
         QString path = env.path("in/" + name);
-        if (kind == "file")
+        if (kind == "file" || kind == "unreadable")
             makeFile(env, "in/" + name, bytes);
         else if (kind == "folder")
             QDir().mkpath(path);
+        else if (kind == "pipe")
+            QVERIFY(QDir().mkpath(env.path("in")) && mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
+        else if (kind == "device")
+            QVERIFY(QDir().mkpath(env.path("in")) && QFile::link("/dev/zero", path));
+        else if (kind == "link")
+            QVERIFY(QDir().mkpath(env.path("in")) && QFile::link(makeFile(env, "target/data", bytes), path));
 
-        window.main().fileQueue().AddFileToQueue(path);
+        if (kind == "unreadable") {
+            QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+            for (const QString& folder : {env.root(), env.path("in")})
+                QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
+                        | QFile::ExeOther);
+            withoutPrivileges([&] { window.main().fileQueue().AddFileToQueue(path); });
+        } else {
+            window.main().fileQueue().AddFileToQueue(path);
+        }
 
         if (values.isEmpty()) {
             QCOMPARE(window.list().count(), 0);

@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 namespace {
 // The first bytes of a file, or all of it for -1.
@@ -27,6 +28,20 @@ bool writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The MP3 with the frame and byte counts of its Xing or Info header
+// replaced; empty when it has no header with both counts.
+QByteArray withXingCounts(QByteArray mp3, quint32 frames, quint32 bytes)
+{
+    qsizetype at = mp3.indexOf("Xing");
+    if (at < 0)
+        at = mp3.indexOf("Info");
+    if (at < 0 || (quint8(mp3[at + 7]) & 3) != 3)
+        return QByteArray();
+    qToBigEndian(frames, mp3.data() + at + 8);
+    qToBigEndian(bytes, mp3.data() + at + 12);
+    return mp3;
 }
 }
 
@@ -66,6 +81,12 @@ private slots:
         QVERIFY(writeBytes(fixture("text.mp3"), QByteArray(5000, 'x')));
         QVERIFY(writeBytes(fixture("wave.mp3"), Mp3Fixture::wav(0.5, true)));
         QVERIFY(writeBytes(fixture("frameheader.mp3"), QByteArray::fromHex("fffb9064") + QByteArray(100, '\0')));
+        const QByteArray vbr = readPrefix(fixture("vbr.mp3"), -1);
+        const QByteArray cbr = readPrefix(fixture("untagged160.mp3"), -1);
+        QVERIFY(writeBytes(fixture("xinghugesize.mp3"), withXingCounts(vbr, 1, 0xFFFFFFF0u)));
+        QVERIFY(writeBytes(fixture("xinghugecount.mp3"), withXingCounts(vbr, 0x7FFFFFFFu, 5413)));
+        QVERIFY(writeBytes(fixture("xingbelowitsframe.mp3"), withXingCounts(vbr, 40, 100)));
+        QVERIFY(writeBytes(fixture("infohugesize.mp3"), withXingCounts(cbr, 38, 0x10000000u)));
     }
 
     void valuesOfTheProbedFile_data()
@@ -98,6 +119,15 @@ private slots:
         QTest::newRow("cut inside the tag") << "cutintag.mp3" << quint8(1) << QStringList{"0", "", "", "", ""};
         QTest::newRow("text named mp3") << "text.mp3" << quint8(1) << QStringList{"0", "", "", "", ""};
         QTest::newRow("WAV named mp3") << "wave.mp3" << quint8(1) << QStringList{"0", "", "", "", ""};
+        // Counts that no stream could have: the rate of the frame carrying them.
+        QTest::newRow("Xing byte count far too large") << "xinghugesize.mp3" << quint8(1)
+                                                       << QStringList{"128", "", "", "", ""};
+        QTest::newRow("Xing frame count far too large") << "xinghugecount.mp3" << quint8(1)
+                                                        << QStringList{"128", "", "", "", ""};
+        QTest::newRow("Xing byte count below its own frame") << "xingbelowitsframe.mp3" << quint8(1)
+                                                             << QStringList{"128", "", "", "", ""};
+        QTest::newRow("Info byte count far too large on CBR 160") << "infohugesize.mp3" << quint8(1)
+                                                                   << QStringList{"160", "", "", "", ""};
     }
 
     void valuesOfTheProbedFile()

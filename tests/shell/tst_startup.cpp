@@ -1,15 +1,22 @@
 #include "TestEnvironment.h"
+#include "TestFiles.h"
 
 #include "core/MessageWindow.h"
+#include "engine/WavHeaderStrip.h"
 #include "platform/DialogSeam.h"
 #include "shell/MainWindow.h"
 #include "shell/Startup.h"
 #include "web/WebPanel.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDialog>
+#include <QDirIterator>
 #include <QFile>
 #include <QGroupBox>
 #include <QLocale>
+#include <QMap>
+#include <QProcess>
 #include <QTest>
 
 #include <memory>
@@ -21,6 +28,20 @@ const QString kConnectMessage = QStringLiteral(
 std::unique_ptr<MainWindow> start(TestEnvironment& env)
 {
     return env.startMainWindow();
+}
+
+const QString kAlreadyRunning = QStringLiteral("Tolvane is already running.");
+
+// Every file below the folder with its bytes and modification time.
+QMap<QString, QPair<QByteArray, QDateTime>> snapshot(const QString& folder)
+{
+    QMap<QString, QPair<QByteArray, QDateTime>> files;
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        files.insert(path, {readAll(path), entries.fileInfo().lastModified()});
+    }
+    return files;
 }
 
 QString requestedPathAndQuery(const MainWindow& window)
@@ -224,6 +245,80 @@ private slots:
         QCOMPARE(windowText, QString("\n[1] Starting Tolvane\n[2] Current file: 'a.wav'\n"));
         QVERIFY(env.context().log().LogExists());
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    // A second start while one Tolvane converts: the first one's live log,
+    // its stripped WAV and the settings stay exactly as they are.
+    void secondStartIsTurnedAwayTouchingNothing()
+    {
+        TestEnvironment env;
+        env.seedNormalStart();
+        auto first = start(env);
+        QVERIFY(first);
+        const QString wav = env.writeFile("music/song.wav", QByteArray(100, 'w'));
+        QVERIFY(!WavHeaderStrip(env.context().log().folder()).StripWavHeader(wav).isEmpty());
+        const auto before = snapshot(env.root());
+        QVERIFY(before.contains(env.path("program/Tolvane.log")));
+        QVERIFY(before.contains(env.path("program/Tolvane.wavheader")));
+
+        AppContext second(Paths(env.programFolder(), env.path("data/Tolvane"), env.winePrefix()), env.settings());
+        DialogSeam::answerMessage(QMessageBox::Ok);
+        QCOMPARE(Startup(second).run(), nullptr);
+
+        QCOMPARE(DialogSeam::shown().size(), 1);
+        QCOMPARE(DialogSeam::shown()[0].caption, QString("Tolvane"));
+        QCOMPARE(DialogSeam::shown()[0].text, kAlreadyRunning);
+        QCOMPARE(snapshot(env.root()), before);
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    // The lock held by another process turns a start away; once that
+    // process is killed, its lock is left behind and taken over.
+    void lockOfAKilledInstanceIsTakenOver()
+    {
+        TestEnvironment env;
+        env.seedNormalStart();
+        QProcess holder;
+        holder.start(QCoreApplication::applicationDirPath() + "/instance_lock_holder", {env.programFolder()});
+        QVERIFY(holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readAllStandardOutput(), QByteArray("locked\n"));
+        const QString lockFile = env.path("program/Tolvane.lock");
+        QVERIFY(QFile::exists(lockFile));
+
+        DialogSeam::answerMessage(QMessageBox::Ok);
+        QVERIFY(!start(env));
+        QCOMPARE(DialogSeam::shown().size(), 1);
+        QCOMPARE(DialogSeam::shown()[0].text, kAlreadyRunning);
+        QVERIFY(!env.context().log().LogExists());
+
+        holder.kill();
+        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY(QFile::exists(lockFile));
+        auto window = start(env);
+        QVERIFY(window);
+        QCOMPARE(DialogSeam::shown().size(), 1);
+        QVERIFY(env.context().log().LogExists());
+
+        // And now this start holds the lock against any other process.
+        QProcess another;
+        another.start(QCoreApplication::applicationDirPath() + "/instance_lock_holder", {env.programFolder()});
+        QVERIFY(another.waitForFinished(10000));
+        QCOMPARE(another.readAllStandardOutput(), QByteArray("refused\n"));
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    // Where no lock can be made, no log can be written either: the start
+    // goes on, as it does without a log.
+    void logFolderWithoutWriteAccessStopsNoStart()
+    {
+        TestEnvironment env;
+        env.seedNormalStart();
+        // A folder below a plain file can never be written, even by root.
+        env.writeFile("blocker", "file");
+        AppContext context(Paths(env.path("blocker/program"), env.path("blocker/data"), env.winePrefix()), env.settings());
+        std::unique_ptr<MainWindow> window(Startup(context).run());
+        QVERIFY(window);
+        QVERIFY(DialogSeam::shown().isEmpty());
     }
 
     void firstRunKeepsAnOldLogAndWarnsOfNothing()
