@@ -1,11 +1,15 @@
 #include "platform/EncoderProcess.h"
 
+#include "platform/ProcessGroup.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 
 #include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 void lowerPriority()
@@ -13,6 +17,35 @@ void lowerPriority()
     sched_param parameters{};
     if (sched_setscheduler(0, SCHED_IDLE, &parameters) != 0)
         setpriority(PRIO_PROCESS, 0, 19);
+}
+
+// Its own group, so that a kill also reaches what the encoder started.
+void ownGroup()
+{
+    setpgid(0, 0);
+}
+
+void ownGroupAtIdle()
+{
+    ownGroup();
+    lowerPriority();
+}
+
+// Wine reads file names and arguments in the locale's character set and gives
+// a Windows program the locale's code page; only a UTF-8 locale maps every
+// name, and C.UTF-8 (always present) gives Windows-1252, which the script is
+// written in. A prefix wine has never set up must not stop the first encode
+// on the offer to install its .NET and browser parts, and wine's debug
+// output does not belong in ours.
+QProcessEnvironment wineEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    if (!environment.contains(QStringLiteral("WINEDLLOVERRIDES")))
+        environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+    if (!environment.contains(QStringLiteral("WINEDEBUG")))
+        environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+    return environment;
 }
 }
 
@@ -46,6 +79,7 @@ bool EncoderProcess::start(const QString& program, QStringList arguments, const 
         return false;
     }
     QString executable = program;
+    process_.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     if (isWindowsExecutable(program)) {
         for (int index : pathArguments)
             arguments[index] = toWinePath(arguments[index]);
@@ -55,10 +89,11 @@ bool EncoderProcess::start(const QString& program, QStringList arguments, const 
             error_ = QStringLiteral("wine is needed to run ") + program + QStringLiteral(" but was not found");
             return false;
         }
+        process_.setProcessEnvironment(wineEnvironment());
     }
     process_.setProgram(executable);
     process_.setArguments(arguments);
-    process_.setChildProcessModifier(idle ? lowerPriority : std::function<void()>());
+    process_.setChildProcessModifier(idle ? ownGroupAtIdle : ownGroup);
     process_.start();
     if (!process_.waitForStarted()) {
         error_ = process_.errorString();
@@ -73,10 +108,14 @@ bool EncoderProcess::isRunning() const
     return process_.state() != QProcess::NotRunning;
 }
 
+// The whole group: a Windows program run through wine may have started
+// programs of its own that outlive a kill of its process alone. Only while
+// the encoder lives, as its group's number is then nobody else's.
 void EncoderProcess::kill()
 {
     if (process_.state() == QProcess::NotRunning)
         return;
+    ProcessGroup(processId_).kill();
     process_.kill();
     process_.waitForFinished(3000);
 }

@@ -25,6 +25,7 @@ public:
     QString errorDescription() const { return error_; }
     qint64 processId() const { return processId_; }
     bool isRunning() const;
+    // Ends the encoder and what it started in its process group.
     void kill();
 
 private:

@@ -4,14 +4,35 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sys/resource.h>
 #include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
 constexpr int kSteps = 10;
 
+#ifdef _WIN32
+[[noreturn]] void hangUntilKilled()
+{
+    for (;;)
+        Sleep(INFINITE);
+}
+
+// An unhandled exception, as a real Windows program dies; without the error
+// box wine would otherwise open and wait on.
+[[noreturn]] void crash()
+{
+    SetErrorMode(SEM_NOGPFAULTERRORBOX);
+    RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+    std::abort();
+}
+#else
 [[noreturn]] void hangUntilKilled()
 {
     for (;;)
@@ -25,6 +46,7 @@ constexpr int kSteps = 10;
     setrlimit(RLIMIT_CORE, &noCore);
     std::abort();
 }
+#endif
 
 std::size_t stepBytes(std::size_t total, int step)
 {
