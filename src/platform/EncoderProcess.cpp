@@ -35,14 +35,15 @@ void ownGroupAtIdle()
 // a Windows program the locale's code page; only a UTF-8 locale maps every
 // name, and C.UTF-8 (always present) gives Windows-1252, which the script is
 // written in. A prefix wine has never set up must not stop the first encode
-// on the offer to install its .NET and browser parts, and wine's debug
-// output does not belong in ours.
+// on the offer to install its .NET and browser parts, a crashing encoder must
+// end instead of waiting in wine's crash debugger, and wine's debug output
+// does not belong in ours.
 QProcessEnvironment wineEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     if (!environment.contains(QStringLiteral("WINEDLLOVERRIDES")))
-        environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
+        environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml=;winedbg.exe=d"));
     if (!environment.contains(QStringLiteral("WINEDEBUG")))
         environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
     return environment;

@@ -24,12 +24,11 @@ constexpr int kSteps = 10;
         Sleep(INFINITE);
 }
 
-// An unhandled exception, as a real Windows program dies; without the error
-// box wine would otherwise open and wait on.
+// An access violation nobody handles, as a real Windows program dies.
 [[noreturn]] void crash()
 {
-    SetErrorMode(SEM_NOGPFAULTERRORBOX);
-    RaiseException(EXCEPTION_ACCESS_VIOLATION, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 0;
     std::abort();
 }
 #else

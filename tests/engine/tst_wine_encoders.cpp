@@ -294,6 +294,24 @@ private slots:
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 
+    // A Windows encoder that dies of an unhandled exception ends its entry;
+    // wine's crash debugger does not keep it waiting for the user.
+    void crashingEncoderEndsItsEntry()
+    {
+        WineRun run(EngineFixture::Encoder::Ntt);
+        EngineFixture& fixture = run.fixture();
+        const QString wav = fixture.makeWav(kFolder + "/crash.wav");
+        const QByteArray wavBytes = readAll(wav);
+        fixture.queue(wav);
+        EngineFixture::setEncoderMode("crash");
+        fixture.startRun();
+        fixture.runToEnd(60000);
+        QVERIFY2(!fixture.context().batch.running, qPrintable(fixture.logText()));
+        QCOMPARE(processesRunning(fixture.env().programFolder() + "/VQenc.exe"), QList<qint64>());
+        QCOMPARE(readAll(wav), wavBytes);
+        QVERIFY(!QFile::exists(fixture.env().path(kFolder + "/crash.raw")));
+    }
+
 private:
     std::unique_ptr<XServer> server_;
     QTemporaryDir home_;
