@@ -11,11 +11,9 @@
 #include "shell/MainWindow.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>

@@ -26,7 +26,6 @@
 #include <QLocale>
 #include <QProcess>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
