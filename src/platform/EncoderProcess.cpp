@@ -42,8 +42,10 @@ QProcessEnvironment wineEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    if (!environment.contains(QStringLiteral("WINEDLLOVERRIDES")))
-        environment.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml=;winedbg.exe=d"));
+    // Wine lets a later entry win, so the user's own overrides go last.
+    const QString userOverrides = environment.value(QStringLiteral("WINEDLLOVERRIDES"));
+    environment.insert(QStringLiteral("WINEDLLOVERRIDES"),
+        QStringLiteral("mscoree,mshtml=;winedbg.exe=d") + (userOverrides.isEmpty() ? QString() : QLatin1Char(';') + userOverrides));
     if (!environment.contains(QStringLiteral("WINEDEBUG")))
         environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
     return environment;

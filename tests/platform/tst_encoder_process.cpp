@@ -1,13 +1,36 @@
 #include "platform/EncoderProcess.h"
 #include "platform/ProcessGroup.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <optional>
 
 namespace {
+// Environment variables of this process and its children, put back afterwards;
+// an empty value unsets one.
+class EnvironmentVariables {
+public:
+    explicit EnvironmentVariables(const QList<QPair<const char*, QByteArray>>& values)
+    {
+        for (const auto& [name, value] : values) {
+            saved_.append({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
+            value.isEmpty() ? qunsetenv(name) : qputenv(name, value);
+        }
+    }
+    ~EnvironmentVariables()
+    {
+        for (const auto& [name, value] : saved_)
+            value ? qputenv(name, *value) : qunsetenv(name);
+    }
+
+private:
+    QList<QPair<const char*, std::optional<QByteArray>>> saved_;
+};
+
 QString commandOf(qint64 pid)
 {
     QFile cmdline("/proc/" + QString::number(pid) + "/cmdline");
@@ -24,6 +47,51 @@ bool alive(qint64 pid)
 class EncoderProcessTest : public QObject {
     Q_OBJECT
 private slots:
+    // A stand-in "wine" first in PATH records how the Windows encoder would
+    // be started.
+    void windowsEncoderRunsThroughWine_data()
+    {
+        QTest::addColumn<QByteArray>("userOverrides");
+        QTest::addColumn<QByteArray>("userDebug");
+        QTest::addColumn<QString>("overrides");
+        QTest::addColumn<QString>("debug");
+        QTest::newRow("nothing set by the user") << QByteArray() << QByteArray()
+                                                 << "mscoree,mshtml=;winedbg.exe=d" << "-all";
+        QTest::newRow("the user's own settings win")
+            << QByteArray("mscoree=b") << QByteArray("+seh") << "mscoree,mshtml=;winedbg.exe=d;mscoree=b" << "+seh";
+    }
+
+    void windowsEncoderRunsThroughWine()
+    {
+        QFETCH(QByteArray, userOverrides);
+        QFETCH(QByteArray, userDebug);
+        QFETCH(QString, overrides);
+        QFETCH(QString, debug);
+        QTemporaryDir dir;
+        const QString record = dir.filePath("record");
+        QFile wine(dir.filePath("wine"));
+        QVERIFY(wine.open(QIODevice::WriteOnly));
+        wine.write("#!/bin/sh\n{ printf '%s\\n' \"$@\"; echo \"LC_ALL=$LC_ALL\"; echo \"OVERRIDES=$WINEDLLOVERRIDES\";"
+                   " echo \"DEBUG=$WINEDEBUG\"; } > \"$RECORD\"\n");
+        wine.close();
+        wine.setPermissions(wine.permissions() | QFileDevice::ExeOwner);
+        QFile encoder(dir.filePath("a b/VQenc.exe"));
+        QVERIFY(QDir().mkpath(dir.filePath("a b")) && encoder.open(QIODevice::WriteOnly));
+        encoder.write("MZ");
+        encoder.close();
+        const EnvironmentVariables variables({{"PATH", dir.path().toUtf8() + ":" + qgetenv("PATH")},
+            {"RECORD", record.toUtf8()}, {"WINEDLLOVERRIDES", userOverrides}, {"WINEDEBUG", userDebug}});
+
+        EncoderProcess process;
+        QVERIFY(process.start(encoder.fileName(), {"-T", "/not a path", "/x/é.raw"}, {2}, false));
+        QTRY_VERIFY(!process.isRunning());
+        QFile recorded(record);
+        QVERIFY(recorded.open(QIODevice::ReadOnly));
+        const QStringList expected = {EncoderProcess::toWinePath(encoder.fileName()), "-T", "/not a path",
+            QString::fromUtf8("Z:\\x\\é.raw"), "LC_ALL=C.UTF-8", "OVERRIDES=" + overrides, "DEBUG=" + debug};
+        QCOMPARE(QString::fromUtf8(recorded.readAll()).split('\n', Qt::SkipEmptyParts), expected);
+    }
+
     // The encoder starts a helper in its process group, under the name the
     // helper's program goes by.
     void killEndsWhatTheEncoderStarted_data()
