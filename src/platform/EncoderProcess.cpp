@@ -43,9 +43,11 @@ QProcessEnvironment wineEnvironment()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     // Wine lets a later entry win, so the user's own overrides go last.
+    QString overrides = QStringLiteral("mscoree,mshtml=;winedbg.exe=d");
     const QString userOverrides = environment.value(QStringLiteral("WINEDLLOVERRIDES"));
-    environment.insert(QStringLiteral("WINEDLLOVERRIDES"),
-        QStringLiteral("mscoree,mshtml=;winedbg.exe=d") + (userOverrides.isEmpty() ? QString() : QLatin1Char(';') + userOverrides));
+    if (!userOverrides.isEmpty())
+        overrides += QLatin1Char(';') + userOverrides;
+    environment.insert(QStringLiteral("WINEDLLOVERRIDES"), overrides);
     if (!environment.contains(QStringLiteral("WINEDEBUG")))
         environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
     return environment;
