@@ -10,6 +10,7 @@ packages=(
   libtag1-dev libmpg123-dev libsoxr-dev libxcb1-dev libsodium-dev libgl-dev
   xvfb xauth x11-utils xdotool desktop-file-utils appstream
   lame mpg123 ffmpeg python3 python3-pyftpdlib minisign
+  wine wine64 wine32:i386 gcc-mingw-w64-i686 g++-mingw-w64-i686
   "$@"
 )
 
@@ -22,5 +23,9 @@ done
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 echo "Installing: ${missing[*]}"
+# The encoders are 32-bit Windows programs: wine runs them with its i386 part.
+if [[ " ${missing[*]}" == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo_cmd[@]}" dpkg --add-architecture i386
+fi
 "${sudo_cmd[@]}" apt-get update -qq
 DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,13 +1,16 @@
 #include "platform/EncoderProcess.h"
 
+#include "platform/ProcessGroup.h"
 #include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 
 #include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 void lowerPriority()
@@ -15,6 +18,40 @@ void lowerPriority()
     sched_param parameters{};
     if (sched_setscheduler(0, SCHED_IDLE, &parameters) != 0)
         setpriority(PRIO_PROCESS, 0, 19);
+}
+
+// Its own group, so that a kill also reaches what the encoder started.
+void ownGroup()
+{
+    setpgid(0, 0);
+}
+
+void ownGroupAtIdle()
+{
+    ownGroup();
+    lowerPriority();
+}
+
+// Wine reads file names and arguments in the locale's character set and gives
+// a Windows program the locale's code page; only a UTF-8 locale maps every
+// name, and C.UTF-8 (always present) gives Windows-1252, which the script is
+// written in. A prefix wine has never set up must not stop the first encode
+// on the offer to install its .NET and browser parts, a crashing encoder must
+// end instead of waiting in wine's crash debugger, and wine's debug output
+// does not belong in ours.
+QProcessEnvironment wineEnvironment()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    // Wine lets a later entry win, so the user's own overrides go last.
+    QString overrides = QStringLiteral("mscoree,mshtml=;winedbg.exe=d");
+    const QString userOverrides = environment.value(QStringLiteral("WINEDLLOVERRIDES"));
+    if (!userOverrides.isEmpty())
+        overrides += QLatin1Char(';') + userOverrides;
+    environment.insert(QStringLiteral("WINEDLLOVERRIDES"), overrides);
+    if (!environment.contains(QStringLiteral("WINEDEBUG")))
+        environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+    return environment;
 }
 }
 
@@ -49,6 +86,7 @@ bool EncoderProcess::start(const QString& program, QStringList arguments, const 
         return false;
     }
     QString executable = program;
+    process_.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     if (isWindowsExecutable(program)) {
         for (int index : pathArguments)
             arguments[index] = toWinePath(arguments[index]);
@@ -58,10 +96,11 @@ bool EncoderProcess::start(const QString& program, QStringList arguments, const 
             error_ = QStringLiteral("wine is needed to run ") + program + QStringLiteral(" but was not found");
             return false;
         }
+        process_.setProcessEnvironment(wineEnvironment());
     }
     process_.setProgram(executable);
     process_.setArguments(arguments);
-    process_.setChildProcessModifier(idle ? lowerPriority : std::function<void()>());
+    process_.setChildProcessModifier(idle ? ownGroupAtIdle : ownGroup);
     process_.start();
     if (!process_.waitForStarted()) {
         error_ = process_.errorString();
@@ -82,10 +121,14 @@ bool EncoderProcess::endedWithError() const
         && (process_.exitStatus() == QProcess::CrashExit || process_.exitCode() != 0);
 }
 
+// The whole group: a Windows program run through wine may have started
+// programs of its own that outlive a kill of its process alone. Only while
+// the encoder lives, as its group's number is then nobody else's.
 void EncoderProcess::kill()
 {
     if (process_.state() == QProcess::NotRunning)
         return;
+    ProcessGroup(processId_).kill();
     process_.kill();
     process_.waitForFinished(3000);
 }

@@ -34,41 +34,52 @@ Reply<xcb_get_property_reply_t> property(xcb_connection_t* connection, xcb_windo
         xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, name, type, 0, 1024), nullptr));
 }
 
-class TitleSearch {
+// Collects the windows of one process, top-level windows first, then their
+// children; other processes' windows are left out unread.
+class WindowWalk {
 public:
-    explicit TitleSearch(xcb_connection_t* connection)
-        : connection_(connection), pidAtom_(atom(connection, "_NET_WM_PID")),
+    WindowWalk(xcb_connection_t* connection, quint32 processId)
+        : connection_(connection), processId_(processId), pidAtom_(atom(connection, "_NET_WM_PID")),
           nameAtom_(atom(connection, "_NET_WM_NAME")), utf8Atom_(atom(connection, "UTF8_STRING"))
     {
     }
 
-    // Top-level windows, then their children, for window managers that
-    // reparent the program's window into a frame.
-    QString find(xcb_window_t root, quint32 processId, int depth) const
+    QList<WindowInfo> windowsBelow(xcb_window_t root)
     {
-        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root), nullptr));
-        if (!tree)
-            return QString();
-        const xcb_window_t* children = xcb_query_tree_children(tree.get());
-        const int count = xcb_query_tree_children_length(tree.get());
-        for (int i = 0; i < count; ++i) {
-            if (ownedBy(children[i], processId))
-                return title(children[i]);
+        const QList<xcb_window_t> topLevel = children(root);
+        QList<xcb_window_t> nested;
+        for (xcb_window_t window : topLevel)
+            nested += children(window);
+        QList<WindowInfo> found;
+        for (xcb_window_t window : topLevel + nested) {
+            if (ownedByProcess(window))
+                found.append({processId_, viewable(window), title(window)});
         }
-        for (int i = 0; depth > 0 && i < count; ++i) {
-            const QString nested = find(children[i], processId, depth - 1);
-            if (!nested.isEmpty())
-                return nested;
-        }
-        return QString();
+        return found;
     }
 
 private:
-    bool ownedBy(xcb_window_t window, quint32 processId) const
+    QList<xcb_window_t> children(xcb_window_t parent) const
+    {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, parent), nullptr));
+        if (!tree)
+            return {};
+        const xcb_window_t* first = xcb_query_tree_children(tree.get());
+        return QList<xcb_window_t>(first, first + xcb_query_tree_children_length(tree.get()));
+    }
+
+    bool ownedByProcess(xcb_window_t window) const
     {
         const auto reply = property(connection_, window, pidAtom_, XCB_ATOM_CARDINAL);
         return reply && xcb_get_property_value_length(reply.get()) == 4
-            && *static_cast<const quint32*>(xcb_get_property_value(reply.get())) == processId;
+            && *static_cast<const quint32*>(xcb_get_property_value(reply.get())) == processId_;
+    }
+
+    bool viewable(xcb_window_t window) const
+    {
+        const Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(connection_,
+            xcb_get_window_attributes(connection_, window), nullptr));
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     }
 
     QString title(xcb_window_t window) const
@@ -85,10 +96,25 @@ private:
     }
 
     xcb_connection_t* connection_;
+    quint32 processId_;
     xcb_atom_t pidAtom_;
     xcb_atom_t nameAtom_;
     xcb_atom_t utf8Atom_;
 };
+}
+
+QString chooseTitle(const QList<WindowInfo>& windows, quint32 processId)
+{
+    const WindowInfo* first = nullptr;
+    for (const WindowInfo& window : windows) {
+        if (window.processId != processId)
+            continue;
+        if (window.viewable && window.title.contains(QLatin1Char('%')))
+            return window.title;
+        if (!first)
+            first = &window;
+    }
+    return first ? first->title : QString();
 }
 
 QString titleOfProcess(qint64 processId)
@@ -101,7 +127,7 @@ QString titleOfProcess(qint64 processId)
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection.handle)).data;
     if (!screen)
         return QString();
-    return TitleSearch(connection.handle).find(screen->root, quint32(processId), 1);
+    return chooseTitle(WindowWalk(connection.handle, quint32(processId)).windowsBelow(screen->root), quint32(processId));
 }
 
 }

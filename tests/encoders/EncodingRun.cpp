@@ -4,14 +4,34 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sys/resource.h>
 #include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
 constexpr int kSteps = 10;
 
+#ifdef _WIN32
+[[noreturn]] void hangUntilKilled()
+{
+    for (;;)
+        Sleep(INFINITE);
+}
+
+// An access violation nobody handles, as a real Windows program dies.
+[[noreturn]] void crash()
+{
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 0;
+    std::abort();
+}
+#else
 [[noreturn]] void hangUntilKilled()
 {
     for (;;)
@@ -25,6 +45,7 @@ constexpr int kSteps = 10;
     setrlimit(RLIMIT_CORE, &noCore);
     std::abort();
 }
+#endif
 
 std::size_t stepBytes(std::size_t total, int step)
 {

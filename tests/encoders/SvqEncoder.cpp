@@ -28,6 +28,17 @@ std::string readScript(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Windows paths may use either separator, and the name must keep the script's
+// own code page, which a filesystem path would convert.
+std::string fileNameOf(const std::string& path)
+{
+#ifdef _WIN32
+    return path.substr(path.find_last_of("\\/") + 1);
+#else
+    return std::filesystem::path(path).filename().string();
+#endif
+}
+
 VqfHeader headerFor(const SvqScript& script)
 {
     return {script.channels,
@@ -52,7 +63,7 @@ int encode(const std::vector<std::string>& args)
     const VqfHeader header = headerFor(script);
     const EncodingJob job{scriptPathToFileName(script.output), vqfHeaderBytes(header),
                           vqfDataSize(input.seconds, header.totalKbps), mode, stepDelayFromEnv()};
-    ProgressWindow window(std::filesystem::path(script.input).filename().string());
+    ProgressWindow window(fileNameOf(script.input));
     runEncoding(job, [&window](int percent) { window.showProgress(percent); });
     return 0;
 }

@@ -60,6 +60,18 @@ EngineFixture::EngineFixture(Encoder encoder)
     window_ = env_.startMainWindow();
 }
 
+QString EngineFixture::windowsEncoderFolder()
+{
+    const QString folder = encoderFolder() + "/windows";
+    return QFile::exists(folder + "/test_ntt_encoder.exe") ? folder : QString();
+}
+
+void EngineFixture::installWindowsEncoders()
+{
+    installEncoder("windows/test_ntt_encoder.exe", env_.programFolder() + "/VQenc.exe");
+    installEncoder("windows/test_svq_encoder.exe", env_.path("svq/SVQbatch.exe"));
+}
+
 EngineFixture::~EngineFixture()
 {
     if (window_)

@@ -19,6 +19,12 @@ public:
     explicit EngineFixture(Encoder encoder);
     ~EngineFixture();
 
+    // Puts the test encoders built as Windows programs in place of the
+    // native ones, so the program runs them through wine.
+    void installWindowsEncoders();
+    // Where installWindowsEncoders takes them from; empty when they were not built.
+    static QString windowsEncoderFolder();
+
     TestEnvironment& env() { return env_; }
     MainWindow& window() { return *window_; }
     AppContext& context() { return env_.context(); }

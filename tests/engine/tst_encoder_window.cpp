@@ -1,4 +1,6 @@
 #include "EngineFixture.h"
+#include "EnvironmentVariable.h"
+#include "XServer.h"
 
 #include "engine/BatchDriver.h"
 #include "engine/EncoderLauncher.h"
@@ -9,46 +11,52 @@
 #include "shell/MainWindow.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include <xcb/xcb.h>
 
 namespace {
-// An X server of the test's own on a display number it picks itself.
-class XServer {
+// Top-level windows made by the test on the current display, as another
+// process would own them.
+class XWindows {
 public:
-    XServer()
-    {
-        const QString program = QStandardPaths::findExecutable("Xvfb");
-        if (program.isEmpty())
-            return;
-        server_.start(program, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "320x240x24"});
-        QByteArray number;
-        QElapsedTimer clock;
-        clock.start();
-        while (!number.endsWith('\n') && server_.state() != QProcess::NotRunning && clock.elapsed() < 15000) {
-            server_.waitForReadyRead(100);
-            number += server_.readAllStandardOutput();
-        }
-        if (number.endsWith('\n'))
-            display_ = ":" + number.trimmed();
-    }
-    ~XServer()
-    {
-        server_.kill();
-        server_.waitForFinished(5000);
-    }
+    XWindows() : connection_(xcb_connect(nullptr, nullptr)) {}
+    ~XWindows() { xcb_disconnect(connection_); }
 
-    QByteArray display() const { return display_; }
+    void create(quint32 processId, const QByteArray& title, bool mapped)
+    {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        const xcb_window_t window = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 50, 20, 0,
+            XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32,
+            1, &processId);
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+            quint32(title.size()), title.constData());
+        if (mapped)
+            xcb_map_window(connection_, window);
+        sync();
+    }
 
 private:
-    QProcess server_;
-    QByteArray display_;
+    xcb_atom_t atom(const char* name)
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection_,
+            xcb_intern_atom(connection_, 0, quint16(strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return value;
+    }
+    void sync() { free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+
+    xcb_connection_t* connection_;
 };
 
 // DISPLAY for this test process and the encoders it starts, put back afterwards.
@@ -101,9 +109,63 @@ private slots:
         QCOMPARE(EncoderProgress::percentFromTitle(title), percent);
     }
 
+    void windowSearch_data()
+    {
+        using Windows = QList<WindowTitles::WindowInfo>;
+        QTest::addColumn<Windows>("windows");
+        QTest::addColumn<QString>("title");
+        const quint32 other = 99;
+
+        QTest::newRow("hidden helper window first")
+            << Windows{{7, false, "Default IME"}, {7, true, "SoundVQ batch - a.wav (35%)"}}
+            << "SoundVQ batch - a.wav (35%)";
+        QTest::newRow("several windows, the viewable one with '%' wins")
+            << Windows{{7, true, "Encoder"}, {other, true, "Other (12%)"}, {7, false, "Hidden (5%)"},
+                   {7, true, "Encoder (68%)"}, {7, true, "Second (99%)"}}
+            << "Encoder (68%)";
+        QTest::newRow("another process's window is never read")
+            << Windows{{other, true, "Other (12%)"}} << "";
+        QTest::newRow("no window of the process") << Windows{} << "";
+        QTest::newRow("a window without a title first")
+            << Windows{{7, true, ""}, {7, true, "Encoder (40%)"}} << "Encoder (40%)";
+        QTest::newRow("no title anywhere: the first window") << Windows{{7, false, ""}, {7, true, ""}} << "";
+        QTest::newRow("titles without '%': the first window")
+            << Windows{{7, false, "Default IME"}, {7, true, "SoundVQ batch"}} << "Default IME";
+        QTest::newRow("only hidden windows hold '%': the first window")
+            << Windows{{7, true, "Encoder"}, {7, false, "Hidden (5%)"}} << "Encoder";
+    }
+
+    void windowSearch()
+    {
+        QFETCH(QList<WindowTitles::WindowInfo>, windows);
+        QFETCH(QString, title);
+        QCOMPARE(WindowTitles::chooseTitle(windows, 7), title);
+    }
+
+    // Wine's layout on a real X server: a hidden helper window lies first,
+    // the program's viewable window carries the progress.
+    void windowSearchOnTheDisplay()
+    {
+        const XServer server;
+        if (server.display().isEmpty())
+            QSKIP("no Xvfb to put the windows on");
+        const EnvironmentVariable display("DISPLAY", server.display());
+        QProcess owner;
+        owner.start("sleep", {"30"});
+        QVERIFY(owner.waitForStarted());
+        const quint32 pid = quint32(owner.processId());
+        XWindows windows;
+        windows.create(pid, "Default IME", false);
+        windows.create(pid, "SoundVQ batch - song.wav (35%)", true);
+        QCOMPARE(WindowTitles::titleOfProcess(pid), QString("SoundVQ batch - song.wav (35%)"));
+        QCOMPARE(WindowTitles::titleOfProcess(pid + 1), QString());
+        owner.kill();
+        owner.waitForFinished();
+    }
+
     void noDisplayNoTitle()
     {
-        const DisplayVariable none({});
+        const EnvironmentVariable none("DISPLAY", {});
         QProcess sleeper;
         sleeper.start("sleep", {"5"});
         QVERIFY(sleeper.waitForStarted());
@@ -119,7 +181,7 @@ private slots:
         const XServer server;
         if (server.display().isEmpty())
             QSKIP("no Xvfb to show the encoder's window on");
-        const DisplayVariable display(server.display());
+        const EnvironmentVariable display("DISPLAY", server.display());
         EngineFixture fixture(EngineFixture::Encoder::SoundVq);
         qputenv("TOLVANE_TEST_ENCODER_STEP_MS", "300");
         QDir().mkpath(fixture.env().path("tmp"));

@@ -1,0 +1,54 @@
+#include "platform/ProcessGroup.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <csignal>
+
+namespace {
+// The group of a living process: the state and the group follow the command
+// name in /proc/<pid>/stat, which is in parentheses and may hold blanks and
+// parentheses itself. A dead process waiting to be reaped has none.
+qint64 groupOf(const QString& pid)
+{
+    QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 3 || fields.at(0) == "Z")
+        return -1;
+    return fields.at(2).toLongLong();
+}
+
+// Wine names a Windows program's process after the program's Windows path.
+bool isWineSystemProgram(const QString& pid)
+{
+    QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray program = cmdline.readAll().split('\0').value(0);
+    return program.toLower().startsWith("c:\\windows\\");
+}
+}
+
+QList<qint64> ProcessGroup::encoderProcesses() const
+{
+    QList<qint64> found;
+    if (groupId_ <= 0)
+        return found;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (numeric && groupOf(entry) == groupId_ && (pid == groupId_ || !isWineSystemProgram(entry)))
+            found.append(pid);
+    }
+    return found;
+}
+
+void ProcessGroup::kill() const
+{
+    for (qint64 pid : encoderProcesses())
+        ::kill(pid_t(pid), SIGKILL);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QList>
+
+// The processes of one process group, so that an encoder and every program it
+// started can be ended together. Wine starts a Windows program's helpers and,
+// in a prefix it has not set up yet, the prefix's set-up in the starting
+// program's group; those belong to the prefix, not to the encoder.
+class ProcessGroup {
+public:
+    explicit ProcessGroup(qint64 groupId) : groupId_(groupId) {}
+
+    // The group's processes except wine's own programs from the prefix's
+    // system folder.
+    QList<qint64> encoderProcesses() const;
+    // Kills them at once; the group's leader is reaped by its owner.
+    void kill() const;
+
+private:
+    qint64 groupId_;
+};
