@@ -4,6 +4,7 @@
 #include "queue/QueueRow.h"
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QRect>
 
 #include <memory>
@@ -83,6 +84,7 @@ public:
     void setRowStatus(int index, QueueRow::Status status);
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -93,7 +95,9 @@ private:
     void connectWeb();
     void runAutoUpdate();
     void restorePlacement();
-    void keepOuterSize();
+    void followFrame();
+    QRect outerPlacement() const;
+    void storePlacement();
     void layOutPanes();
     void checkForCrash();
     void shutDown();
@@ -121,4 +125,10 @@ private:
     bool updating_ = false;
     bool firstRunLayout_ = false;
     QRect savedWebGeometry_;
+    // The stored placement is the outer one, but only the inner size can be
+    // set, and the frame is known once the window manager has framed the
+    // window: until then the stored outer size waits here to be applied.
+    QRect restoredOuter_;
+    bool outerSizePending_ = false;
+    QMargins normalFrame_;
 };
