@@ -31,6 +31,8 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int kTwipsPerPixel = 15;
 constexpr int kMargin = 120 / kTwipsPerPixel;
@@ -326,14 +328,18 @@ void MainWindow::layOutPanes()
     if (isMinimized() || firstRunLayout_)
         return;
     const QSize area = centralWidget()->size();
-    const int bandTop = area.height() - kMargin - kBandHeight;
+    // A larger font makes the tag editor need more room than the band has.
+    const QSize tagEditorNeeds = fraTagEditor_->minimumSizeHint();
+    const int bandHeight = std::max(kBandHeight, tagEditorNeeds.height());
+    const int tagEditorWidth = std::max(kTagEditorWidth, tagEditorNeeds.width());
+    const int bandTop = area.height() - kMargin - bandHeight;
     const int programHeight = bandTop - kBandGap - kMargin;
     if (programHeight > 0 && area.width() > 2 * kMargin)
         fraProgram_->setGeometry(kMargin, kMargin, area.width() - 2 * kMargin, programHeight);
-    fraTagEditor_->setGeometry(kMargin, bandTop, kTagEditorWidth, kBandHeight);
-    const int webLeft = kMargin + kTagEditorWidth + kMargin;
+    fraTagEditor_->setGeometry(kMargin, bandTop, tagEditorWidth, bandHeight);
+    const int webLeft = kMargin + tagEditorWidth + kMargin;
     if (area.width() - webLeft - kMargin > 0)
-        fraWeb_->setGeometry(webLeft, bandTop, area.width() - webLeft - kMargin, kBandHeight);
+        fraWeb_->setGeometry(webLeft, bandTop, area.width() - webLeft - kMargin, bandHeight);
 }
 
 void MainWindow::RestoreUI()

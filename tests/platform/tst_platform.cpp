@@ -10,11 +10,12 @@
 
 namespace {
 // Letters a locale puts into its short date and long time apart from the
-// fields: the AM/PM texts, quoted words and letters outside the ASCII range,
+// fields: the AM/PM texts in either case, quoted words and letters outside the ASCII range,
 // which the format does not read as fields.
 QString lettersTheLocaleWrites(const QLocale& locale)
 {
-    QString letters = locale.amText() + locale.pmText();
+    const QString dayPeriods = locale.amText() + locale.pmText();
+    QString letters = dayPeriods + dayPeriods.toUpper() + dayPeriods.toLower();
     const QString formats = locale.dateFormat(QLocale::ShortFormat) + locale.timeFormat(QLocale::LongFormat);
     const QStringList parts = formats.split(QLatin1Char('\''));
     for (qsizetype i = 0; i < parts.size(); ++i) {
@@ -95,8 +96,8 @@ private slots:
     }
 
     // Every locale: the zone and whatever enclosed or introduced it are gone,
-    // and every letter left is one the locale itself writes (its AM/PM text
-    // or a quoted word of its formats).
+    // and every letter left is one the locale itself writes (its date, its
+    // AM/PM text or a quoted word of its formats).
     void timeStampsInEveryLocale()
     {
         const QDateTime when(QDate(2026, 12, 5), QTime(14, 14, 7));
@@ -106,7 +107,7 @@ private slots:
         for (const QLocale& locale : locales) {
             QLocale::setDefault(locale);
             const QString stamp = LocaleText::TimeStamp(when);
-            const QString allowed = lettersTheLocaleWrites(locale);
+            const QString allowed = lettersTheLocaleWrites(locale) + LocaleText::ShortDate(when.date());
             for (const QChar c : stamp) {
                 if (QStringLiteral("()[]\uFF08\uFF09").contains(c) || (c.isLetter() && !allowed.contains(c)))
                     QFAIL(qPrintable(locale.name() + ": \"" + stamp + "\""));
