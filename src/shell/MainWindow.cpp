@@ -244,9 +244,10 @@ bool MainWindow::event(QEvent* event)
     return handled;
 }
 
-// The frame the window manager draws around the normal window: the stored
-// outer size becomes the inner size without it, once, and shutdown adds it
-// back to the normal geometry.
+// The frame the window manager draws around the normal window: once it is
+// known, the stored outer placement is applied without it, and shutdown adds
+// it back to the normal geometry. A window that starts maximized gets this
+// when first restored to normal.
 void MainWindow::followFrame()
 {
     if (!isVisible() || !isNormal(windowState()))
@@ -258,6 +259,7 @@ void MainWindow::followFrame()
     if (!outerSizePending_ || normalFrame_.isNull())
         return;
     outerSizePending_ = false;
+    move(restoredOuter_.topLeft());
     resize(restoredOuter_.size().shrunkBy(normalFrame_));
 }
 

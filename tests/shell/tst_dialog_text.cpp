@@ -54,8 +54,8 @@ QStringList cutTexts(QWidget& window)
     for (QGroupBox* each : window.findChildren<QGroupBox*>())
         widgets.append(each);
     for (QWidget* widget : widgets) {
-        if (!widget->isVisibleTo(&window) || widget->property("text").toString().isEmpty()
-            && !qobject_cast<QGroupBox*>(widget))
+        const bool captioned = qobject_cast<QGroupBox*>(widget) || !widget->property("text").toString().isEmpty();
+        if (!widget->isVisibleTo(&window) || !captioned)
             continue;
         const QSize needed = neededSize(*widget);
         if (needed.width() > widget->width() || needed.height() > widget->height()) {
@@ -118,6 +118,7 @@ private slots:
         TestEnvironment env;
         env.seedNormalStart();
         env.settings().save("Settings", "UseEncoder", "1");
+        env.installSoundVqAtDefaultLocation();
         const QString song = env.writeFile("music/a rather long folder name/a song with a long name.wav", "RIFF");
         auto window = env.startMainWindow();
         window->resize(1000, 700);

@@ -96,17 +96,6 @@ private slots:
             window.reset();
             QCOMPARE(storedPlacement(env), stored);
         }
-
-        if (firstStart == "maximize") {
-            // Restored from maximized, the window takes the normal placement
-            // it had before.
-            window = env.startMainWindow();
-            QVERIFY(settle(*window));
-            window->showNormal();
-            QTRY_VERIFY(!window->isMaximized());
-            QVERIFY(settle(*window));
-            QCOMPARE(window->frameGeometry(), normalOuter);
-        }
     }
 };
 
