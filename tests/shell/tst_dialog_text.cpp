@@ -151,6 +151,10 @@ private slots:
         SvqFoundPrompt(env.settings()).ask();
 
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        QStringList dialogs;
+        for (const DialogSeam::Shown& shown : DialogSeam::shown())
+            dialogs.append(shown.kind);
+        QCOMPARE(dialogs, (QStringList{"frmBeforeConvert", "frmOptions", "frmBrowseDir", "frmMessages", "frmSVQFound"}));
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 
