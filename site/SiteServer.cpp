@@ -53,7 +53,7 @@ QHttpServerResponse convertedPage(const QHttpServerRequest &request)
                             .setText(QStringLiteral("file"), queryValue(request, QStringLiteral("file")))
                             .setText(QStringLiteral("encoder"),
                                      soundVq ? QStringLiteral("the SoundVQ encoder")
-                                             : QStringLiteral("the built-in NTT encoder")));
+                                             : QStringLiteral("the NTT encoder")));
 }
 
 void notFound(const QHttpServerRequest &request, QHttpServerResponder &&responder)
@@ -148,9 +148,15 @@ QHttpServerResponse SiteServer::welcomePage(const QHttpServerRequest &request) c
 {
     const QString version = queryValue(request, QStringLiteral("version"));
     const bool update = SiteUpdateManifest(m_updatesFolder).offersUpdateTo(version);
+    // Right after the first run the program sends the count 0: nobody is back yet.
+    const QString count = queryValue(request, QStringLiteral("xcnt"));
+    const bool firstVisit = count.isEmpty() || count == QLatin1String("0");
     return htmlResponse(SitePage(QStringLiteral("welcome"))
+                            .setPart(QStringLiteral("greeting"),
+                                     firstVisit ? QStringLiteral("parts/greeting-first")
+                                                : QStringLiteral("parts/greeting-back"))
                             .setText(QStringLiteral("version"), version)
-                            .setText(QStringLiteral("count"), queryValue(request, QStringLiteral("xcnt")))
+                            .setText(QStringLiteral("count"), count)
                             .setPart(QStringLiteral("update"),
                                      update ? QStringLiteral("parts/update-offer")
                                             : QStringLiteral("parts/up-to-date")));

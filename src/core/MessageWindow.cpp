@@ -15,7 +15,7 @@ MessageWindow::MessageWindow(QWidget* owner) : QDialog(owner), txtMessages_(new 
     txtMessages_->setObjectName(QStringLiteral("txtMessages"));
     txtMessages_->setReadOnly(true);
     txtMessages_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    txtMessages_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtMessages_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     txtMessages_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
     auto* okButton = new QPushButton(QStringLiteral("OK"), this);

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 SvqFoundPrompt::SvqFoundPrompt(SettingsStore& settings, QWidget* parent)
     : QDialog(parent), settings_(settings), chkNoAsk_(new QCheckBox(QStringLiteral("Don't ask me this any more"), this))
 {
@@ -46,7 +48,16 @@ SvqFoundPrompt::SvqFoundPrompt(SettingsStore& settings, QWidget* parent)
     layout->addWidget(found);
     layout->addWidget(chkNoAsk_);
     layout->addLayout(buttons);
-    setFixedWidth(420);
+    fitToText(*layout);
+}
+
+// A fixed dialog 420 pixels wide, wider when a larger font needs it, and as
+// tall as the wrapped message then is.
+void SvqFoundPrompt::fitToText(QLayout& layout)
+{
+    layout.activate();
+    const int width = std::max(420, layout.totalMinimumSize().width());
+    setFixedSize(width, std::max(layout.totalMinimumSize().height(), layout.totalHeightForWidth(width)));
 }
 
 void SvqFoundPrompt::ask()

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QLayout;
 class SettingsStore;
 
 // "SoundVQ Encoder Found": offered at start-up when the SoundVQ encoder sits
@@ -16,6 +17,7 @@ public:
     void ask();
 
 private:
+    void fitToText(QLayout& layout);
     void answer(const QString& useEncoder);
 
     SettingsStore& settings_;

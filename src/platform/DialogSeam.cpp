@@ -59,8 +59,13 @@ QMessageBox::StandardButton DialogSeam::message(QWidget* parent, const QString& 
                                    : buttons.testFlag(QMessageBox::No) ? QMessageBox::No
                                                                         : QMessageBox::Ok);
     }
-    QMessageBox box(toQtIcon(icon), caption, text, buttons, parent);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    return static_cast<QMessageBox::StandardButton>(messageBox(parent, caption, text, icon, buttons)->exec());
+}
+
+std::unique_ptr<QMessageBox> DialogSeam::messageBox(QWidget* parent, const QString& caption, const QString& text,
+    Icon icon, QMessageBox::StandardButtons buttons)
+{
+    return std::make_unique<QMessageBox>(toQtIcon(icon), caption, text, buttons, parent);
 }
 
 DialogSeam::Files DialogSeam::openFiles(QWidget* parent, const FileRequest& request)

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -38,6 +39,9 @@ public:
 
     static QMessageBox::StandardButton message(QWidget* parent, const QString& caption, const QString& text,
         Icon icon, QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+    // The box `message` shows outside scripted mode.
+    static std::unique_ptr<QMessageBox> messageBox(QWidget* parent, const QString& caption, const QString& text,
+        Icon icon, QMessageBox::StandardButtons buttons);
     // The chosen files, or nothing when the user cancelled.
     static Files openFiles(QWidget* parent, const FileRequest& request);
     // Runs a project dialog modally and returns its result code.

@@ -15,10 +15,28 @@ QString fourDigitYearFormat(QString format)
     return format;
 }
 
-QString timeWithoutZone(QString format)
+// Applies `edit` to the parts of a date-time format outside quoted text.
+template <typename Edit>
+QString editUnquoted(const QString& format, Edit edit)
 {
-    format.remove(QRegularExpression(QStringLiteral("\\s*t+")));
-    return format.trimmed();
+    QStringList parts = format.split(QLatin1Char('\''));
+    for (qsizetype i = 0; i < parts.size(); i += 2)
+        parts[i] = edit(parts[i]);
+    return parts.join(QLatin1Char('\''));
+}
+
+// Takes the zone out together with what encloses or introduces it ("(t)",
+// "[t]", ", t"), and writes the flexible day period ("B", which QLocale
+// cannot format) as the plain AM/PM text.
+QString timeWithoutZone(const QString& format)
+{
+    static const QRegularExpression zone(QStringLiteral("\\s*,?\\s*[(\\[\\x{FF08}]?\\s*t+\\s*[)\\]\\x{FF09}]?"));
+    static const QRegularExpression dayPeriod(QStringLiteral("B+"));
+    const QString edited = editUnquoted(format, [](QString part) {
+        return part.remove(zone).replace(dayPeriod, QStringLiteral("AP"));
+    });
+    static const QRegularExpression looseEnds(QStringLiteral("^[\\s,]+|[\\s,]+$"));
+    return QString(edited).remove(looseEnds);
 }
 
 // Avoids 0.125 * 100 landing a hair below the half through binary rounding.

@@ -29,7 +29,14 @@ bool SharedFileDialog::showOpen(QWidget* parent, const QString& filter, bool mul
     if (!chosen || chosen->isEmpty())
         return false;
     fileName_ = joinSelection(*chosen);
+    chosenFiles_ = *chosen;
     return true;
+}
+
+void SharedFileDialog::setFileName(const QString& name)
+{
+    fileName_ = name;
+    chosenFiles_ = QStringList{name};
 }
 
 QString SharedFileDialog::folderOfFileName() const

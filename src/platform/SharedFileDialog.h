@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -12,7 +13,11 @@ public:
     // After a multiple selection: the folder, then each name, separated by
     // NUL characters. After a single selection: the full path.
     QString fileName() const { return fileName_; }
-    void setFileName(const QString& name) { fileName_ = name; }
+    void setFileName(const QString& name);
+    // The full paths of the last selection, as the dialog returned them: a
+    // selection may span folders (recent files, search), which the joined
+    // file name cannot tell.
+    QStringList chosenFiles() const { return chosenFiles_; }
     void setInitialFolder(const QString& folder) { initialFolder_ = folder; }
 
     // Shows the dialog; false when the user cancelled. The file name stays as
@@ -24,5 +29,6 @@ public:
 
 private:
     QString fileName_;
+    QStringList chosenFiles_;
     QString initialFolder_;
 };

@@ -160,10 +160,11 @@ void FileQueue::createColumns(quint8 encoder)
     } else {
         columns.push_back({QStringLiteral("Comment:"), QStringLiteral("Comment"), 5, 0.36, Qt::AlignLeft});
     }
-    const int width = list_.width();
     list_.rows().setColumns(columns);
-    for (int i = 0; i < int(columns.size()); ++i)
-        list_.header()->resizeSection(i, qRound(columns[size_t(i)].widthFraction * width));
+    QList<double> fractions;
+    for (const QueueModel::Column& column : columns)
+        fractions.append(column.widthFraction);
+    list_.setColumnFractions(fractions);
 }
 
 void FileQueue::switchColumns(quint8 encoder)

@@ -34,19 +34,10 @@ void QueueCommands::addFiles()
 {
     if (!dialog_.showOpen(owner_, QStringLiteral("MP3 & WAV files|*.mp3;*.wav"), true))
         return;
-    const QString chosen = dialog_.fileName().trimmed();
-    if (chosen.isEmpty())
-        return;
-    if (!chosen.contains(QChar(0))) {
-        queue_.AddFileToQueue(chosen);
-        return;
+    for (const QString& file : dialog_.chosenFiles()) {
+        if (!file.trimmed().isEmpty())
+            queue_.AddFileToQueue(file);
     }
-    const QStringList parts = chosen.split(QChar(0));
-    QString folder = parts.first();
-    if (folder.endsWith(QLatin1Char('/')))
-        folder.chop(1);
-    for (qsizetype i = 1; i < parts.size(); ++i)
-        queue_.AddFileToQueue(folder + QLatin1Char('/') + parts[i]);
 }
 
 void QueueCommands::removeSelected()

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QShowEvent>
 
 #include <algorithm>
 
@@ -50,6 +51,32 @@ int QueueList::selectedRow() const
     if (!current.isValid() || !selectionModel()->isRowSelected(current.row(), QModelIndex()))
         return -1;
     return current.row();
+}
+
+void QueueList::setColumnFractions(const QList<double>& fractions)
+{
+    if (isVisible()) {
+        applyColumnFractions(fractions);
+        pendingFractions_.clear();
+    } else {
+        pendingFractions_ = fractions;
+    }
+}
+
+void QueueList::showEvent(QShowEvent* event)
+{
+    QTreeView::showEvent(event);
+    if (pendingFractions_.isEmpty())
+        return;
+    applyColumnFractions(pendingFractions_);
+    pendingFractions_.clear();
+}
+
+void QueueList::applyColumnFractions(const QList<double>& fractions)
+{
+    const int listWidth = width();
+    for (int i = 0; i < int(fractions.size()); ++i)
+        header()->resizeSection(i, qRound(fractions[i] * listWidth));
 }
 
 // A click is reported once the button is up: a click on the empty part of

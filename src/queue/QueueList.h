@@ -19,6 +19,9 @@ public:
     QList<int> selectedPositions() const;
     // The row that has the selection focus, or -1.
     int selectedRow() const;
+    // Column widths as fractions of the list's width. A hidden list has no
+    // real width yet (during a first run), so it takes them when first shown.
+    void setColumnFractions(const QList<double>& fractions);
 
 signals:
     void clickedInList();
@@ -29,6 +32,7 @@ signals:
     void pathsDropped(const QStringList& paths);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -37,5 +41,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void applyColumnFractions(const QList<double>& fractions);
+
     QueueModel* model_;
+    QList<double> pendingFractions_;
 };

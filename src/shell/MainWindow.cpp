@@ -31,12 +31,19 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 constexpr int kTwipsPerPixel = 15;
 constexpr int kMargin = 120 / kTwipsPerPixel;
 constexpr int kBandGap = 110 / kTwipsPerPixel;
 constexpr int kBandHeight = 3300 / kTwipsPerPixel;
 constexpr int kTagEditorWidth = 4800 / kTwipsPerPixel;
+
+bool isNormal(Qt::WindowStates state)
+{
+    return !(state & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+}
 
 int toTwips(int pixels)
 {
@@ -196,7 +203,7 @@ void MainWindow::load()
         enterFirstRunLayout();
     fileDialog_.setInitialFolder(context_.settings().get(QStringLiteral("Settings"), QStringLiteral("Path")));
     show();
-    keepOuterSize();
+    followFrame();
     if (!context_.firstRun)
         checkForCrash();
     context_.log().WriteLog(QStringLiteral("Starting Tolvane"));
@@ -214,6 +221,8 @@ void MainWindow::restorePlacement()
     const int top = toPixels(read("MainTop", 0.1 * toTwips(screen.height())));
     const int width = toPixels(read("MainWidth", 0.7 * toTwips(screen.width())));
     const int height = toPixels(read("MainHeight", 0.7 * toTwips(screen.height())));
+    restoredOuter_ = QRect(left, top, width, height);
+    outerSizePending_ = true;
     move(left, top);
     resize(width, height);
     layout()->activate();
@@ -226,13 +235,43 @@ void MainWindow::restorePlacement()
         setWindowState(Qt::WindowMaximized);
 }
 
-// The stored size is the outer one; once the window manager has framed the
-// window, take the frame back off so the window does not grow every start.
-void MainWindow::keepOuterSize()
+bool MainWindow::event(QEvent* event)
 {
-    const QSize frame = frameGeometry().size() - size();
-    if (windowState() == Qt::WindowNoState && (frame.width() > 0 || frame.height() > 0))
-        resize(size() - frame);
+    const bool handled = QMainWindow::event(event);
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowStateChange)
+        followFrame();
+    return handled;
+}
+
+// The frame the window manager draws around the normal window: once it is
+// known, the stored outer placement is applied without it, and shutdown adds
+// it back to the normal geometry. A window that starts maximized gets this
+// when first restored to normal.
+void MainWindow::followFrame()
+{
+    if (!isVisible() || !isNormal(windowState()))
+        return;
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    normalFrame_ = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+        outer.bottom() - inner.bottom());
+    if (!outerSizePending_ || normalFrame_.isNull())
+        return;
+    outerSizePending_ = false;
+    move(restoredOuter_.topLeft());
+    resize(restoredOuter_.size().shrunkBy(normalFrame_));
+}
+
+// Maximized or minimized, the placement kept is the normal one, so the next
+// start restores the same normal window in the same state.
+QRect MainWindow::outerPlacement() const
+{
+    if (isNormal(windowState()) && isVisible())
+        return frameGeometry();
+    if (outerSizePending_)
+        return restoredOuter_;
+    return normalGeometry().marginsAdded(normalFrame_);
 }
 
 void MainWindow::enterFirstRunLayout()
@@ -254,8 +293,10 @@ void MainWindow::leaveFirstRunLayout()
 {
     firstRunLayout_ = false;
     fraWeb_->setGeometry(toPixels(savedWebGeometry_));
-    fraProgram_->show();
+    // The program frame gets its place for the present window size before it
+    // shows, so the list is first shown at its real width.
     layOutPanes();
+    fraProgram_->show();
 }
 
 void MainWindow::checkForCrash()
@@ -289,14 +330,18 @@ void MainWindow::layOutPanes()
     if (isMinimized() || firstRunLayout_)
         return;
     const QSize area = centralWidget()->size();
-    const int bandTop = area.height() - kMargin - kBandHeight;
+    // A larger font makes the tag editor need more room than the band has.
+    const QSize tagEditorNeeds = fraTagEditor_->minimumSizeHint();
+    const int bandHeight = std::max(kBandHeight, tagEditorNeeds.height());
+    const int tagEditorWidth = std::max(kTagEditorWidth, tagEditorNeeds.width());
+    const int bandTop = area.height() - kMargin - bandHeight;
     const int programHeight = bandTop - kBandGap - kMargin;
     if (programHeight > 0 && area.width() > 2 * kMargin)
         fraProgram_->setGeometry(kMargin, kMargin, area.width() - 2 * kMargin, programHeight);
-    fraTagEditor_->setGeometry(kMargin, bandTop, kTagEditorWidth, kBandHeight);
-    const int webLeft = kMargin + kTagEditorWidth + kMargin;
+    fraTagEditor_->setGeometry(kMargin, bandTop, tagEditorWidth, bandHeight);
+    const int webLeft = kMargin + tagEditorWidth + kMargin;
     if (area.width() - webLeft - kMargin > 0)
-        fraWeb_->setGeometry(webLeft, bandTop, area.width() - webLeft - kMargin, kBandHeight);
+        fraWeb_->setGeometry(webLeft, bandTop, area.width() - webLeft - kMargin, bandHeight);
 }
 
 void MainWindow::RestoreUI()
@@ -368,7 +413,13 @@ void MainWindow::shutDown()
     settings.save(QStringLiteral("Settings"), QStringLiteral("Path"), fileDialog_.folderOfFileName());
     context_.log().WriteLog(QStringLiteral("Closing Tolvane"));
     context_.log().RotateLog();
-    const QRect outer = frameGeometry();
+    storePlacement();
+}
+
+void MainWindow::storePlacement()
+{
+    SettingsStore& settings = context_.settings();
+    const QRect outer = outerPlacement();
     const QString windows = QStringLiteral("Windows");
     settings.save(windows, QStringLiteral("MainLeft"), LocaleText::SingleToText(float(toTwips(outer.x()))));
     settings.save(windows, QStringLiteral("MainTop"), LocaleText::SingleToText(float(toTwips(outer.y()))));

@@ -7,6 +7,7 @@
 #include "web/FirstRunHost.h"
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QRect>
 
 #include <memory>
@@ -86,6 +87,7 @@ public:
     void repaintNow() override { repaint(); }
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -96,7 +98,9 @@ private:
     void connectWeb();
     void runAutoUpdate();
     void restorePlacement();
-    void keepOuterSize();
+    void followFrame();
+    QRect outerPlacement() const;
+    void storePlacement();
     void layOutPanes();
     void checkForCrash();
     void shutDown();
@@ -124,4 +128,10 @@ private:
     bool updating_ = false;
     bool firstRunLayout_ = false;
     QRect savedWebGeometry_;
+    // The stored placement is the outer one, but only the inner size can be
+    // set, and the frame is known once the window manager has framed the
+    // window: until then the stored outer size waits here to be applied.
+    QRect restoredOuter_;
+    bool outerSizePending_ = false;
+    QMargins normalFrame_;
 };

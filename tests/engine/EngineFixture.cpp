@@ -51,12 +51,13 @@ EngineFixture::EngineFixture(Encoder encoder)
     installEncoder("test_svq_encoder", svq);
     settings.save("Settings", "svqbatchpath", svq);
     settings.save("Settings", "UseEncoder", encoder == Encoder::SoundVq ? "1" : "0");
-    qputenv("TOLVANE_TEST_ENCODER_LOG", encoderLog().toUtf8());
-    qputenv("TOLVANE_TEST_ENCODER_STEP_MS", "20");
-    qunsetenv("TOLVANE_TEST_ENCODER_MODE");
+    ScopedEnvironment& variables = env_.variables();
+    variables.set("TOLVANE_TEST_ENCODER_LOG", encoderLog().toUtf8());
+    variables.set("TOLVANE_TEST_ENCODER_STEP_MS", "20");
+    variables.unset("TOLVANE_TEST_ENCODER_MODE");
     // The system temporary folder takes the SoundVQ script; keep it inside the test.
     QDir().mkpath(env_.path("tmp"));
-    qputenv("TMPDIR", env_.path("tmp").toUtf8());
+    variables.set("TMPDIR", env_.path("tmp").toUtf8());
     window_ = env_.startMainWindow();
 }
 

@@ -12,6 +12,26 @@
 #include <QTest>
 #include <QtEndian>
 
+namespace {
+// Letters a locale puts into its short date and long time apart from the
+// fields: the AM/PM texts in either case, quoted words and letters outside the ASCII range,
+// which the format does not read as fields.
+QString lettersTheLocaleWrites(const QLocale& locale)
+{
+    const QString dayPeriods = locale.amText() + locale.pmText();
+    QString letters = dayPeriods + dayPeriods.toUpper() + dayPeriods.toLower();
+    const QString formats = locale.dateFormat(QLocale::ShortFormat) + locale.timeFormat(QLocale::LongFormat);
+    const QStringList parts = formats.split(QLatin1Char('\''));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        for (const QChar c : parts[i]) {
+            if (i % 2 == 1 || c.unicode() > 127)
+                letters += c;
+        }
+    }
+    return letters;
+}
+}
+
 class PlatformTest : public QObject {
     Q_OBJECT
 private slots:
@@ -77,6 +97,28 @@ private slots:
         QCOMPARE(LocaleText::TimeStamp(QDateTime(QDate(2026, 12, 5), QTime(2, 14, 7))), QString("12/5/2026 2:14:07 AM"));
         QCOMPARE(LocaleText::TimeStamp(QDateTime(QDate(2026, 1, 30), QTime(14, 0, 59))), QString("1/30/2026 2:00:59 PM"));
         QCOMPARE(LocaleText::TimeStamp(QDateTime(QDate(2026, 12, 5), QTime(0, 0))), QString("12/5/2026"));
+    }
+
+    // Every locale: the zone and whatever enclosed or introduced it are gone,
+    // and every letter left is one the locale itself writes (its date, its
+    // AM/PM text or a quoted word of its formats).
+    void timeStampsInEveryLocale()
+    {
+        const QDateTime when(QDate(2026, 12, 5), QTime(14, 14, 7));
+        const QString zone = when.timeZoneAbbreviation();
+        const auto locales = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+        QVERIFY(locales.size() > 100);
+        for (const QLocale& locale : locales) {
+            QLocale::setDefault(locale);
+            const QString stamp = LocaleText::TimeStamp(when);
+            const QString allowed = lettersTheLocaleWrites(locale) + LocaleText::ShortDate(when.date());
+            for (const QChar c : stamp) {
+                if (QStringLiteral("()[]\uFF08\uFF09").contains(c) || (c.isLetter() && !allowed.contains(c)))
+                    QFAIL(qPrintable(locale.name() + ": \"" + stamp + "\""));
+            }
+            QVERIFY2(zone.isEmpty() || !stamp.contains(zone), qPrintable(locale.name() + ": " + stamp));
+            QVERIFY2(stamp == stamp.trimmed() && !stamp.endsWith(QLatin1Char(',')), qPrintable(locale.name() + ": " + stamp));
+        }
     }
 
     void numberReading()

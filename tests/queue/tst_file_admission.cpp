@@ -241,6 +241,23 @@ private slots:
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 
+    // Recent files or a search can return files of several folders: each is
+    // admitted by the path the dialog gave, never joined to the first folder.
+    void addFilesAcrossFoldersAdmitsTheReturnedPaths()
+    {
+        TestEnvironment env;
+        QueueWindow window(env, 0);
+        const QString x = makeFile(env, "one/x.wav", 1024);
+        const QString y = makeFile(env, "two/y.wav", 2048);
+        makeFile(env, "one/y.wav", 4096);
+        DialogSeam::answerFiles(QStringList{x, y});
+        QTest::mouseClick(window.main().cmdAddFiles(), Qt::LeftButton);
+
+        QCOMPARE(window.paths(), (QStringList{x, y}));
+        QCOMPARE(window.main().statusText(), QString("Queued: 3KB in 2 files"));
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
     void addFilesWithOneFileKeepsItsFullPath()
     {
         TestEnvironment env;

@@ -9,7 +9,9 @@
 #include <QDialog>
 #include <QFile>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 
 class ActivityLogTest : public QObject {
@@ -101,6 +103,27 @@ private slots:
         QCOMPARE(shownText, QString("Cannot find file to encode...\n"));
         QCOMPARE(DialogSeam::shown().last().caption, QString("Message Window"));
         QVERIFY(messages.PendingMessages().isEmpty());
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    // A long line (a deep path) wraps inside the window instead of running
+    // past its right edge.
+    void messageWindowWrapsLongLines()
+    {
+        TestEnvironment env;
+        MessageCenter messages;
+        messages.AddMessage("Cannot find file to encode: /home/someone/" + QString("very long folder name/").repeated(20)
+                + "song.wav",
+            true);
+        bool fits = false;
+        DialogSeam::answerDialog([&fits](QDialog& dialog) {
+            dialog.show();
+            const auto* text = dialog.findChild<QPlainTextEdit*>("txtMessages");
+            fits = text && QTest::qWaitForWindowExposed(&dialog) && text->horizontalScrollBar()->maximum() == 0;
+            return int(QDialog::Accepted);
+        });
+        messages.ShowMessages(nullptr);
+        QVERIFY(fits);
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 };

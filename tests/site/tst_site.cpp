@@ -42,6 +42,8 @@ private slots:
     void init();
     void servesPage_data();
     void servesPage();
+    void claimsNothingUntrue_data();
+    void claimsNothingUntrue();
     void escapesFileName_data();
     void escapesFileName();
     void rotatesAdverts();
@@ -123,11 +125,15 @@ void TestSite::servesPage_data()
                                    << QByteArrayList{locate, finish, "found a SoundVQ encoder"};
     QTest::newRow("encoder missing") << "/tolvane/firstrun2.php3?svq=" << html
                                      << QByteArrayList{locate, finish, "No SoundVQ encoder was found",
-                                                       "built-in NTT encoder"};
+                                                       "<strong>VQenc.exe</strong>", "does not come with Tolvane",
+                                                       "program folder"};
     QTest::newRow("welcome back") << "/tolvane/welcome.php3?version=0.4&xcnt=12" << html
-                                  << QByteArrayList{R"(<span id="version">0.4</span>)", R"(<span id="count">12</span>)"};
+                                  << QByteArrayList{"Welcome back!", R"(<span id="version">0.4</span>)",
+                                                    R"(<span id="count">12</span>)"};
+    QTest::newRow("welcome after the first run") << "/tolvane/welcome.php3?version=0.4&xcnt=0" << html
+                                                 << QByteArrayList{R"(<span id="version">0.4</span>)", "first conversion"};
     QTest::newRow("converted with NTT") << "/tolvane/convertsuccessful.php3?file=song.vqf&enc=0" << html
-                                        << QByteArrayList{">song.vqf<", ">the built-in NTT encoder<"};
+                                        << QByteArrayList{">song.vqf<", ">the NTT encoder<", "red when it was not"};
     QTest::newRow("converted with SoundVQ") << "/tolvane/convertsuccessful.php3?file=song.vqf&enc=1" << html
                                             << QByteArrayList{">song.vqf<", ">the SoundVQ encoder<"};
     QTest::newRow("missing tags") << "/tolvane/wherelabels.php3" << html
@@ -153,6 +159,33 @@ void TestSite::servesPage()
     for (const QString &target : links(reply.body))
         QVERIFY2(target.startsWith(QLatin1String("tolvane://")) || target.startsWith(u'/'), qPrintable(target));
     QVERIFY(!reply.body.contains("{{"));
+}
+
+// The success page follows every finished file, failed ones too; no encoder
+// comes with the program; the greeting after the first run greets no return.
+void TestSite::claimsNothingUntrue_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArrayList>("untrue");
+    const QByteArrayList bundled{"built-in", "its own encoder"};
+    QTest::newRow("finished file") << "/tolvane/convertsuccessful.php3?file=song.vqf&enc=0"
+                                   << QByteArrayList{"Done!", "was converted", "built-in"};
+    QTest::newRow("encoder missing") << "/tolvane/firstrun2.php3?svq=" << bundled;
+    QTest::newRow("encoder found") << "/tolvane/firstrun2.php3?svq=1" << bundled;
+    QTest::newRow("after the first run") << "/tolvane/welcome.php3?version=0.4&xcnt=0"
+                                         << QByteArrayList{"Welcome back", "start number", "again"};
+    QTest::newRow("missing tags") << "/tolvane/wherelabels.php3" << bundled;
+    QTest::newRow("home") << "/" << bundled;
+}
+
+void TestSite::claimsNothingUntrue()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArrayList, untrue);
+    const Reply reply = get(path);
+    QCOMPARE(reply.status, 200);
+    for (const QByteArray &text : untrue)
+        QVERIFY2(!reply.body.contains(text), text);
 }
 
 void TestSite::escapesFileName_data()

@@ -11,8 +11,8 @@ TestEnvironment::TestEnvironment()
 {
     QDir(root()).mkpath(QStringLiteral("program"));
     QDir(root()).mkpath(QStringLiteral("wine"));
-    qputenv("XDG_CONFIG_HOME", path(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_DATA_HOME", path(QStringLiteral("data")).toUtf8());
+    variables_.set("XDG_CONFIG_HOME", path(QStringLiteral("config")).toUtf8());
+    variables_.set("XDG_DATA_HOME", path(QStringLiteral("data")).toUtf8());
     settings_ = std::make_unique<SettingsStore>();
     newContext();
     DialogSeam::beginScript();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScopedEnvironment.h"
+
 #include "core/AppContext.h"
 #include "platform/Paths.h"
 #include "platform/SettingsStore.h"
@@ -41,7 +43,11 @@ public:
     // Installs a stand-in SoundVQ encoder at its standard place in the prefix.
     QString installSoundVqAtDefaultLocation() const;
 
+    // Variables set here are given back when the environment ends.
+    ScopedEnvironment& variables() { return variables_; }
+
 private:
+    ScopedEnvironment variables_;
     QTemporaryDir root_;
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<AppContext> context_;

@@ -4,6 +4,7 @@
 #include "platform/BrowserView.h"
 #include "platform/DialogSeam.h"
 #include "platform/ShellOpen.h"
+#include "queue/QueueList.h"
 #include "queue/TagEditor.h"
 #include "shell/MainWindow.h"
 #include "shell/Startup.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
@@ -119,6 +121,14 @@ private slots:
         QCOMPARE(env.context().useEncoder, quint8(soundVqInstalled ? 1 : 0));
         QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString(soundVqInstalled ? "1" : "0"));
         QCOMPARE(window->tagEditor()->txtArtist->isVisible(), soundVqInstalled);
+
+        // The list was hidden when its columns were made: their widths come
+        // from its real width once it shows.
+        const QueueList& list = *window->lvwFiles();
+        QVERIFY(list.width() > 300);
+        QCOMPARE(list.header()->sectionSize(0), qRound(0.3 * list.width()));
+        QCOMPARE(list.header()->sectionSize(1), qRound(0.065 * list.width()));
+        QCOMPARE(list.header()->sectionSize(4), qRound(0.11 * list.width()));
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 
