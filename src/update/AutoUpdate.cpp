@@ -57,7 +57,7 @@ AutoUpdate::AutoUpdate(AppContext& context, QWidget* owner, Options options)
     : context_(context), options_(std::move(options)), window_(new UpdateStatusWindow(owner))
 {
     ftp_.setPassword(UpdateSettings(context_.settings()).anonymousPassword());
-    ftp_.setStallTimeout(options_.downloadStallTimeout);
+    ftp_.setLimits(options_.downloadLimits);
     connect(&ftp_, &FtpClient::progress, this, &AutoUpdate::SetUpdateStatus);
     connect(window_, &UpdateStatusWindow::okClicked, this, &AutoUpdate::cmdOKClick);
     connect(window_, &UpdateStatusWindow::dismissed, this, &AutoUpdate::panelShowRequested);

@@ -30,7 +30,7 @@ public:
         // Ends the program at once, skipping every shutdown step.
         std::function<void()> endProgram;
         std::chrono::milliseconds requestTimeout{30000};
-        std::chrono::milliseconds downloadStallTimeout{30000};
+        FtpClient::Limits downloadLimits;
 
         // The running application's values.
         static Options forApplication(const QUrl& siteBase);

@@ -56,7 +56,7 @@ public:
         options.screenPixels = QSize(1024, 768);
         options.endProgram = [this] { ++programEnded; };
         options.requestTimeout = requestTimeout;
-        options.downloadStallTimeout = std::chrono::seconds(10);
+        options.downloadLimits.dialogueDeadline = std::chrono::seconds(10);
         update = std::make_unique<AutoUpdate>(env.context(), nullptr, options);
         QObject::connect(update.get(), &AutoUpdate::browserHideRequested,
             [this](const QString& text) { hiddenBrowserLabels << text; });
