@@ -9,6 +9,18 @@
 
 namespace {
 constexpr qsizetype kMostFiles = 20;
+
+// Appends what the reply holds to body; false once body is over the cap.
+bool takeAvailable(QNetworkReply& reply, QByteArray& body)
+{
+    body += reply.read(UpdateQuery::kLargestAnswer + 1 - body.size());
+    return body.size() <= UpdateQuery::kLargestAnswer;
+}
+
+QString tooLarge()
+{
+    return QStringLiteral("the answer is larger than %1 bytes").arg(UpdateQuery::kLargestAnswer);
+}
 }
 
 UpdateQuery::UpdateQuery(QUrl siteBase, std::chrono::milliseconds deadline)
@@ -18,17 +30,17 @@ UpdateQuery::UpdateQuery(QUrl siteBase, std::chrono::milliseconds deadline)
 
 std::optional<QString> UpdateQuery::fetchText(const QString& pathAndQuery)
 {
+    // Declared before the reply, whose handlers fill it, so that it outlives them.
+    QByteArray body;
     const QNetworkRequest request(QUrl(siteBase_.toString(QUrl::StripTrailingSlash) + pathAndQuery));
     const std::unique_ptr<QNetworkReply> reply(network_.get(request));
     reply_ = reply.get();
     lastError_.clear();
-    QByteArray body;
     // The engine stops reading from the server once this much waits unread.
     reply->setReadBufferSize(kLargestAnswer + 1);
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
-        body += reply->read(kLargestAnswer + 1 - body.size());
-        if (body.size() > kLargestAnswer)
-            stopReply(QStringLiteral("the answer is larger than %1 bytes").arg(kLargestAnswer));
+        if (!takeAvailable(*reply, body))
+            stopReply(tooLarge());
     });
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -50,9 +62,8 @@ std::optional<QString> UpdateQuery::fetchText(const QString& pathAndQuery)
         lastError_ = reply->errorString();
         return std::nullopt;
     }
-    body += reply->read(kLargestAnswer + 1 - body.size());
-    if (body.size() > kLargestAnswer) {
-        lastError_ = QStringLiteral("the answer is larger than %1 bytes").arg(kLargestAnswer);
+    if (!takeAvailable(*reply, body)) {
+        lastError_ = tooLarge();
         return std::nullopt;
     }
     return QString::fromUtf8(body);
