@@ -82,12 +82,12 @@ void AutoUpdate::RunAutoUpdate()
         return;
     running_ = true;
     cancelled_ = false;
-    runQueries();
+    runUpdate();
     running_ = false;
 }
 
 // After a cancel every step returns at once and writes nothing.
-void AutoUpdate::runQueries()
+void AutoUpdate::runUpdate()
 {
     emit browserHideRequested(QStringLiteral("Autoupdate in progress... please wait patiently!"));
     SetUpdateStatus(QStringLiteral("Sending update command to server..."));

@@ -63,7 +63,7 @@ signals:
 
 private:
     void SetUpdateStatus(const QString& text);
-    void runQueries();
+    void runUpdate();
     bool downloadAll(const QStringList& files);
     void waitForTransfer();
     void finalCheck(bool downloadsComplete);
