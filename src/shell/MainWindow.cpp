@@ -401,6 +401,9 @@ QString MainWindow::statusText() const
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // A waiting update ends first, so that nothing is logged after the rotation.
+    if (autoUpdate_)
+        autoUpdate_->cancel();
     batchDriver_->abortForShutdown();
     shutDown();
     event->accept();

@@ -4,6 +4,7 @@
 #include "core/Product.h"
 #include "platform/ProcessLauncher.h"
 #include "update/MinisignVerifier.h"
+#include "update/TrustedComment.h"
 #include "update/UpdateInfoAnswer.h"
 #include "update/UpdateQuery.h"
 #include "update/UpdateSettings.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QVersionNumber>
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +31,8 @@ const QString kStagingFolder = QStringLiteral("update-download");
 const QString kServicePath = QStringLiteral("/tolvane/autoupdate.php3");
 const QString kCannotRunUpdater = QStringLiteral("Cannot run updater... please update manually!");
 const QString kServerUnreachable = QStringLiteral("Cannot reach the update server... please try again later!");
+// The user puts the encoders in place; no update may replace them.
+const QStringList kUserSuppliedFiles = {QStringLiteral("VQenc.exe"), QStringLiteral("SVQbatch.exe")};
 
 // Run bits for whoever may read the file.
 void grantRunBits(const QString& path)
@@ -54,12 +58,16 @@ AutoUpdate::Options AutoUpdate::Options::forApplication(const QUrl& siteBase)
 }
 
 AutoUpdate::AutoUpdate(AppContext& context, QWidget* owner, Options options)
-    : context_(context), options_(std::move(options)), window_(new UpdateStatusWindow(owner))
+    : context_(context)
+    , options_(std::move(options))
+    , window_(new UpdateStatusWindow(owner))
+    , query_(options_.siteBase, options_.requestTimeout)
 {
     ftp_.setPassword(UpdateSettings(context_.settings()).anonymousPassword());
-    ftp_.setStallTimeout(options_.downloadStallTimeout);
+    ftp_.setLimits(options_.downloadLimits);
     connect(&ftp_, &FtpClient::progress, this, &AutoUpdate::SetUpdateStatus);
     connect(window_, &UpdateStatusWindow::okClicked, this, &AutoUpdate::cmdOKClick);
+    connect(window_, &UpdateStatusWindow::cancelClicked, this, &AutoUpdate::cancel);
     connect(window_, &UpdateStatusWindow::dismissed, this, &AutoUpdate::panelShowRequested);
 }
 
@@ -70,21 +78,35 @@ AutoUpdate::~AutoUpdate()
 
 void AutoUpdate::RunAutoUpdate()
 {
+    if (running_)
+        return;
+    running_ = true;
+    cancelled_ = false;
+    runUpdate();
+    running_ = false;
+}
+
+// After a cancel every step returns at once and writes nothing.
+void AutoUpdate::runUpdate()
+{
     emit browserHideRequested(QStringLiteral("Autoupdate in progress... please wait patiently!"));
     SetUpdateStatus(QStringLiteral("Sending update command to server..."));
-    UpdateQuery query(options_.siteBase, options_.requestTimeout);
-    const auto information = query.fetchText(kServicePath + QStringLiteral("?getupdateinfo=1"));
+    const auto information = query_.fetchText(kServicePath + QStringLiteral("?getupdateinfo=1"));
+    if (cancelled_)
+        return;
     if (!information)
-        return endWithoutUpdate(kServerUnreachable, query.lastError());
+        return endWithoutUpdate(kServerUnreachable, query_.lastError());
     const QString fragment = UpdateInfoAnswer(context_.settings(), options_.executablePath, options_.screenPixels)
                                  .fragmentFor(*information);
 
     SetUpdateStatus(QStringLiteral("Getting list of files to update..."));
     // The fragment follows the "1" directly: that is what the service expects.
-    const auto list = query.fetchText(
+    const auto list = query_.fetchText(
         kServicePath + QStringLiteral("?getupdateexe=1") + fragment + QStringLiteral("&ver=") + Product::kVersion);
+    if (cancelled_)
+        return;
     if (!list)
-        return endWithoutUpdate(kServerUnreachable, query.lastError());
+        return endWithoutUpdate(kServerUnreachable, query_.lastError());
 
     window_->show();
     // A new program left by an earlier attempt must not outlive a failed one.
@@ -92,7 +114,24 @@ void AutoUpdate::RunAutoUpdate()
     // Nothing left from an earlier, interrupted run may pass the final check.
     QDir(stagingFolder()).removeRecursively();
     QDir().mkpath(stagingFolder());
-    finalCheck(downloadAll(UpdateQuery::fileList(*list)));
+    const bool downloaded = downloadAll(UpdateQuery::fileList(*list));
+    if (!cancelled_)
+        finalCheck(downloaded);
+}
+
+void AutoUpdate::cancel()
+{
+    if (!running_ || cancelled_)
+        return;
+    cancelled_ = true;
+    query_.cancel();
+    ftp_.abort();
+    if (waiting_)
+        waiting_->quit();
+    context_.log().WriteLog(QStringLiteral("Auto-update cancelled"));
+    QDir(stagingFolder()).removeRecursively();
+    window_->hide();
+    emit panelShowRequested();
 }
 
 void AutoUpdate::SetUpdateStatus(const QString& text)
@@ -111,6 +150,8 @@ bool AutoUpdate::downloadAll(const QStringList& files)
         if (!ftp_.FtpDownload(url, localPath))
             continue;
         waitForTransfer();
+        if (cancelled_)
+            return false;
         if (!ftp_.succeeded()) {
             context_.log().WriteLog(QStringLiteral("Auto-update could not download %1: %2").arg(url, ftp_.failureReason()));
             return false;
@@ -123,8 +164,12 @@ void AutoUpdate::waitForTransfer()
 {
     QEventLoop loop;
     connect(&ftp_, &FtpClient::finished, &loop, &QEventLoop::quit);
+    waiting_ = &loop;
     if (!ftp_.transferDone())
         loop.exec();
+    waiting_ = nullptr;
+    // The wait may also end because the application quits.
+    ftp_.abort();
 }
 
 // Only a wholly verified update reaches the program's folder; the staging
@@ -162,21 +207,49 @@ QStringList AutoUpdate::stagedUpdateFiles() const
 bool AutoUpdate::updateFilesVerify(const QStringList& files) const
 {
     for (const QString& name : {kNewProgram, kUpdater}) {
-        if (!files.contains(name)) {
-            context_.log().WriteLog(QStringLiteral("Auto-update refused %1: missing").arg(name));
-            return false;
-        }
+        if (!files.contains(name))
+            return refuse(name, QStringLiteral("missing"));
     }
     const MinisignVerifier verifier(UpdateSettings(context_.settings()).publicKey());
-    for (const QString& name : files) {
-        const QString path = stagedFile(name);
-        QString reason;
-        if (!verifier.verify(path, path + kSignatureSuffix, &reason)) {
-            context_.log().WriteLog(QStringLiteral("Auto-update refused %1: %2").arg(name, reason));
+    // The new program's signature sets the update's version.
+    QStringList ordered = files;
+    ordered.move(ordered.indexOf(kNewProgram), 0);
+    QString version;
+    for (const QString& name : ordered) {
+        if (!fileVerifies(verifier, name, version))
             return false;
-        }
     }
+    // The service offers only newer versions; an older one is a replay.
+    if (QVersionNumber::fromString(version) <= QVersionNumber::fromString(Product::kVersion))
+        return refuse(kNewProgram, QStringLiteral("version %1 is not newer than %2").arg(version, Product::kVersion));
     return true;
+}
+
+bool AutoUpdate::fileVerifies(const MinisignVerifier& verifier, const QString& name, QString& version) const
+{
+    if (kUserSuppliedFiles.contains(name, Qt::CaseInsensitive))
+        return refuse(name, QStringLiteral("the user supplies this file"));
+    const QString path = stagedFile(name);
+    QString reason;
+    QString comment;
+    if (!verifier.verify(path, path + kSignatureSuffix, &reason, &comment))
+        return refuse(name, reason);
+    const auto seal = TrustedComment::parse(comment);
+    if (!seal)
+        return refuse(name, QStringLiteral("the signature names no file and version: ") + comment);
+    if (seal->fileName() != name)
+        return refuse(name, QStringLiteral("signed as ") + seal->fileName());
+    if (version.isEmpty())
+        version = seal->version();
+    if (seal->version() != version)
+        return refuse(name, QStringLiteral("signed for version %1, not %2").arg(seal->version(), version));
+    return true;
+}
+
+bool AutoUpdate::refuse(const QString& name, const QString& reason) const
+{
+    context_.log().WriteLog(QStringLiteral("Auto-update refused %1: %2").arg(name, reason));
+    return false;
 }
 
 // The programs become runnable only now that they are verified. A rename

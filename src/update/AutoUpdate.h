@@ -1,6 +1,7 @@
 #pragma once
 
 #include "update/FtpClient.h"
+#include "update/UpdateQuery.h"
 #include "update/UpdateStatusWindow.h"
 
 #include <QObject>
@@ -13,12 +14,15 @@
 #include <functional>
 
 class AppContext;
+class MinisignVerifier;
+class QEventLoop;
 class QWidget;
 
 // The auto-update that a page of the maker's site asks for: the two
 // questions to the update service, the downloads into a staging folder, the
-// check that every file arrived signed with the maker's key, their move into
-// the program's folder and, on OK, the hand-over to the updater.
+// check that every file arrived signed with the maker's key under its own
+// name, their move into the program's folder and, on OK, the hand-over to
+// the updater.
 class AutoUpdate : public QObject {
     Q_OBJECT
 public:
@@ -29,8 +33,9 @@ public:
         QSize screenPixels;
         // Ends the program at once, skipping every shutdown step.
         std::function<void()> endProgram;
+        // Each request to the update service ends within this.
         std::chrono::milliseconds requestTimeout{30000};
-        std::chrono::milliseconds downloadStallTimeout{30000};
+        FtpClient::Limits downloadLimits;
 
         // The running application's values.
         static Options forApplication(const QUrl& siteBase);
@@ -42,6 +47,10 @@ public:
     // Runs the whole update up to the offer to install and returns; the
     // user's OK then installs or, after a failure, closes the window.
     void RunAutoUpdate();
+    // Ends a running update at once: the transfer stops, the staging folder
+    // goes, the window closes and the panel comes back. The update writes
+    // nothing after this, so it may come just before the log is rotated.
+    void cancel();
 
     UpdateStatusWindow* window() const { return window_; }
     bool readyToInstall() const { return readyToInstall_; }
@@ -54,6 +63,7 @@ signals:
 
 private:
     void SetUpdateStatus(const QString& text);
+    void runUpdate();
     bool downloadAll(const QStringList& files);
     void waitForTransfer();
     void finalCheck(bool downloadsComplete);
@@ -62,6 +72,10 @@ private:
     QString stagedFile(const QString& name) const;
     QStringList stagedUpdateFiles() const;
     bool updateFilesVerify(const QStringList& files) const;
+    // Whether name's signature holds and names it and the update's version;
+    // the first file checked sets that version.
+    bool fileVerifies(const MinisignVerifier& verifier, const QString& name, QString& version) const;
+    bool refuse(const QString& name, const QString& reason) const;
     bool moveIntoProgramFolder(const QStringList& files) const;
     void endWithoutUpdate(const QString& message, const QString& logText);
     void cmdOKClick();
@@ -73,5 +87,9 @@ private:
     Options options_;
     QPointer<UpdateStatusWindow> window_;
     FtpClient ftp_;
+    UpdateQuery query_;
+    QEventLoop* waiting_ = nullptr;
+    bool running_ = false;
+    bool cancelled_ = false;
     bool readyToInstall_ = false;
 };

@@ -1,11 +1,11 @@
 #include "update/FtpClient.h"
 
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include <utility>
 
 namespace {
-constexpr std::chrono::milliseconds kDefaultStallTimeout{30000};
 constexpr qsizetype kLongestLine = 1000;
 const QString kScheme = QStringLiteral("ftp://");
 
@@ -17,12 +17,20 @@ QString replyText(const QByteArray& piece)
     return QString::fromLatin1(text).remove(QLatin1Char('\n'));
 }
 
-// The number at the start of the text, 0 when there is none.
-qint64 leadingNumber(const QString& text)
+// The number at the start of the text; nothing when there is none or it
+// does not fit.
+std::optional<qint64> leadingNumber(const QString& text)
 {
     static const QRegularExpression digits(QStringLiteral("^\\s*(\\d+)"));
     const QRegularExpressionMatch match = digits.match(text);
-    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
+    bool ok = false;
+    const qint64 number = match.captured(1).toLongLong(&ok);
+    return ok ? std::optional<qint64>(number) : std::nullopt;
+}
+
+QString seconds(std::chrono::milliseconds duration)
+{
+    return QString::number(double(duration.count()) / 1000.0) + QStringLiteral(" s");
 }
 
 // "230 text" or "230": the last line of a reply. Continuation lines and
@@ -41,9 +49,9 @@ bool isErrorReply(const QString& line)
 
 FtpClient::FtpClient(QObject* parent) : QObject(parent)
 {
-    stallTimer_.setSingleShot(true);
-    stallTimer_.setInterval(kDefaultStallTimeout);
-    connect(&stallTimer_, &QTimer::timeout, this, &FtpClient::onStalled);
+    deadlineTimer_.setSingleShot(true);
+    connect(&deadlineTimer_, &QTimer::timeout, this, &FtpClient::onDeadline);
+    connect(&rateTimer_, &QTimer::timeout, this, &FtpClient::checkRate);
     connect(&control_, &QTcpSocket::connected, this, &FtpClient::onControlConnected);
     connect(&control_, &QTcpSocket::readyRead, this, &FtpClient::onControlReadyRead);
     connect(&control_, &QTcpSocket::disconnected, this, &FtpClient::onControlDisconnected);
@@ -64,11 +72,6 @@ FtpClient::~FtpClient()
     // The sockets go last and would report their closing to a half-gone client.
     control_.disconnect(this);
     data_.disconnect(this);
-}
-
-void FtpClient::setStallTimeout(std::chrono::milliseconds timeout)
-{
-    stallTimer_.setInterval(timeout);
 }
 
 std::optional<FtpClient::Target> FtpClient::parseUrl(const QString& url)
@@ -120,6 +123,7 @@ bool FtpClient::FtpDownload(const QString& url, const QString& localFile)
     remotePath_ = target->path;
     localPath_ = localFile;
     bytesGotten_ = 0;
+    announcedSize_.reset();
     succeeded_ = false;
     failureReason_.clear();
     greeted_ = false;
@@ -128,14 +132,19 @@ bool FtpClient::FtpDownload(const QString& url, const QString& localFile)
     control_.abort();
     data_.abort();
     state_ = State::LoggingIn;
-    noteActivity();
+    deadlineTimer_.start(limits_.dialogueDeadline);
     control_.connectToHost(target->host, target->port);
     return true;
 }
 
+void FtpClient::abort()
+{
+    if (state_ != State::Idle)
+        stop();
+}
+
 void FtpClient::onControlConnected()
 {
-    noteActivity();
     // Sent at once, without waiting for the greeting or the password request.
     sendCommand(QStringLiteral("USER anonymous"));
     // The password never appears in a failure message.
@@ -144,7 +153,6 @@ void FtpClient::onControlConnected()
 
 void FtpClient::onControlReadyRead()
 {
-    noteActivity();
     partialLine_ += control_.readAll();
     qsizetype lineEnd = 0;
     while (state_ != State::Idle && (lineEnd = partialLine_.indexOf('\n')) >= 0) {
@@ -175,7 +183,10 @@ void FtpClient::handleReplyLine(const QString& line)
         sendCommand(QStringLiteral("SIZE ") + remotePath_);
         sendCommand(QStringLiteral("PASV"));
     } else if (code == u"213" && state_ != State::Idle) {
-        fileSize_ = leadingNumber(line.mid(4));
+        announcedSize_ = leadingNumber(line.mid(4));
+        fileSize_ = announcedSize_.value_or(0);
+        if (announcedSize_ > limits_.largestFile)
+            fail(QStringLiteral("The file is larger than %1 bytes: ").arg(limits_.largestFile) + line);
     } else if (code == u"227" && state_ == State::LoggedIn) {
         openDataConnection(line);
     } else if (code == u"221" && state_ != State::Idle) {
@@ -217,14 +228,16 @@ void FtpClient::openDataConnection(const QString& passiveLine)
         fail(QStringLiteral("The server sent an unreadable passive address: ") + passiveLine);
         return;
     }
-    localFile_.setFileName(localPath_);
-    if (!localFile_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        const QString reason = QStringLiteral("Cannot write %1: %2").arg(localPath_, localFile_.errorString());
-        localFile_.setFileName(QString());
-        fail(reason);
+    localFile_ = std::make_unique<QSaveFile>(localPath_);
+    if (!localFile_->open(QIODevice::WriteOnly)) {
+        fail(QStringLiteral("Cannot write %1: %2").arg(localPath_, localFile_->errorString()));
         return;
     }
     state_ = State::Transferring;
+    // From here on the data must keep coming at the minimum rate.
+    deadlineTimer_.stop();
+    bytesInWindow_ = 0;
+    rateTimer_.start(limits_.rateWindow);
     // Only the port is taken from the reply: the data connection goes to the
     // server already on the control connection, whatever address it names.
     data_.connectToHost(control_.peerAddress(), passive->port);
@@ -240,14 +253,14 @@ void FtpClient::onDataReadyRead()
 void FtpClient::saveDataBlock()
 {
     const QByteArray block = data_.readAll();
-    if (block.isEmpty())
+    if (block.isEmpty() || exceedsLimit(bytesGotten_ + block.size()))
         return;
-    noteActivity();
-    if (localFile_.write(block) != block.size()) {
-        fail(QStringLiteral("Cannot write %1: %2").arg(localPath_, localFile_.errorString()));
+    if (localFile_->write(block) != block.size()) {
+        fail(QStringLiteral("Cannot write %1: %2").arg(localPath_, localFile_->errorString()));
         return;
     }
     bytesGotten_ += block.size();
+    bytesInWindow_ += block.size();
     emit progress(QStringLiteral("Downloaded %1 of %2 bytes").arg(bytesGotten_).arg(fileSize_));
 }
 
@@ -263,22 +276,64 @@ void FtpClient::endDataTransfer()
     if (state_ != State::Transferring)
         return;
     data_.close();
-    if (!localFile_.flush()) {
-        fail(QStringLiteral("Cannot write %1: %2").arg(localPath_, localFile_.errorString()));
+    if (announcedSize_ && bytesGotten_ != *announcedSize_) {
+        fail(QStringLiteral("The server sent %1 of the %2 bytes it announced").arg(bytesGotten_).arg(*announcedSize_));
         return;
     }
-    localFile_.close();
+    if (!localFile_->flush()) {
+        fail(QStringLiteral("Cannot write %1: %2").arg(localPath_, localFile_->errorString()));
+        return;
+    }
     state_ = State::Draining;
+    rateTimer_.stop();
+    deadlineTimer_.start(limits_.dialogueDeadline);
     sendCommand(QStringLiteral("QUIT"));
 }
 
+// Fails the download when size is more than the server announced or more
+// than any update file may be.
+bool FtpClient::exceedsLimit(qint64 size)
+{
+    if (announcedSize_ && size > *announcedSize_) {
+        fail(QStringLiteral("The server sent more than the %1 bytes it announced").arg(*announcedSize_));
+        return true;
+    }
+    if (size > limits_.largestFile) {
+        fail(QStringLiteral("The file is larger than %1 bytes").arg(limits_.largestFile));
+        return true;
+    }
+    return false;
+}
+
+void FtpClient::checkRate()
+{
+    if (bytesInWindow_ < limits_.minimumBytes) {
+        fail(QStringLiteral("The transfer is too slow: fewer than %1 bytes in %2")
+                 .arg(limits_.minimumBytes)
+                 .arg(seconds(limits_.rateWindow)));
+        return;
+    }
+    bytesInWindow_ = 0;
+}
+
+void FtpClient::onDeadline()
+{
+    fail(state_ == State::Draining
+            ? QStringLiteral("The server stopped answering: the transfer did not end within ") + seconds(limits_.dialogueDeadline)
+            : QStringLiteral("The server stopped answering: no transfer within ") + seconds(limits_.dialogueDeadline));
+}
+
+// The local file takes the download's place only now that the server
+// confirmed the whole transfer.
 void FtpClient::succeed()
 {
-    localFile_.setFileName(QString());
-    state_ = State::Idle;
+    if (!localFile_->commit()) {
+        fail(QStringLiteral("Cannot write %1: %2").arg(localPath_, localFile_->errorString()));
+        return;
+    }
+    localFile_.reset();
+    stop();
     succeeded_ = true;
-    stallTimer_.stop();
-    control_.close();
     emit finished(true, QString());
 }
 
@@ -286,31 +341,18 @@ void FtpClient::fail(const QString& reason)
 {
     if (state_ == State::Idle)
         return;
-    state_ = State::Idle;
-    discardLocalFile();
+    stop();
     failureReason_ = reason;
-    stallTimer_.stop();
-    data_.abort();
-    control_.abort();
     emit finished(false, reason);
 }
 
-// A broken download leaves no half file behind.
-void FtpClient::discardLocalFile()
+// An unfinished download leaves the local path as it was.
+void FtpClient::stop()
 {
-    if (localFile_.fileName().isEmpty())
-        return;
-    localFile_.close();
-    localFile_.remove();
-    localFile_.setFileName(QString());
-}
-
-void FtpClient::noteActivity()
-{
-    stallTimer_.start();
-}
-
-void FtpClient::onStalled()
-{
-    fail(QStringLiteral("The server stopped answering"));
+    state_ = State::Idle;
+    localFile_.reset();
+    deadlineTimer_.stop();
+    rateTimer_.stop();
+    data_.abort();
+    control_.abort();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFile>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -10,11 +9,16 @@
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
 #include <optional>
+
+class QSaveFile;
 
 // The anonymous FTP client that fetches update files: one control and one
 // data connection, driven entirely by socket events. A download ends with
 // finished(); transferDone() then stays true until the next one starts.
+// The file is written beside the local path and takes its place only when
+// the whole download succeeded.
 class FtpClient : public QObject {
     Q_OBJECT
 public:
@@ -29,12 +33,23 @@ public:
         quint16 port = 0;
     };
 
+    // Every wait of a download ends: the dialogue before the transfer and
+    // the one after it each have a deadline, the transfer a minimum rate.
+    struct Limits {
+        std::chrono::milliseconds dialogueDeadline{30000};
+        // The transfer fails when fewer than minimumBytes arrive in a window.
+        std::chrono::milliseconds rateWindow{30000};
+        qint64 minimumBytes = 1000;
+        qint64 largestFile = qint64(512) * 1024 * 1024;
+    };
+
     explicit FtpClient(QObject* parent = nullptr);
     ~FtpClient() override;
 
     void setPassword(const QString& password) { password_ = password; }
-    // How long the server may stay silent before the download is given up.
-    void setStallTimeout(std::chrono::milliseconds timeout);
+    void setLimits(const Limits& limits) { limits_ = limits; }
+    // Ends a running download at once, without finished().
+    void abort();
 
     // "ftp://host/path", optionally "ftp://host:port/path"; nothing for any
     // other text, or when no "/" follows the host.
@@ -74,16 +89,22 @@ private:
     void openDataConnection(const QString& passiveLine);
     void saveDataBlock();
     void endDataTransfer();
-    void discardLocalFile();
+    bool exceedsLimit(qint64 size);
+    void checkRate();
+    void onDeadline();
     void succeed();
     void fail(const QString& reason);
-    void noteActivity();
-    void onStalled();
+    void stop();
 
     QTcpSocket control_;
     QTcpSocket data_;
-    QFile localFile_;
-    QTimer stallTimer_;
+    std::unique_ptr<QSaveFile> localFile_;
+    Limits limits_;
+    QTimer deadlineTimer_;
+    QTimer rateTimer_;
+    qint64 bytesInWindow_ = 0;
+    // The size the server reported for this download, if it did.
+    std::optional<qint64> announcedSize_;
     QString password_;
     QString remotePath_;
     QString localPath_;

@@ -109,7 +109,8 @@ MinisignVerifier::MinisignVerifier(const QString& publicKey)
     publicKey_ = decoded->mid(kAlgorithmBytes + kKeyIdBytes);
 }
 
-bool MinisignVerifier::verify(const QString& file, const QString& signatureFile, QString* reason) const
+bool MinisignVerifier::verify(
+    const QString& file, const QString& signatureFile, QString* reason, QString* trustedComment) const
 {
     if (!hasValidKey())
         return refuse(reason, QStringLiteral("no valid public key"));
@@ -127,5 +128,7 @@ bool MinisignVerifier::verify(const QString& file, const QString& signatureFile,
         return refuse(reason, QStringLiteral("the signature does not match ") + file);
     if (!signatureHolds(signature->globalSignature, signature->signature + signature->trustedComment, publicKey_))
         return refuse(reason, QStringLiteral("the trusted comment was altered"));
+    if (trustedComment)
+        *trustedComment = QString::fromUtf8(signature->trustedComment);
     return true;
 }

@@ -14,8 +14,10 @@ public:
 
     bool hasValidKey() const { return !publicKey_.isEmpty(); }
     // Whether signatureFile holds a valid signature of file by the key;
-    // when not, reason says why.
-    bool verify(const QString& file, const QString& signatureFile, QString* reason = nullptr) const;
+    // when not, reason says why. trustedComment receives the signed comment
+    // of a valid signature.
+    bool verify(const QString& file, const QString& signatureFile, QString* reason = nullptr,
+        QString* trustedComment = nullptr) const;
 
 private:
     QByteArray keyId_;

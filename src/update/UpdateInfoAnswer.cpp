@@ -3,6 +3,16 @@
 #include "platform/PathHelpers.h"
 #include "platform/SettingsStore.h"
 
+#include <QUrl>
+
+namespace {
+// Values go into the query as they are: a "#" or "&" in them must not end it.
+QString encoded(const QString& value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+}
+
 UpdateInfoAnswer::UpdateInfoAnswer(const SettingsStore& settings, QString executablePath, QSize screenPixels)
     : settings_(settings), executablePath_(std::move(executablePath)), screenPixels_(screenPixels)
 {
@@ -15,11 +25,11 @@ QString UpdateInfoAnswer::fragmentFor(const QString& reply) const
     const QStringView question = QStringView(reply).left(3);
     if (question == u"grg") {
         const QString value = settings_.get(QStringLiteral("Settings"), reply.mid(8), QStringLiteral("notfound"));
-        return QStringLiteral("grg_") + reply.mid(4, 3) + QLatin1Char('=') + value;
+        return QStringLiteral("grg_") + encoded(reply.mid(4, 3)) + QLatin1Char('=') + encoded(value);
     }
     if (question == u"res")
         return QStringLiteral("res_%1x%2").arg(screenPixels_.width()).arg(screenPixels_.height());
     if (question == u"exe")
-        return QStringLiteral("exe_") + PathHelpers::StripExtension(PathHelpers::FileNameOf(executablePath_));
+        return QStringLiteral("exe_") + encoded(PathHelpers::StripExtension(PathHelpers::FileNameOf(executablePath_)));
     return QString();
 }

@@ -11,8 +11,8 @@ class UpdateInfoAnswer {
 public:
     UpdateInfoAnswer(const SettingsStore& settings, QString executablePath, QSize screenPixels);
 
-    // The fragment for an update-information reply; empty for a question
-    // it does not know.
+    // The fragment for an update-information reply, its values
+    // percent-encoded for the query; empty for a question it does not know.
     QString fragmentFor(const QString& reply) const;
 
 private:

@@ -1,12 +1,16 @@
 #include "update/UpdateStatusWindow.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 UpdateStatusWindow::UpdateStatusWindow(QWidget* owner)
-    : QWidget(owner, Qt::Dialog), lblProgress_(new QLabel(this)), cmdOK_(new QPushButton(QStringLiteral("&OK"), this))
+    : QWidget(owner, Qt::Dialog)
+    , lblProgress_(new QLabel(this))
+    , cmdOK_(new QPushButton(QStringLiteral("&OK"), this))
+    , cmdCancel_(new QPushButton(QStringLiteral("&Cancel"), this))
 {
     setObjectName(QStringLiteral("frmUpdateStatus"));
     setWindowTitle(QStringLiteral("Downloading update files..."));
@@ -18,11 +22,18 @@ UpdateStatusWindow::UpdateStatusWindow(QWidget* owner)
     cmdOK_->setObjectName(QStringLiteral("cmdOK"));
     cmdOK_->setEnabled(false);
     connect(cmdOK_, &QPushButton::clicked, this, &UpdateStatusWindow::okClicked);
+    cmdCancel_->setObjectName(QStringLiteral("cmdCancel"));
+    connect(cmdCancel_, &QPushButton::clicked, this, &UpdateStatusWindow::cancelClicked);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label1);
     layout->addWidget(lblProgress_);
-    layout->addWidget(cmdOK_, 0, Qt::AlignHCenter);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cmdOK_);
+    buttons->addWidget(cmdCancel_);
+    buttons->addStretch();
+    layout->addLayout(buttons);
     setMinimumWidth(320);
 }
 
@@ -39,6 +50,7 @@ QString UpdateStatusWindow::status() const
 void UpdateStatusWindow::enableOk()
 {
     cmdOK_->setEnabled(true);
+    cmdCancel_->setEnabled(false);
 }
 
 void UpdateStatusWindow::closeEvent(QCloseEvent* event)

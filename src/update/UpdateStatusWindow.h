@@ -6,7 +6,8 @@ class QLabel;
 class QPushButton;
 
 // frmUpdateStatus: the small window that shows how the update goes. It
-// cannot be closed while cmdOK is disabled, that is while the update runs.
+// cannot be closed while cmdOK is disabled, that is while the update runs;
+// cmdCancel ends the update then.
 class UpdateStatusWindow : public QWidget {
     Q_OBJECT
 public:
@@ -14,12 +15,15 @@ public:
 
     void SetUpdateStatus(const QString& text);
     QString status() const;
-    // Enables cmdOK; from then on the window may also be closed.
+    // Enables cmdOK and disables cmdCancel; from then on the window may
+    // also be closed.
     void enableOk();
     QPushButton* okButton() const { return cmdOK_; }
+    QPushButton* cancelButton() const { return cmdCancel_; }
 
 signals:
     void okClicked();
+    void cancelClicked();
     // The window was closed after the update had come to its end.
     void dismissed();
 
@@ -29,4 +33,5 @@ protected:
 private:
     QLabel* lblProgress_;
     QPushButton* cmdOK_;
+    QPushButton* cmdCancel_;
 };

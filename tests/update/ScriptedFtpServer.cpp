@@ -6,6 +6,7 @@
 namespace {
 constexpr quint16 kFirstDataPort = 50001;
 constexpr std::chrono::milliseconds kPieceDelay{30};
+constexpr qsizetype kFloodBlock = 64 * 1024;
 }
 
 ScriptedFtpServer::ScriptedFtpServer()
@@ -20,6 +21,7 @@ ScriptedFtpServer::ScriptedFtpServer()
     };
     pieceTimer_.setInterval(kPieceDelay);
     connect(&pieceTimer_, &QTimer::timeout, this, &ScriptedFtpServer::sendNextPiece);
+    connect(&tickTimer_, &QTimer::timeout, this, &ScriptedFtpServer::onTick);
     connect(&controlServer_, &QTcpServer::newConnection, this, &ScriptedFtpServer::onClient);
     connect(&dataServer_, &QTcpServer::newConnection, this, [this] {
         data_ = dataServer_.nextPendingConnection();
@@ -57,6 +59,22 @@ void ScriptedFtpServer::onClient()
     bodyRequested_ = false;
     connect(control_, &QTcpSocket::readyRead, this, &ScriptedFtpServer::onCommandData);
     sendReply(greeting);
+    tickTimer_.start(tickInterval);
+}
+
+void ScriptedFtpServer::onTick()
+{
+    if (control_ && !trickle.isEmpty())
+        control_->write(trickle);
+    if (data_ && bodyMode == BodyMode::Trickle && bodySent_ > 0 && bodySent_ < body.size())
+        data_->write(body.mid(bodySent_++, 1));
+}
+
+// Refills the socket whenever it has sent most of what it held.
+void ScriptedFtpServer::keepFlooding()
+{
+    if (data_ && data_->bytesToWrite() < kFloodBlock)
+        data_->write(QByteArray(kFloodBlock, 'f'));
 }
 
 void ScriptedFtpServer::onCommandData()
@@ -88,7 +106,7 @@ void ScriptedFtpServer::answer(const QByteArray& line)
         bodyRequested_ = true;
         sendBodyWhenConnected();
     }
-    if (verb == "QUIT" && !splitReplies)
+    if (verb == "QUIT" && !splitReplies && !reply.isEmpty())
         control_->disconnectFromHost();
 }
 
@@ -119,6 +137,16 @@ void ScriptedFtpServer::sendBodyWhenConnected()
     if (!bodyRequested_ || !data_ || !control_)
         return;
     bodyRequested_ = false;
+    if (bodyMode == BodyMode::Trickle) {
+        data_->write(body.left(1));
+        bodySent_ = 1;
+        return;
+    }
+    if (bodyMode == BodyMode::Endless) {
+        connect(data_, &QTcpSocket::bytesWritten, this, &ScriptedFtpServer::keepFlooding);
+        keepFlooding();
+        return;
+    }
     data_->write(body);
     data_->disconnectFromHost();
     sendReply(transferEnd);

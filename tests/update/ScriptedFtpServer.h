@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <chrono>
+
 // An FTP server of the test's own, one session at a time, that answers each
 // command with the text set for its verb. Its passive data port lies above
 // 50000, and a decoy listens on the same port of 127.0.0.2 to catch a
@@ -37,6 +39,14 @@ public:
     bool splitReplies = false;
     // After this verb the server drops the control connection.
     QByteArray dropOn;
+    // Sent on the control connection at every tick from the client's
+    // arrival on, for ever.
+    QByteArray trickle;
+    std::chrono::milliseconds tickInterval{250};
+    // How the body goes: whole, one byte a tick, or 64 KiB blocks without end;
+    // the last two never close the data connection.
+    enum class BodyMode { Whole, Trickle, Endless };
+    BodyMode bodyMode = BodyMode::Whole;
 
     QStringList commands() const { return commands_; }
     int decoyConnections() const { return decoyConnections_; }
@@ -48,6 +58,8 @@ private:
     void sendReply(const QByteArray& reply);
     void sendNextPiece();
     void sendBodyWhenConnected();
+    void onTick();
+    void keepFlooding();
     QByteArray passiveAddress() const;
 
     QTcpServer controlServer_;
@@ -59,6 +71,8 @@ private:
     QStringList commands_;
     QList<QByteArray> pieces_;
     QTimer pieceTimer_;
+    QTimer tickTimer_;
+    qsizetype bodySent_ = 0;
     bool bodyRequested_ = false;
     int decoyConnections_ = 0;
 };

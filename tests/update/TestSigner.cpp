@@ -1,6 +1,9 @@
 #include "TestSigner.h"
 
+#include "update/TrustedComment.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 
@@ -26,7 +29,16 @@ QString lastLineOf(const QString& path)
 
 bool TestSigner::sign(const QString& file, Form form)
 {
-    return signWith(kKeyFolder + QStringLiteral("/test.key"), file, form);
+    return signWithComment(file, TrustedComment::make(QFileInfo(file).fileName(), kUpdateVersion), form);
+}
+
+bool TestSigner::signWithComment(const QString& file, const QString& trustedComment, Form form)
+{
+    QStringList arguments{QStringLiteral("-S"), QStringLiteral("-s"), kKeyFolder + QStringLiteral("/test.key"),
+        QStringLiteral("-t"), trustedComment, QStringLiteral("-m"), file};
+    if (form == Form::Legacy)
+        arguments << QStringLiteral("-l");
+    return runMinisign(arguments);
 }
 
 bool TestSigner::signWith(const QString& secretKey, const QString& file, Form form)

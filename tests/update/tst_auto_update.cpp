@@ -1,3 +1,5 @@
+#include "HostileHttpServer.h"
+#include "ScriptedFtpServer.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 #include "TestSigner.h"
@@ -5,11 +7,13 @@
 
 #include "platform/ProcessLauncher.h"
 #include "update/AutoUpdate.h"
+#include "update/TrustedComment.h"
 #include "update/UpdateInfoAnswer.h"
 #include "update/UpdateQuery.h"
 #include "update/UpdateStatusWindow.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -17,6 +21,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -34,6 +39,20 @@ constexpr QFile::Permissions kRunBits = QFile::ExeOwner | QFile::ExeUser | QFile
 bool runnable(const QString& path)
 {
     return QFile::permissions(path) & QFile::ExeOwner;
+}
+
+QString lastLogLine(TestEnvironment& env)
+{
+    return QString::fromUtf8(readAll(env.context().log().livePath())).trimmed().split("\r\n").last();
+}
+
+// Puts bytes and their signature, whose trusted comment is given, on the
+// server at path; the two URLs.
+QStringList publishSignedAs(UpdatePublisher& publisher, const QString& path, const QByteArray& bytes, const QString& comment)
+{
+    if (!TestSigner::signWithComment(publisher.put(path, bytes), comment))
+        return {};
+    return {publisher.url(path), publisher.url(path + ".minisig")};
 }
 
 // One update run against the test's site and FTP server, with the program
@@ -56,7 +75,7 @@ public:
         options.screenPixels = QSize(1024, 768);
         options.endProgram = [this] { ++programEnded; };
         options.requestTimeout = requestTimeout;
-        options.downloadStallTimeout = std::chrono::seconds(10);
+        options.downloadLimits.dialogueDeadline = std::chrono::seconds(10);
         update = std::make_unique<AutoUpdate>(env.context(), nullptr, options);
         QObject::connect(update.get(), &AutoUpdate::browserHideRequested,
             [this](const QString& text) { hiddenBrowserLabels << text; });
@@ -117,6 +136,7 @@ private slots:
         QTest::newRow("missing setting") << "grg:abc:Missing" << "grg_abc=notfound";
         QTest::newRow("setting of another section") << "grg:abc:Left" << "grg_abc=notfound";
         QTest::newRow("short reply") << "grg:ab" << "grg_ab=notfound";
+        QTest::newRow("setting with query signs") << "grg:a&c:Label" << "grg_a%26c=a%23b%26c%20d";
         QTest::newRow("screen") << "res" << "res_1024x768";
         QTest::newRow("screen with more text") << "res:abc:xCnt" << "res_1024x768";
         QTest::newRow("program name") << "exe" << "exe_tolvane";
@@ -132,6 +152,7 @@ private slots:
         TestEnvironment env;
         env.settings().save("Settings", "xCnt", "7");
         env.settings().save("Windows", "Left", "120");
+        env.settings().save("Settings", "Label", "a#b&c d");
         const UpdateInfoAnswer answer(env.settings(), "/opt/brellis/tolvane.bin", QSize(1024, 768));
         QCOMPARE(answer.fragmentFor(reply), fragment);
     }
@@ -234,17 +255,35 @@ private slots:
         QVERIFY(run.publisher.start());
         QStringList urls = run.publishSignedUpdate();
         QVERIFY(!urls.isEmpty());
-        const QByteArray newEncoder = "new encoder from the maker";
-        QVERIFY(TestSigner::sign(run.publisher.put("/c/VQenc.exe", newEncoder)));
-        urls << run.publisher.url("/c/VQenc.exe") << run.publisher.url("/c/VQenc.exe.minisig");
+        const QByteArray readme = "notes from the maker";
+        QVERIFY(TestSigner::sign(run.publisher.put("/c/readme.txt", readme)));
+        urls << run.publisher.url("/c/readme.txt") << run.publisher.url("/c/readme.txt.minisig");
         run.publisher.publish("exe", urls);
         run.env.settings().save("Settings", "UpdatePublicKey", TestSigner::publicKey());
 
         run.start(run.publisher.siteBase());
         QCOMPARE(run.status(), kReady);
-        QCOMPARE(readAll(run.encoder), newEncoder);
+        QCOMPARE(readAll(run.programFile("readme.txt")), readme);
+        QCOMPARE(readAll(run.encoder), kOldEncoder);
         QCOMPARE(readAll(run.programFile("tolvane-update.exe")), run.newProgram());
-        QCOMPARE(run.programFolderEntries(), (QStringList{"VQenc.exe", "aupdate.exe", "tolvane", "tolvane-update.exe"}));
+        QCOMPARE(run.programFolderEntries(),
+            (QStringList{"VQenc.exe", "aupdate.exe", "readme.txt", "tolvane", "tolvane-update.exe"}));
+    }
+
+    // A value with "#" or "&" in it must not end the second request early:
+    // the file list comes only for a request that still carries the version.
+    void settingValuesAreEncodedIntoTheQuery()
+    {
+        UpdateRun run;
+        QVERIFY(run.publisher.start());
+        const QStringList urls = run.publishSignedUpdate();
+        QVERIFY(!urls.isEmpty());
+        run.publisher.publish("grg:abc:Label", urls);
+        run.env.settings().save("Settings", "UpdatePublicKey", TestSigner::publicKey());
+        run.env.settings().save("Settings", "Label", "a#b&ver=9 c%");
+        run.start(run.publisher.siteBase());
+        QCOMPARE(run.publisher.site().lastUpdateFragment(), QString("grg_abc=a#b&ver=9 c%"));
+        QCOMPARE(run.status(), kReady);
     }
 
     void refusesAnUpdateThatDoesNotVerify_data()
@@ -267,16 +306,53 @@ private slots:
         });
         QTest::newRow("no files") << UpdateSetup([](UpdatePublisher&, QStringList& urls, QString&) { urls.clear(); });
         QTest::newRow("unsigned extra file") << UpdateSetup([](UpdatePublisher& publisher, QStringList& urls, QString&) {
-            publisher.put("/c/VQenc.exe", "#!/bin/sh\necho not from the maker\n");
-            urls << publisher.url("/c/VQenc.exe");
+            publisher.put("/c/helper.so", "#!/bin/sh\necho not from the maker\n");
+            urls << publisher.url("/c/helper.so");
         });
         QTest::newRow("extra file with another file's signature")
             << UpdateSetup([](UpdatePublisher& publisher, QStringList& urls, QString&) {
-                   publisher.put("/c/VQenc.exe", "#!/bin/sh\necho not from the maker\n");
+                   publisher.put("/c/helper.so", "#!/bin/sh\necho not from the maker\n");
                    const QString other = publisher.put("/c/other.bin", "signed, but another file");
                    QVERIFY(TestSigner::sign(other));
-                   publisher.put("/c/VQenc.exe.minisig", readAll(other + ".minisig"));
+                   publisher.put("/c/helper.so.minisig", readAll(other + ".minisig"));
+                   urls << publisher.url("/c/helper.so") << publisher.url("/c/helper.so.minisig");
+               });
+        QTest::newRow("the user's encoder, signed by the maker")
+            << UpdateSetup([](UpdatePublisher& publisher, QStringList& urls, QString&) {
+                   QVERIFY(TestSigner::sign(publisher.put("/c/VQenc.exe", "#!/bin/sh\necho new encoder\n")));
                    urls << publisher.url("/c/VQenc.exe") << publisher.url("/c/VQenc.exe.minisig");
+               });
+        QTest::newRow("the updater listed as the new program")
+            << UpdateSetup([](UpdatePublisher& publisher, QStringList& urls, QString&) {
+                   urls = publishSignedAs(publisher, "/b/tolvane-update.exe", readAll(TOLVANE_AUPDATE),
+                       TrustedComment::make("aupdate.exe", TestSigner::kUpdateVersion));
+                   urls += publishSignedAs(publisher, "/a/aupdate.exe", readAll(TOLVANE_AUPDATE),
+                       TrustedComment::make("aupdate.exe", TestSigner::kUpdateVersion));
+               });
+        QTest::newRow("the updater as the running program, the new one as the encoder")
+            << UpdateSetup([](UpdatePublisher& publisher, QStringList& urls, QString&) {
+                   urls += publishSignedAs(publisher, "/c/tolvane", readAll(TOLVANE_AUPDATE),
+                       TrustedComment::make("aupdate.exe", TestSigner::kUpdateVersion));
+                   urls += publishSignedAs(publisher, "/c/VQenc.exe", "#!/bin/sh\necho new program\n",
+                       TrustedComment::make("tolvane-update.exe", TestSigner::kUpdateVersion));
+               });
+        QTest::newRow("a file of another version")
+            << UpdateSetup([](UpdatePublisher& publisher, QStringList& urls, QString&) {
+                   urls.removeIf([](const QString& url) { return url.contains("/aupdate.exe"); });
+                   urls += publishSignedAs(
+                       publisher, "/a/aupdate.exe", readAll(TOLVANE_AUPDATE), TrustedComment::make("aupdate.exe", "0.3"));
+               });
+        QTest::newRow("an update no newer than the program")
+            << UpdateSetup([](UpdatePublisher& publisher, QStringList& urls, QString&) {
+                   urls = publishSignedAs(publisher, "/a/aupdate.exe", readAll(TOLVANE_AUPDATE),
+                       TrustedComment::make("aupdate.exe", "0.4"));
+                   urls += publishSignedAs(publisher, "/b/tolvane-update.exe", "#!/bin/sh\necho old again\n",
+                       TrustedComment::make("tolvane-update.exe", "0.4"));
+               });
+        QTest::newRow("a signature that names no file")
+            << UpdateSetup([](UpdatePublisher& publisher, QStringList&, QString&) {
+                   QVERIFY(TestSigner::signWithComment(
+                       publisher.put("/b/tolvane-update.exe", "#!/bin/sh\necho new\n"), "version:0.5"));
                });
         QTest::newRow("unsigned file named like the running program")
             << UpdateSetup([](UpdatePublisher& publisher, QStringList& urls, QString&) {
@@ -312,6 +388,7 @@ private slots:
         QCOMPARE(run.programEnded, 0);
         QCOMPARE(run.env.settings().get("AutoUpdate", "AppPath"), QString());
         QCOMPARE(readAll(run.standIn), QByteArray("#!/bin/sh\necho old program\n"));
+        QVERIFY(lastLogLine(run.env).contains("Auto-update "));
     }
 
     void unreachableServiceEndsTheFlow_data()
@@ -341,6 +418,81 @@ private slots:
         QVERIFY(ProcessLauncher::started().isEmpty());
     }
 
+    void hostileServiceEndsWithinTheDeadline_data()
+    {
+        QTest::addColumn<HostileHttpServer::Mode>("mode");
+        QTest::newRow("trickles") << HostileHttpServer::Mode::Trickle;
+        QTest::newRow("floods") << HostileHttpServer::Mode::Flood;
+    }
+
+    void hostileServiceEndsWithinTheDeadline()
+    {
+        QFETCH(HostileHttpServer::Mode, mode);
+        constexpr std::chrono::milliseconds deadline{2000};
+        UpdateRun run;
+        HostileHttpServer server(mode);
+        QVERIFY(server.listen());
+        QElapsedTimer clock;
+        clock.start();
+        run.start(server.baseUrl(), deadline);
+        qInfo("ended after %lld ms, %lld body bytes sent: %s", clock.elapsed(), server.bodyBytesSent(),
+            qPrintable(lastLogLine(run.env)));
+        QVERIFY(clock.elapsed() < deadline.count() + 1000);
+        QCOMPARE(run.status(), kUnreachable);
+        QVERIFY(run.ok()->isEnabled());
+        QVERIFY(server.bodyBytesSent() > 0);
+    }
+
+    void cancelEndsTheUpdateAtOnce_data()
+    {
+        QTest::addColumn<bool>("duringDownload");
+        QTest::newRow("Cancel while a download stalls") << true;
+        QTest::newRow("the program ends while the service trickles") << false;
+    }
+
+    // The update is cancelled from within its own wait, as a click or the
+    // main window's closing would.
+    void cancelEndsTheUpdateAtOnce()
+    {
+        QFETCH(bool, duringDownload);
+        UpdateRun run;
+        ScriptedFtpServer stalling;
+        stalling.replies["PASV"] = "";
+        QVERIFY(stalling.listen());
+        HostileHttpServer trickling(HostileHttpServer::Mode::Trickle);
+        QVERIFY(trickling.listen());
+        QVERIFY(run.publisher.start());
+        run.publisher.publish("exe", {stalling.url("/b/tolvane-update.exe")});
+
+        QElapsedTimer clock;
+        qint64 cancelledAt = -1;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            const bool waiting = duringDownload ? stalling.commands().contains("PASV") : trickling.bodyBytesSent() > 2;
+            if (!run.update || !waiting || cancelledAt >= 0)
+                return;
+            cancelledAt = clock.elapsed();
+            if (duringDownload)
+                run.update->window()->cancelButton()->click();
+            else
+                run.update->cancel();
+        });
+        poll.start(20);
+        clock.start();
+        run.start(duringDownload ? run.publisher.siteBase() : trickling.baseUrl());
+        poll.stop();
+        QVERIFY(cancelledAt >= 0);
+        qInfo("ended %lld ms after the cancel", clock.elapsed() - cancelledAt);
+        QVERIFY(clock.elapsed() - cancelledAt < 1000);
+        QVERIFY(!run.update->window()->isVisible());
+        QCOMPARE(run.panelShown, 1);
+        QVERIFY(!QFile::exists(run.programFile("update-download")));
+        QCOMPARE(run.programFolderEntries(), (QStringList{"VQenc.exe", "tolvane"}));
+        QCOMPARE(lastLogLine(run.env).section("] ", 1), QString("Auto-update cancelled"));
+        QVERIFY(ProcessLauncher::started().isEmpty());
+        QCOMPARE(run.programEnded, 0);
+    }
+
     void updateWindowStaysOpenUntilTheEnd()
     {
         UpdateStatusWindow window(nullptr);
@@ -350,7 +502,9 @@ private slots:
         window.show();
         QVERIFY(!window.close());
         QVERIFY(window.isVisible());
+        QVERIFY(window.cancelButton()->isEnabled());
         window.enableOk();
+        QVERIFY(!window.cancelButton()->isEnabled());
         QVERIFY(window.close());
     }
 };

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -22,6 +24,9 @@ Q_DECLARE_METATYPE(ServerSetup)
 namespace {
 constexpr int kWaitMs = 10000;
 constexpr std::chrono::milliseconds kShortStall{300};
+// Short windows so that hostile servers fail quickly; the real ones are 30 s.
+constexpr std::chrono::milliseconds kTestWindow{2000};
+constexpr qint64 kTestLargestFile = 64 * 1024;
 
 QByteArray randomBytes(qsizetype size)
 {
@@ -289,7 +294,7 @@ private slots:
         setup(server);
         QVERIFY(server.listen());
         FtpClient client;
-        client.setStallTimeout(kShortStall);
+        client.setLimits({kShortStall, kShortStall, 1000, qint64(512) * 1024 * 1024});
         QSignalSpy finished(&client, &FtpClient::finished);
         download(client, server.url("/a.exe"), env.path("a.exe"));
         QCOMPARE(finished.size(), 1);
@@ -297,6 +302,81 @@ private slots:
         QVERIFY2(finished[0][1].toString().contains(reason), qPrintable(finished[0][1].toString()));
         QVERIFY(client.transferDone());
         QVERIFY(!QFile::exists(env.path("a.exe")));
+    }
+
+    void hostileServersFailWithinTheRulesWindow_data()
+    {
+        using Mode = ScriptedFtpServer::BodyMode;
+        QTest::addColumn<ServerSetup>("setup");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("trickling greeting") << ServerSetup([](ScriptedFtpServer& s) {
+            s.greeting.clear();
+            s.replies["USER"] = "";
+            s.replies["PASS"] = "";
+            s.trickle = "220-still getting ready\r\n";
+        }) << "no transfer within 2 s";
+        QTest::newRow("endless line") << ServerSetup([](ScriptedFtpServer& s) {
+            s.greeting = "220-";
+            s.replies["USER"] = "";
+            s.replies["PASS"] = "";
+            s.trickle = QByteArray(8192, 'x');
+            s.tickInterval = std::chrono::milliseconds(5);
+        }) << "no transfer within 2 s";
+        QTest::newRow("trickling data") << ServerSetup([](ScriptedFtpServer& s) {
+            s.body = QByteArray(5000, 'd');
+            s.bodyMode = Mode::Trickle;
+        }) << "fewer than 1000 bytes in 2 s";
+        QTest::newRow("trickling after the data") << ServerSetup([](ScriptedFtpServer& s) {
+            s.body = "all of it";
+            s.transferEnd.clear();
+            s.replies["QUIT"] = "";
+            s.trickle = "226-nearly done\r\n";
+        }) << "did not end within 2 s";
+        QTest::newRow("more than announced") << ServerSetup([](ScriptedFtpServer& s) {
+            s.replies["SIZE"] = "213 10\r\n";
+            s.body = QByteArray(500, 'o');
+        }) << "more than the 10 bytes it announced";
+        QTest::newRow("larger than any update file") << ServerSetup([](ScriptedFtpServer& s) {
+            s.replies["SIZE"] = "550 No size\r\n";
+            s.body = QByteArray(kTestLargestFile + 1, 'o');
+        }) << "larger than 65536 bytes";
+        QTest::newRow("announced larger than any update file")
+            << ServerSetup([](ScriptedFtpServer& s) { s.replies["SIZE"] = "213 9999999999999\r\n"; })
+            << "larger than 65536 bytes";
+        QTest::newRow("endless data") << ServerSetup([](ScriptedFtpServer& s) {
+            s.replies["SIZE"] = "550 No size\r\n";
+            s.bodyMode = Mode::Endless;
+        }) << "larger than 65536 bytes";
+        QTest::newRow("short data with 226") << ServerSetup([](ScriptedFtpServer& s) {
+            s.replies["SIZE"] = "213 1000\r\n";
+            s.body = QByteArray(500, 's');
+        }) << "sent 500 of the 1000 bytes it announced";
+    }
+
+    // Each ends within the rule's window, and the file already in place
+    // stays as it was, with nothing left beside it.
+    void hostileServersFailWithinTheRulesWindow()
+    {
+        QFETCH(ServerSetup, setup);
+        QFETCH(QString, reason);
+        TestEnvironment env;
+        const QString local = env.writeFile("program/a.exe", "the file already in place");
+        ScriptedFtpServer server;
+        setup(server);
+        QVERIFY(server.listen());
+        FtpClient client;
+        client.setLimits({kTestWindow, kTestWindow, 1000, kTestLargestFile});
+        QSignalSpy finished(&client, &FtpClient::finished);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(client.FtpDownload(server.url("/a.exe"), local));
+        QVERIFY(finished.wait(kWaitMs));
+        qInfo("ended after %lld ms: %s", clock.elapsed(), qPrintable(client.failureReason()));
+        QVERIFY(clock.elapsed() < kTestWindow.count() + 1000);
+        QCOMPARE(finished[0][0].toBool(), false);
+        QVERIFY2(client.failureReason().contains(reason), qPrintable(client.failureReason()));
+        QCOMPARE(readAll(local), QByteArray("the file already in place"));
+        QCOMPARE(QDir(env.path("program")).entryList(QDir::Files | QDir::Hidden), QStringList{"a.exe"});
     }
 
     void refusedConnectionFails()
@@ -340,10 +420,12 @@ private slots:
         QCOMPARE(lastLine(lines), QString("Downloaded 300000 of 300000 bytes"));
         QCOMPARE(readAll(env.path("update.bin")), readAll(env.path("ftp/update.bin")));
 
-        fetch.start(TOLVANE_FTP_FETCH, {server.url("/missing.bin"), env.path("missing.bin")});
+        const QString existing = env.writeFile("missing.bin", "kept when the download fails");
+        fetch.start(TOLVANE_FTP_FETCH, {server.url("/missing.bin"), existing});
         QVERIFY(fetch.waitForFinished(kWaitMs));
         QCOMPARE(fetch.exitCode(), 1);
         QVERIFY(fetch.readAllStandardError().contains("550"));
+        QCOMPARE(readAll(existing), QByteArray("kept when the download fails"));
     }
 };
 

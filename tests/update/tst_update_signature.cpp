@@ -2,6 +2,7 @@
 #include "TestSigner.h"
 
 #include "update/MinisignVerifier.h"
+#include "update/TrustedComment.h"
 #include "update/UpdateSettings.h"
 
 #include <QFile>
@@ -82,6 +83,44 @@ private slots:
         QVERIFY(!MinisignVerifier("").hasValidKey());
         QVERIFY(!MinisignVerifier("not base64 at all!").verify(file, file + ".minisig"));
         QVERIFY(!MinisignVerifier(TestSigner::publicKey()).verify(file, env.path("program/none.minisig")));
+    }
+
+    void givesTheSignedTrustedComment()
+    {
+        TestEnvironment env;
+        const QString file = env.writeFile("program/aupdate.exe", "updater");
+        QVERIFY(TestSigner::sign(file));
+        QString comment;
+        QVERIFY(MinisignVerifier(TestSigner::publicKey()).verify(file, file + ".minisig", nullptr, &comment));
+        QCOMPARE(comment, QString("file:aupdate.exe version:0.5"));
+    }
+
+    void readsTheNameAndVersionOfATrustedComment_data()
+    {
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("version");
+        QTest::newRow("as made") << TrustedComment::make("aupdate.exe", "0.5") << "aupdate.exe" << "0.5";
+        QTest::newRow("other words beside") << "timestamp:1765500000\tfile:tolvane-update.exe  version:1.2 hashed"
+                                            << "tolvane-update.exe" << "1.2";
+        QTest::newRow("minisign's own comment") << "timestamp:1765500000\tfile:aupdate.exe\thashed" << "" << "";
+        QTest::newRow("no file") << "version:0.5" << "" << "";
+        QTest::newRow("empty name") << "file: version:0.5" << "" << "";
+        QTest::newRow("two names") << "file:a file:b version:0.5" << "" << "";
+        QTest::newRow("empty") << "" << "" << "";
+    }
+
+    void readsTheNameAndVersionOfATrustedComment()
+    {
+        QFETCH(QString, comment);
+        QFETCH(QString, fileName);
+        QFETCH(QString, version);
+        const auto parsed = TrustedComment::parse(comment);
+        QCOMPARE(parsed.has_value(), !fileName.isEmpty());
+        if (parsed) {
+            QCOMPARE(parsed->fileName(), fileName);
+            QCOMPARE(parsed->version(), version);
+        }
     }
 };
 
