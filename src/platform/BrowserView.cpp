@@ -13,7 +13,7 @@
 
 namespace {
 // How long after a click or key a navigation still counts as its result.
-constexpr qint64 kClickWindowMs = 1000;
+constexpr qint64 kClickWindowMs = 2000;
 using Kind = BrowserView::Navigation::Kind;
 }
 
