@@ -30,6 +30,7 @@ const QByteArray kMakerPage = "<!DOCTYPE html><body style=\"margin:0\">\n"
     "%BODY%</body>";
 const QByteArray kFramePage = "<!DOCTYPE html><body style=\"margin:0\">%BODY%\n"
     "<script>document.addEventListener('mousedown', function() { parent.postMessage('pressed', '*'); }, true);\n"
+    "window.addEventListener('message', function(e) { if (e.data === 'hostile') hostile(); });\n"
     "var go = document.getElementById('go');\n"
     "if (go) { var r = go.getBoundingClientRect(); parent.postMessage([r.left + r.width / 2, r.top + r.height / 2], '*'); }\n"
     "</script></body>";
@@ -83,6 +84,19 @@ bool clickAt(BrowserView& browser, const QString& target)
     return false;
 }
 
+// A script of the page or of its frame, or the user's click on an element
+// of the page ("frame": the link inside the frame).
+bool act(BrowserView& browser, const QString& action)
+{
+    if (action == "page script")
+        browser.runJavaScript("hostile()");
+    else if (action == "frame script")
+        browser.runJavaScript("document.getElementById('frame').contentWindow.postMessage('hostile', '*')");
+    else
+        return clickAt(browser, action);
+    return true;
+}
+
 bool showPage(WebPanel& panel, const QString& path)
 {
     QSignalSpy loads(&panel, &WebPanel::pageLoaded);
@@ -120,7 +134,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("page");
         QTest::addColumn<QByteArray>("frame");
-        QTest::addColumn<QString>("click");
+        QTest::addColumn<QString>("action");
         QTest::addColumn<int>("updates");
         QTest::addColumn<QString>("opened");
         QTest::addColumn<QString>("logged");
@@ -131,14 +145,15 @@ private slots:
         const QString unclicked = "Ignored opening http://127.0.0.1:9/x.html in the browser: the user did not click for it";
 
         QTest::newRow("foreign frame: window.open") << foreignFrame
-            << QByteArray("<script>window.open('tolvane://GETNEWVERSION')</script>") << "" << 0 << "" << foreignCommand;
+            << QByteArray("<script>function hostile() { window.open('tolvane://GETNEWVERSION'); }</script>") << "frame script" << 0 << ""
+            << foreignCommand;
         QTest::newRow("foreign frame: target=_blank link clicked by script") << foreignFrame
-            << QByteArray("<a id=\"x\" target=\"_blank\" href=\"tolvane://GETNEWVERSION\">x</a><script>document.getElementById('x').click()</script>")
-            << "" << 0 << "" << foreignCommand;
+            << QByteArray("<a id=\"x\" target=\"_blank\" href=\"tolvane://GETNEWVERSION\">x</a><script>function hostile() { document.getElementById('x').click(); }</script>")
+            << "frame script" << 0 << "" << foreignCommand;
         QTest::newRow("foreign frame: form posted to _blank") << foreignFrame
             << QByteArray("<form id=\"f\" method=\"post\" target=\"_blank\" action=\"tolvane://GETNEWVERSION\"><input name=\"a\" value=\"1\"></form>"
-                          "<script>document.getElementById('f').submit()</script>")
-            << "" << 0 << "" << foreignCommand;
+                          "<script>function hostile() { document.getElementById('f').submit(); }</script>")
+            << "frame script" << 0 << "" << foreignCommand;
         QTest::newRow("foreign frame: target=_top link clicked by the user") << foreignFrame
             << QByteArray("<a id=\"go\" target=\"_top\" href=\"tolvane://GETNEWVERSION\">update</a>") << "frame" << 0 << "" << foreignCommand;
         QTest::newRow("link to another host redirecting to a command")
@@ -148,13 +163,14 @@ private slots:
         QTest::newRow("image redirected to a command") << QByteArray("<img src=\"%OTHERHOST%/redirect\">") << QByteArray() << ""
             << 0 << "" << "Ignored command tolvane://getnewversion: a page asked for it as a resource";
         QTest::newRow("foreign frame: window.open of a new-window address") << foreignFrame
-            << QByteArray("<script>window.open('tolvanenewwindow://http://127.0.0.1:9/x.html')</script>") << "" << 0 << "" << unclicked;
+            << QByteArray("<script>function hostile() { window.open('tolvanenewwindow://http://127.0.0.1:9/x.html'); }</script>")
+            << "frame script" << 0 << "" << unclicked;
         QTest::newRow("maker's script to a new-window address")
-            << QByteArray("<script>setTimeout(function() { location.href = 'tolvanenewwindow://http://127.0.0.1:9/x.html'; }, 0)</script>")
-            << QByteArray() << "" << 0 << "" << unclicked;
+            << QByteArray("<script>function hostile() { location.href = 'tolvanenewwindow://http://127.0.0.1:9/x.html'; }</script>")
+            << QByteArray() << "page script" << 0 << "" << unclicked;
         QTest::newRow("maker's script to an advert")
-            << QByteArray("<script>setTimeout(function() { location.href = 'http://127.0.0.1:9/map.html?da2180'; }, 0)</script>")
-            << QByteArray() << "" << 0 << ""
+            << QByteArray("<script>function hostile() { location.href = 'http://127.0.0.1:9/map.html?da2180'; }</script>")
+            << QByteArray() << "page script" << 0 << ""
             << "Ignored opening http://127.0.0.1:9/map.html?da2180 in the browser: the user did not click for it";
         QTest::newRow("clicked new-window link to a file")
             << QByteArray("<a id=\"go\" href=\"tolvanenewwindow://file:///etc/hostname\">file</a>") << QByteArray() << "go" << 0 << ""
@@ -166,8 +182,9 @@ private slots:
         QTest::newRow("clicked advert opening a window")
             << QByteArray("<a id=\"go\" target=\"_blank\" href=\"http://127.0.0.1:9/map.html?da2180\">advert</a>") << QByteArray() << "go"
             << 0 << "http://127.0.0.1:9/map.html?da2180" << "";
-        QTest::newRow("maker's script opens a command window") << QByteArray("<script>window.open('tolvane://GETNEWVERSION')</script>")
-            << QByteArray() << "" << 1 << "" << "";
+        QTest::newRow("maker's script opens a command window")
+            << QByteArray("<script>function hostile() { window.open('tolvane://GETNEWVERSION'); }</script>") << QByteArray()
+            << "page script" << 1 << "" << "";
         QTest::newRow("maker's frame: target=_top link clicked by the user")
             << QByteArray("<iframe id=\"frame\" src=\"%MAKER%/frame\" style=\"border:0;width:300px;height:60px\"></iframe>")
             << QByteArray("<a id=\"go\" target=\"_top\" href=\"tolvane://GETNEWVERSION\">update</a>") << "frame" << 1 << "" << "";
@@ -177,7 +194,7 @@ private slots:
     {
         QFETCH(QByteArray, page);
         QFETCH(QByteArray, frame);
-        QFETCH(QString, click);
+        QFETCH(QString, action);
         QFETCH(int, updates);
         QFETCH(QString, opened);
         QFETCH(QString, logged);
@@ -192,9 +209,9 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QVERIFY(showPage(panel, "/case"));
-        if (!click.isEmpty()) {
-            QVERIFY(clickAt(*panel.browser(), click));
+        if (!action.isEmpty()) {
             clock.start();
+            QVERIFY(act(*panel.browser(), action));
         }
         const QList<QUrl> expectedOpened = opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)};
         QVERIFY2(QTest::qWaitFor([&] {
