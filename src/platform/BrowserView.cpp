@@ -14,6 +14,8 @@
 namespace {
 // How long after a click or key a navigation still counts as its result.
 constexpr qint64 kClickWindowMs = 2000;
+// Set on a window's page once its address has gone to the scheme handler.
+constexpr char kHandedOver[] = "handedOver";
 using Kind = BrowserView::Navigation::Kind;
 }
 
@@ -46,19 +48,22 @@ protected:
     }
 
 private:
-    // Receives the first navigation of a window a page opens and goes away
-    // without ever showing; only the program's own schemes get that far.
+    // Receives the first navigation of a window a page opens, never shows,
+    // and goes once the scheme handler has had that navigation; only the
+    // program's own schemes get that far.
     class PopupCatcher : public QWebEnginePage {
     public:
-        PopupCatcher(QWebEngineProfile* profile, BrowserView& view) : QWebEnginePage(profile, &view)
-        {
-            connect(this, &QWebEnginePage::loadFinished, this, &QObject::deleteLater);
-        }
+        PopupCatcher(QWebEngineProfile* profile, BrowserView& view) : QWebEnginePage(profile, &view) {}
 
     protected:
         bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
         {
-            return BrowserView::isOwnScheme(url);
+            if (!BrowserView::isOwnScheme(url)) {
+                deleteLater();
+                return false;
+            }
+            setProperty(kHandedOver, url);
+            return true;
         }
     };
 
@@ -90,6 +95,7 @@ public:
         job->fail(QWebEngineUrlRequestJob::RequestAborted);
         const QUrl url = job->requestUrl();
         view_.decide({url, Kind::Request, job->initiator(), view_.takeClicked(url)});
+        view_.releaseWindowFor(url);
     }
 
 private:
@@ -221,6 +227,17 @@ bool BrowserView::takeClicked(const QUrl& url)
         return false;
     clickedUrl_.clear();
     return true;
+}
+
+void BrowserView::releaseWindowFor(const QUrl& url)
+{
+    for (QWebEnginePage* window : findChildren<QWebEnginePage*>(Qt::FindDirectChildrenOnly)) {
+        if (window->property(kHandedOver) == url) {
+            window->setProperty(kHandedOver, {});
+            window->deleteLater();
+            return;
+        }
+    }
 }
 
 bool BrowserView::decide(const Navigation& navigation) const

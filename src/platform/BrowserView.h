@@ -70,6 +70,9 @@ private:
     bool takeUserClick();
     void rememberClicked(const QUrl& url) { clickedUrl_ = url; }
     bool takeClicked(const QUrl& url);
+    // Lets go of the hidden window whose navigation to this address the
+    // scheme handler has had.
+    void releaseWindowFor(const QUrl& url);
 
     Decider decider_;
     QWebEngineView* view_;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEnginePage>
 
 #include <memory>
 
@@ -220,6 +221,8 @@ private slots:
         }, 20000), logText(env.context()).constData());
         qInfo("%s: ended after %lld ms", QTest::currentDataTag(), clock.elapsed());
         QVERIFY(!logged.isEmpty() || !logText(env.context()).contains("Ignored"));
+        // No hidden window a page opened stays behind.
+        QTRY_COMPARE(panel.browser()->findChildren<QWebEnginePage*>(Qt::FindDirectChildrenOnly).size(), 1);
     }
 
     // The engine must not add the slash that tells a command from a mere
