@@ -11,6 +11,8 @@ namespace {
 const QString kCommandScheme = QStringLiteral("tolvane://");
 const QString kNewWindowScheme = QStringLiteral("tolvanenewwindow://");
 using Kind = BrowserView::Navigation::Kind;
+constexpr int kIgnoredLinesPerMinute = 20;
+constexpr qint64 kMinuteMs = 60000;
 }
 
 CommandBridge::CommandBridge(AppContext& context, FirstRunFlow& firstRun, std::function<QUrl()> siteBase)
@@ -116,7 +118,16 @@ void CommandBridge::openOutside(const QUrl& url, const BrowserView::Navigation& 
         ShellOpen::open(url);
 }
 
+// A page repeating its requests in a loop must not fill the log.
 void CommandBridge::logIgnored(const QString& what, const QString& why)
 {
-    context_.log().WriteLog(QStringLiteral("Ignored ") + what + QStringLiteral(": ") + why);
+    if (!ignoredMinute_.isValid() || ignoredMinute_.elapsed() >= kMinuteMs) {
+        ignoredMinute_.start();
+        ignoredThisMinute_ = 0;
+    }
+    ++ignoredThisMinute_;
+    if (ignoredThisMinute_ <= kIgnoredLinesPerMinute)
+        context_.log().WriteLog(QStringLiteral("Ignored ") + what + QStringLiteral(": ") + why);
+    else if (ignoredThisMinute_ == kIgnoredLinesPerMinute + 1)
+        context_.log().WriteLog(QStringLiteral("Further ignored requests of this minute are not logged"));
 }

@@ -2,6 +2,7 @@
 
 #include "platform/BrowserView.h"
 
+#include <QElapsedTimer>
 #include <QUrl>
 
 #include <functional>
@@ -37,4 +38,6 @@ private:
     FirstRunFlow& firstRun_;
     std::function<QUrl()> siteBase_;
     std::function<void()> autoUpdate_;
+    QElapsedTimer ignoredMinute_;
+    int ignoredThisMinute_ = 0;
 };

@@ -225,6 +225,23 @@ private slots:
         QTRY_COMPARE(panel.browser()->findChildren<QWebEnginePage*>(Qt::FindDirectChildrenOnly).size(), 1);
     }
 
+    void aPageRepeatingRequestsCannotFillTheLog()
+    {
+        TestEnvironment env;
+        env.seedNormalStart();
+        publish("<script>for (var i = 0; i < 100; ++i) {"
+                " var image = document.createElement('img'); image.src = 'tolvane://GETNEWVERSION/' + i;"
+                " document.body.appendChild(image); }</script>", {});
+        auto window = env.startMainWindow(maker_->baseUrl());
+        int updatesRun = 0;
+        window->commandBridge().setAutoUpdate([&updatesRun] { ++updatesRun; });
+        QVERIFY(showPage(*window->webPanel(), "/case"));
+
+        QVERIFY(QTest::qWaitFor([&] { return logText(env.context()).contains("Further ignored requests of this minute are not logged"); }, 20000));
+        QCOMPARE(logText(env.context()).count("Ignored command tolvane://getnewversion/"), 20);
+        QCOMPARE(updatesRun, 0);
+    }
+
     // The engine must not add the slash that tells a command from a mere
     // link; the click that follows shows the first one was dealt with.
     void commandsWithoutTheirSlashDoNothing_data()
