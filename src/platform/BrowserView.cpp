@@ -1,62 +1,91 @@
 #include "platform/BrowserView.h"
 
+#include <QKeyEvent>
 #include <QVBoxLayout>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
-// Hands every navigation to the view's decider; windows the pages try to
-// open are refused the same way, as navigations of their own.
+namespace {
+// How long after a click or key a navigation still counts as its result.
+constexpr qint64 kClickWindowMs = 2000;
+// Set on a window's page once its address has gone to the scheme handler.
+constexpr char kHandedOver[] = "handedOver";
+using Kind = BrowserView::Navigation::Kind;
+}
+
+// Hands every navigation to the view's decider. Addresses of the program's
+// own schemes go on to the scheme handler, which alone knows the frame that
+// asked; a redirect to one of them is refused here, since the frame that
+// asked never chose that address.
 class GuardedPage : public QWebEnginePage {
 public:
-    GuardedPage(QWebEngineProfile* profile, BrowserView& view) : QWebEnginePage(profile, &view), view_(view) {}
+    GuardedPage(QWebEngineProfile* profile, BrowserView& view) : QWebEnginePage(profile, &view), view_(view)
+    {
+        connect(this, &QWebEnginePage::newWindowRequested, this, &GuardedPage::onNewWindow);
+    }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
+        const bool clicked = isMainFrame && type == NavigationTypeLinkClicked && view_.takeUserClick();
+        const Kind kind = type == NavigationTypeRedirect ? Kind::Redirect : Kind::Request;
+        if (BrowserView::isOwnScheme(url)) {
+            if (kind == Kind::Redirect)
+                return view_.decide({url, kind, {}, false});
+            if (clicked)
+                view_.rememberClicked(url);
+            return true;
+        }
         if (!isMainFrame)
             return true;
-        return view_.decide({url, this->url(), type == NavigationTypeLinkClicked});
-    }
-
-    QWebEnginePage* createWindow(WebWindowType) override
-    {
-        auto* opener = new PopupCatcher(profile(), view_, url());
-        return opener;
+        return view_.decide({url, kind, {}, clicked});
     }
 
 private:
-    // Receives the first navigation of a window a page opens, decides on it
-    // as a link, and goes away without ever showing.
+    // Receives the first navigation of a window a page opens, never shows,
+    // and goes once the scheme handler has had that navigation; only the
+    // program's own schemes get that far.
     class PopupCatcher : public QWebEnginePage {
     public:
-        PopupCatcher(QWebEngineProfile* profile, BrowserView& view, QUrl fromPage)
-            : QWebEnginePage(profile, &view), view_(view), fromPage_(std::move(fromPage))
-        {
-        }
+        PopupCatcher(QWebEngineProfile* profile, BrowserView& view) : QWebEnginePage(profile, &view) {}
 
     protected:
         bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
         {
-            view_.decide({url, fromPage_, true});
-            deleteLater();
-            return false;
+            if (!BrowserView::isOwnScheme(url)) {
+                deleteLater();
+                return false;
+            }
+            setProperty(kHandedOver, url);
+            return true;
         }
-
-    private:
-        BrowserView& view_;
-        QUrl fromPage_;
     };
+
+    // Windows never open in the program: their address is decided on as
+    // a navigation of its own.
+    void onNewWindow(QWebEngineNewWindowRequest& request)
+    {
+        const QUrl url = request.requestedUrl();
+        if (!BrowserView::isOwnScheme(url)) {
+            view_.decide({url, Kind::Request, {}, request.isUserInitiated()});
+            return;
+        }
+        if (request.isUserInitiated())
+            view_.rememberClicked(url);
+        request.openIn(new PopupCatcher(profile(), view_));
+    }
 
     BrowserView& view_;
 };
 
-// Navigations to the program's own schemes reach the engine's loader, not
-// the page: they are decided here as links from the page that started
-// them, and never load anything.
+// Navigations to the program's own schemes end here: they never load
+// anything and are decided with the origin of the frame that started them.
 class SchemeCatcher : public QWebEngineUrlSchemeHandler {
 public:
     explicit SchemeCatcher(BrowserView& view) : QWebEngineUrlSchemeHandler(&view), view_(view) {}
@@ -64,7 +93,29 @@ public:
     void requestStarted(QWebEngineUrlRequestJob* job) override
     {
         job->fail(QWebEngineUrlRequestJob::RequestAborted);
-        view_.decide({job->requestUrl(), job->initiator(), true});
+        const QUrl url = job->requestUrl();
+        view_.decide({url, Kind::Request, job->initiator(), view_.takeClicked(url)});
+        view_.releaseWindowFor(url);
+    }
+
+private:
+    BrowserView& view_;
+};
+
+// Only frames navigate to the program's own schemes; an image or script
+// asking for one, also through a redirect, is stopped before it starts.
+class ResourceGuard : public QWebEngineUrlRequestInterceptor {
+public:
+    explicit ResourceGuard(BrowserView& view) : QWebEngineUrlRequestInterceptor(&view), view_(view) {}
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const auto type = info.resourceType();
+        if (!BrowserView::isOwnScheme(info.requestUrl()) || type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame
+            || type == QWebEngineUrlRequestInfo::ResourceTypeSubFrame)
+            return;
+        info.block(true);
+        view_.decide({info.requestUrl(), Kind::Resource, info.initiator(), false});
     }
 
 private:
@@ -79,11 +130,15 @@ BrowserView::BrowserView(QWidget* parent) : QWidget(parent), view_(new QWebEngin
     auto* profile = new QWebEngineProfile(this);
     profile->setHttpCacheType(QWebEngineProfile::NoCache);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    profile->setUrlRequestInterceptor(new ResourceGuard(*this));
     auto* catcher = new SchemeCatcher(*this);
     for (const QString& scheme : registeredSchemes_)
         profile->installUrlSchemeHandler(scheme.toLatin1(), catcher);
     page_ = new GuardedPage(profile, *this);
     view_->setPage(page_);
+    view_->installEventFilter(this);
+    for (QObject* child : view_->children())
+        watchInput(child);
     connect(view_, &QWebEngineView::loadFinished, this, [this](bool ok) { emit loadFinished(view_->url(), ok); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -96,14 +151,21 @@ BrowserView::~BrowserView()
     delete page_;
 }
 
+// The path syntax keeps the address as written: a host syntax would add
+// the slash whose absence the commands are told apart by.
 void BrowserView::registerSchemes(const QStringList& schemes)
 {
     registeredSchemes_ = schemes;
     for (const QString& name : schemes) {
         QWebEngineUrlScheme scheme(name.toLatin1());
-        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
         QWebEngineUrlScheme::registerScheme(scheme);
     }
+}
+
+bool BrowserView::isOwnScheme(const QUrl& url)
+{
+    return registeredSchemes_.contains(url.scheme(), Qt::CaseInsensitive);
 }
 
 void BrowserView::navigate(const QUrl& url)
@@ -122,6 +184,60 @@ void BrowserView::runJavaScript(const QString& script, const std::function<void(
         view_->page()->runJavaScript(script, done);
     else
         view_->page()->runJavaScript(script);
+}
+
+QWidget* BrowserView::inputWidget() const
+{
+    return view_->focusProxy() ? view_->focusProxy() : view_;
+}
+
+// The engine draws into a child widget that it may replace; each new one
+// is watched for the user's clicks and keys.
+bool BrowserView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_ && event->type() == QEvent::ChildAdded)
+        watchInput(static_cast<QChildEvent*>(event)->child());
+    else if (event->type() == QEvent::MouseButtonRelease)
+        lastUserInput_.start();
+    else if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+            lastUserInput_.start();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void BrowserView::watchInput(QObject* child)
+{
+    if (child->isWidgetType())
+        child->installEventFilter(this);
+}
+
+bool BrowserView::takeUserClick()
+{
+    if (!lastUserInput_.isValid() || lastUserInput_.elapsed() > kClickWindowMs)
+        return false;
+    lastUserInput_.invalidate();
+    return true;
+}
+
+bool BrowserView::takeClicked(const QUrl& url)
+{
+    if (clickedUrl_.isEmpty() || clickedUrl_ != url)
+        return false;
+    clickedUrl_.clear();
+    return true;
+}
+
+void BrowserView::releaseWindowFor(const QUrl& url)
+{
+    for (QWebEnginePage* window : findChildren<QWebEnginePage*>(Qt::FindDirectChildrenOnly)) {
+        if (window->property(kHandedOver) == url) {
+            window->setProperty(kHandedOver, {});
+            window->deleteLater();
+            return;
+        }
+    }
 }
 
 bool BrowserView::decide(const Navigation& navigation) const

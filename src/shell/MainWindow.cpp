@@ -140,9 +140,8 @@ void MainWindow::connectWeb()
     fraWeb_->setSiteBase(context_.siteBase);
     firstRunFlow_ = std::make_unique<FirstRunFlow>(context_, *this);
     commandBridge_ = std::make_unique<CommandBridge>(context_, *firstRunFlow_, [this] { return fraWeb_->siteBase(); });
-    fraWeb_->setNavigationDecider([this](const QUrl& url, const QUrl& fromPage, bool linkClicked) {
-        return commandBridge_->decide(url, fromPage, linkClicked);
-    });
+    fraWeb_->setNavigationDecider(
+        [this](const BrowserView::Navigation& navigation) { return commandBridge_->decide(navigation); });
     commandBridge_->setAutoUpdate([this] { runAutoUpdate(); });
 }
 

@@ -10,6 +10,9 @@
 namespace {
 const QString kCommandScheme = QStringLiteral("tolvane://");
 const QString kNewWindowScheme = QStringLiteral("tolvanenewwindow://");
+using Kind = BrowserView::Navigation::Kind;
+constexpr int kIgnoredLinesPerMinute = 20;
+constexpr qint64 kMinuteMs = 60000;
 }
 
 CommandBridge::CommandBridge(AppContext& context, FirstRunFlow& firstRun, std::function<QUrl()> siteBase)
@@ -27,34 +30,53 @@ QString CommandBridge::writtenText(const QUrl& url)
         + url.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority);
 }
 
-bool CommandBridge::decide(const QUrl& url, const QUrl& fromPage, bool linkClicked)
+bool CommandBridge::decide(const BrowserView::Navigation& navigation)
 {
-    const QString text = writtenText(url);
+    const QString text = writtenText(navigation.url);
     if (text.contains(kCommandScheme, Qt::CaseInsensitive)) {
-        obey(text, fromPage);
+        const QString why = refusal(navigation);
+        if (why.isEmpty())
+            obey(text);
+        else
+            logIgnored(QStringLiteral("command ") + text, why);
         return false;
     }
     if (text.contains(kNewWindowScheme, Qt::CaseInsensitive)) {
-        openOutside(QUrl(text.mid(kNewWindowScheme.size())));
+        openOutside(QUrl(text.mid(kNewWindowScheme.size())), navigation);
         return false;
     }
-    if (isAdvertClick(text, linkClicked)) {
-        openOutside(url);
+    if (isAdvertClick(text, navigation.userClicked)) {
+        openOutside(navigation.url, navigation);
         return false;
     }
     return true;
 }
 
+// A command counts only when a frame of the maker's site asked for it
+// itself: not a server it was sent on to, not an image on its page.
+QString CommandBridge::refusal(const BrowserView::Navigation& navigation) const
+{
+    switch (navigation.kind) {
+    case Kind::Redirect:
+        return QStringLiteral("it came through a redirect");
+    case Kind::Resource:
+        return QStringLiteral("a page asked for it as a resource");
+    case Kind::Request:
+        break;
+    }
+    if (navigation.initiator.isEmpty())
+        return QStringLiteral("the frame that asked for it is unknown");
+    if (!fromMakersSite(navigation.initiator))
+        return QStringLiteral("it came from a frame outside the maker's site (") + navigation.initiator.toString() + ')';
+    return {};
+}
+
 // The command runs after the browser has had its answer: an update or a
 // file dialog must not run inside the browser's own call.
-void CommandBridge::obey(const QString& command, const QUrl& fromPage)
+void CommandBridge::obey(const QString& command)
 {
-    if (!fromMakersSite(fromPage)) {
-        context_.log().WriteLog(QStringLiteral("Ignored command from a page outside the maker's site: ") + command
-            + QStringLiteral(" (from ") + fromPage.toString() + QStringLiteral(")"));
-        return;
-    }
-    // The browser lower-cases the host, where these commands live.
+    // The browser lower-cases the part after the scheme, where these
+    // commands live.
     const QString normalised = command.toLower();
     std::function<void()> action;
     if (normalised.contains(QStringLiteral("tolvane://getnewversion")))
@@ -69,23 +91,43 @@ void CommandBridge::obey(const QString& command, const QUrl& fromPage)
         QTimer::singleShot(0, action);
 }
 
-bool CommandBridge::fromMakersSite(const QUrl& page) const
+bool CommandBridge::fromMakersSite(const QUrl& origin) const
 {
     const QUrl base = siteBase_();
-    return !base.isEmpty() && page.scheme() == base.scheme() && page.host() == base.host()
-        && page.port(80) == base.port(80);
+    return !base.isEmpty() && origin.scheme() == base.scheme() && origin.host() == base.host()
+        && origin.port(80) == base.port(80);
 }
 
-bool CommandBridge::isAdvertClick(const QString& url, bool linkClicked)
+bool CommandBridge::isAdvertClick(const QString& url, bool userClicked)
 {
-    return (url.contains(QStringLiteral("brellis")) && linkClicked)
+    return (url.contains(QStringLiteral("brellis")) && userClicked)
         || (url.contains(QStringLiteral("click")) && url.contains(Product::kAdNetworkDomain))
         || (url.contains(QStringLiteral("map")) && url.contains(QStringLiteral("da2180")));
 }
 
-// Only web addresses leave the program this way.
-void CommandBridge::openOutside(const QUrl& url)
+// Only web addresses leave the program this way, and only when the user
+// clicked for them: a page alone never opens the user's browser.
+void CommandBridge::openOutside(const QUrl& url, const BrowserView::Navigation& navigation)
 {
-    if (url.scheme() == QStringLiteral("http") || url.scheme() == QStringLiteral("https"))
+    const QString what = QStringLiteral("opening ") + url.toString() + QStringLiteral(" in the browser");
+    if (url.scheme() != QStringLiteral("http") && url.scheme() != QStringLiteral("https"))
+        logIgnored(what, QStringLiteral("it is not a web address"));
+    else if (!navigation.userClicked || navigation.kind != Kind::Request)
+        logIgnored(what, QStringLiteral("the user did not click for it"));
+    else
         ShellOpen::open(url);
+}
+
+// A page repeating its requests in a loop must not fill the log.
+void CommandBridge::logIgnored(const QString& what, const QString& why)
+{
+    if (!ignoredMinute_.isValid() || ignoredMinute_.elapsed() >= kMinuteMs) {
+        ignoredMinute_.start();
+        ignoredThisMinute_ = 0;
+    }
+    ++ignoredThisMinute_;
+    if (ignoredThisMinute_ <= kIgnoredLinesPerMinute)
+        context_.log().WriteLog(QStringLiteral("Ignored ") + what + QStringLiteral(": ") + why);
+    else if (ignoredThisMinute_ == kIgnoredLinesPerMinute + 1)
+        context_.log().WriteLog(QStringLiteral("Further ignored requests of this minute are not logged"));
 }

@@ -72,11 +72,6 @@ void WebPanel::tmrAdTick()
     tmrAd_.setInterval(kAdTickMs);
 }
 
-void WebPanel::setNavigationDecider(std::function<bool(const QUrl&, const QUrl&, bool)> decider)
-{
-    decider_ = std::move(decider);
-}
-
 // Without a site there is nothing to show, and the browser engine is not
 // started at all.
 void WebPanel::load(const QUrl& url)
@@ -94,7 +89,7 @@ BrowserView& WebPanel::ensureBrowser()
     browser_ = new BrowserView(this);
     browser_->setObjectName(QStringLiteral("WebBrowser1"));
     browser_->setDecider([this](const BrowserView::Navigation& navigation) {
-        return !decider_ || decider_(navigation.url, navigation.fromPage, navigation.linkClicked);
+        return !decider_ || decider_(navigation);
     });
     connect(browser_, &BrowserView::loadFinished, this, &WebPanel::onLoadFinished);
     stack_->addWidget(browser_);

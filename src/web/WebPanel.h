@@ -4,9 +4,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "platform/BrowserView.h"
+
 #include <functional>
 
-class BrowserView;
 class QLabel;
 class QStackedLayout;
 
@@ -23,7 +24,7 @@ public:
     // The full address of a path on the maker's site.
     QUrl siteUrl(const QString& pathAndQuery) const;
     // Decides on every navigation the browser is about to make.
-    void setNavigationDecider(std::function<bool(const QUrl& url, const QUrl& fromPage, bool linkClicked)> decider);
+    void setNavigationDecider(BrowserView::Decider decider) { decider_ = std::move(decider); }
 
     // Points the panel at a path on the maker's site and restarts the
     // advert count.
@@ -64,5 +65,5 @@ private:
     QLabel* lblBehindWeb_;
     BrowserView* browser_ = nullptr;
     bool panelShown_ = false;
-    std::function<bool(const QUrl&, const QUrl&, bool)> decider_;
+    BrowserView::Decider decider_;
 };

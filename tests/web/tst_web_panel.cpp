@@ -166,17 +166,20 @@ private slots:
         CommandBridge& bridge = window->commandBridge();
         int updates = 0;
         bridge.setAutoUpdate([&updates] { ++updates; });
-        const QUrl sitePage = site_->baseUrl().resolved(QUrl("/tolvane/welcome.php3"));
-        const QUrl foreignPage("http://127.0.0.2:8080/advert.html");
+        const QUrl maker = site_->baseUrl();
+        const QUrl foreign("http://127.0.0.2:8080");
+        auto asked = [](const char* url, const QUrl& from) {
+            return BrowserView::Navigation{QUrl(url), BrowserView::Navigation::Kind::Request, from, true};
+        };
 
-        QVERIFY(!bridge.decide(QUrl("tolvane://ACCEPTTERMS"), sitePage, true));
-        QVERIFY(!bridge.decide(QUrl("tolvane://GETNEWVERSION/now"), sitePage, true));
-        QVERIFY(!bridge.decide(QUrl("tolvane://GETNEWVERSION"), foreignPage, true));
-        QVERIFY(!bridge.decide(QUrl("tolvanenewwindow://tolvane://GETNEWVERSION"), sitePage, true));
-        QVERIFY(bridge.decide(QUrl("http://127.0.0.1:9/map.html"), sitePage, true));
-        QVERIFY(!bridge.decide(QUrl("http://127.0.0.1:9/map.html?da2180"), sitePage, true));
-        QVERIFY(!bridge.decide(QUrl("tolvanenewwindow://http://127.0.0.1:9/news.html"), sitePage, true));
-        QVERIFY(bridge.decide(QUrl("http://127.0.0.1:9/plain.html"), sitePage, true));
+        QVERIFY(!bridge.decide(asked("tolvane://ACCEPTTERMS", maker)));
+        QVERIFY(!bridge.decide(asked("tolvane://GETNEWVERSION/now", maker)));
+        QVERIFY(!bridge.decide(asked("tolvane://GETNEWVERSION", foreign)));
+        QVERIFY(!bridge.decide(asked("tolvanenewwindow://tolvane://GETNEWVERSION", maker)));
+        QVERIFY(bridge.decide(asked("http://127.0.0.1:9/map.html", maker)));
+        QVERIFY(!bridge.decide(asked("http://127.0.0.1:9/map.html?da2180", maker)));
+        QVERIFY(!bridge.decide(asked("tolvanenewwindow://http://127.0.0.1:9/news.html", maker)));
+        QVERIFY(bridge.decide(asked("http://127.0.0.1:9/plain.html", maker)));
         QTest::qWait(50);
 
         QCOMPARE(updates, 2);
@@ -185,7 +188,7 @@ private slots:
         QVERIFY(env.context().log().LogExists());
         QFile log(env.context().log().livePath());
         QVERIFY(log.open(QIODevice::ReadOnly));
-        QVERIFY(log.readAll().contains("Ignored command from a page outside the maker's site: tolvane://getnewversion"));
+        QVERIFY(log.readAll().contains("Ignored command tolvane://getnewversion: it came from a frame outside the maker's site (http://127.0.0.2:8080)"));
     }
 
     void panelStaysHiddenUntilAPageLoads()
