@@ -1,5 +1,6 @@
 #include "engine/JobFormats.h"
 
+#include <algorithm>
 #include <array>
 
 namespace JobFormats {
@@ -129,6 +130,12 @@ QString windows1252Text(const QString& text)
 bool fitsWindows1252(const QString& text)
 {
     return windows1252Text(text) == text;
+}
+
+bool windowsCanOpen(const QString& path)
+{
+    const auto forbidden = [](QChar c) { return c.unicode() < 0x20 || QStringLiteral("\"<>|*?:").contains(c); };
+    return fitsWindows1252(path) && std::none_of(path.begin(), path.end(), forbidden);
 }
 
 bool tagsFitWindows1252(const BatchEntry& entry)

@@ -40,6 +40,9 @@ QByteArray toWindows1252(const QString& text);
 // The text as a Windows-1252 program receives it: "?" for what it cannot hold.
 QString windows1252Text(const QString& text);
 bool fitsWindows1252(const QString& text);
+// Whether a Windows program can open the path as it is: Windows-1252 text
+// without the characters Windows forbids in names, nor line ends.
+bool windowsCanOpen(const QString& path);
 // Whether the entry's four tags reach the VQF without a "?" in place of a
 // character.
 bool tagsFitWindows1252(const BatchEntry& entry);

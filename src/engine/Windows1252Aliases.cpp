@@ -26,7 +26,7 @@ Windows1252Aliases::~Windows1252Aliases()
 QString Windows1252Aliases::folder() const
 {
     for (const QString& candidate : {NttInput::conversionFolder(context_.tempFolder), Paths::systemTempFolder()}) {
-        if (JobFormats::fitsWindows1252(candidate))
+        if (JobFormats::windowsCanOpen(candidate))
             return candidate;
     }
     return QString();
@@ -47,7 +47,7 @@ QString Windows1252Aliases::freeName(const QString& folder, const QString& real)
 QString Windows1252Aliases::input(const QString& path)
 {
     const QString aliasFolder = folder();
-    if (JobFormats::fitsWindows1252(path) || aliasFolder.isEmpty())
+    if (JobFormats::windowsCanOpen(path) || aliasFolder.isEmpty())
         return path;
     const QString alias = freeName(aliasFolder, path);
     temporaries_.add(alias);
@@ -61,7 +61,7 @@ QString Windows1252Aliases::input(const QString& path)
 QString Windows1252Aliases::output(const QString& path)
 {
     const QString aliasFolder = folder();
-    if (JobFormats::fitsWindows1252(path) || aliasFolder.isEmpty())
+    if (JobFormats::windowsCanOpen(path) || aliasFolder.isEmpty())
         return path;
     const QString alias = freeName(aliasFolder, path);
     temporaries_.add(alias);

@@ -6,7 +6,8 @@
 class AppContext;
 class TemporaryFiles;
 
-// Names a Windows-1252 program can open for paths it cannot: a link (or a
+// Names a Windows program can open for paths it cannot (characters outside
+// Windows-1252, or ones Windows forbids in names): a link (or a
 // copy) under an ASCII name in the temporary folder for an input, and an
 // ASCII name there for an output, which is moved to its real name when the
 // encoder is done. Paths that fit are handed over as they are.

@@ -226,6 +226,7 @@ private slots:
             QTest::addRow("%s, Japanese", encoder) << soundVq << QString::fromUtf8("src/日本語 テスト.wav");
             QTest::addRow("%s, Greek MP3", encoder) << soundVq << QString::fromUtf8("src/Ελληνικά.mp3");
             QTest::addRow("%s, emoji folder and name", encoder) << soundVq << QString::fromUtf8("src/🎵/🎵 song.wav");
+            QTest::addRow("%s, quotes and a colon", encoder) << soundVq << QString("src/say \"hi\": take.wav");
         }
     }
 

@@ -309,6 +309,36 @@ private slots:
         QCOMPARE(processesRunning(fixture.env().programFolder() + "/VQenc.exe"), QList<qint64>());
         QCOMPARE(readAll(wav), wavBytes);
         QVERIFY(!QFile::exists(fixture.env().path(kFolder + "/crash.raw")));
+        QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Red);
+        QVERIFY(!QFile::exists(fixture.env().path(kFolder + "/crash.vqf")));
+    }
+
+    void namesWindowsCannotHoldThroughWine_data()
+    {
+        QTest::addColumn<bool>("soundVq");
+        QTest::newRow("NTT encoder") << false;
+        QTest::newRow("SoundVQ encoder") << true;
+    }
+
+    // Characters outside Windows-1252 and a quote, which Windows forbids in
+    // names: the encoder reads and writes under names it can open, and the
+    // VQF lands beside its source under the real name.
+    void namesWindowsCannotHoldThroughWine()
+    {
+        QFETCH(bool, soundVq);
+        WineRun run(soundVq ? EngineFixture::Encoder::SoundVq : EngineFixture::Encoder::Ntt);
+        EngineFixture& fixture = run.fixture();
+        const QString name = QString::fromUtf8("日本語 \"テスト\"");
+        const QString wav = fixture.makeWav(kFolder + "/" + name + ".wav");
+        const QByteArray wavBytes = readAll(wav);
+        fixture.queue(wav);
+        fixture.startRun();
+        fixture.runToEnd(kFirstRunTimeoutMs);
+
+        QVERIFY2(!fixture.context().batch.running, qPrintable(fixture.logText()));
+        QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Green);
+        QCOMPARE(readAll(wav), wavBytes);
+        QCOMPARE(leftoverFiles(fixture.env().path(kFolder), {name + ".wav", name + ".vqf"}), QStringList());
     }
 
 private:
