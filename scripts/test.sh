@@ -38,13 +38,13 @@ while [ "$dir" != / ]; do
   fi
   dir=$(dirname "$dir")
 done
-# Ownership of the build tree lets the user write its test output; root
-# builds in it as before.
+status=0
+(cd build && ctest --output-on-failure --timeout 600 -R "$root_only") || status=$?
+# Ownership of the build tree, taken after root's tests wrote their part of
+# it, lets the user write its test output; root builds in it as before.
 chown -R "$user": build "$home"
 mkdir -m 700 "$home/runtime" "$home/tmp" && chown "$user": "$home/runtime" "$home/tmp"
 
-status=0
-(cd build && ctest --output-on-failure --timeout 600 -R "$root_only") || status=$?
 (cd build && runuser -u "$user" -- env HOME="$home" XDG_RUNTIME_DIR="$home/runtime" TMPDIR="$home/tmp" \
   XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
   ctest --output-on-failure --timeout 600 -E "$root_only") || status=$?

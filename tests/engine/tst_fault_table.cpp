@@ -197,6 +197,39 @@ private slots:
             QCOMPARE(fixture.window().lvwFiles()->rows().row(1).status, QueueRow::Status::Green);
     }
 
+    void noLeftoversInAnyTemporaryFolder_data()
+    {
+        QTest::addColumn<bool>("soundVq");
+        QTest::addColumn<QString>("tempFolder");
+        for (const bool soundVq : {false, true}) {
+            const char* encoder = soundVq ? "SoundVQ" : "NTT";
+            QTest::addRow("%s, beside the source", encoder) << soundVq << "";
+            QTest::addRow("%s, system temporary folder", encoder) << soundVq << "tmp";
+            QTest::addRow("%s, a folder of the user's", encoder) << soundVq << "chosen";
+        }
+    }
+
+    // The NTT encoder's readme and the SoundVQ script go wherever they were
+    // written, whichever folder takes the temporary files.
+    void noLeftoversInAnyTemporaryFolder()
+    {
+        QFETCH(bool, soundVq);
+        QFETCH(QString, tempFolder);
+        EngineFixture fixture(soundVq ? EngineFixture::Encoder::SoundVq : EngineFixture::Encoder::Ntt);
+        QDir().mkpath(fixture.env().path("chosen"));
+        fixture.context().tempFolder = tempFolder.isEmpty() ? QString() : fixture.env().path(tempFolder);
+        fixture.queue(fixture.makeMp3("music/song.mp3", {"-b", "128"}));
+        fixture.queue(fixture.makeWav("music/take.wav"));
+        fixture.startRun();
+        fixture.runToEnd();
+
+        QCOMPARE(fixture.window().lvwFiles()->rows().row(0).status, QueueRow::Status::Green);
+        QCOMPARE(fixture.window().lvwFiles()->rows().row(1).status, QueueRow::Status::Green);
+        QCOMPARE(filesIn(fixture.env().path("music")), QStringList({"song.mp3", "song.vqf", "take.vqf", "take.wav"}));
+        QCOMPARE(filesIn(fixture.env().path("tmp")), QStringList());
+        QCOMPARE(filesIn(fixture.env().path("chosen")), QStringList());
+    }
+
 private:
     // Runs the batch with the fault in place; the message window's text, or
     // a null text when the row was skipped.

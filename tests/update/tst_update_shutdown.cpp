@@ -1,3 +1,4 @@
+#include "BrowserTestMain.h"
 #include "ScriptedFtpServer.h"
 #include "TestEnvironment.h"
 #include "TestFiles.h"
@@ -73,12 +74,6 @@ private slots:
 
 int main(int argc, char* argv[])
 {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking --disable-component-update --no-first-run");
-    BrowserView::registerSchemes({"tolvane", "tolvanenewwindow"});
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    UpdateShutdownTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runBrowserTest<UpdateShutdownTest>(argc, argv);
 }
 #include "tst_update_shutdown.moc"

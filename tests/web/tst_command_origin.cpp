@@ -1,3 +1,4 @@
+#include "BrowserTestMain.h"
 #include "PageServer.h"
 #include "TestEnvironment.h"
 
@@ -298,12 +299,6 @@ private:
 
 int main(int argc, char* argv[])
 {
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --disable-background-networking --disable-component-update --no-first-run");
-    BrowserView::registerSchemes({"tolvane", "tolvanenewwindow"});
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    CommandOriginTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runBrowserTest<CommandOriginTest>(argc, argv);
 }
 #include "tst_command_origin.moc"
