@@ -158,11 +158,13 @@ void BatchDriver::writeScript()
     const BatchEntry& entry = context_.batch.entries.entry(context_.batch.CurrentIndex);
     const bool wine = EncoderProcess::isWindowsExecutable(context_.batch.SvqPath);
     const auto form = [wine](const QString& path) { return wine ? EncoderProcess::toWinePath(path) : path; };
-    temporaries_->add(context_.batch.ScriptPath);
+    const QByteArray job = JobFormats::script(entry, form(aliases_->input(entry.FileName)),
+        form(aliases_->output(outputPath())), jobSettings(context_));
     QFile script(context_.batch.ScriptPath);
-    if (script.open(QIODevice::WriteOnly | QIODevice::Append))
-        script.write(JobFormats::script(entry, form(aliases_->input(entry.FileName)), form(aliases_->output(outputPath())),
-            jobSettings(context_)));
+    if (script.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        temporaries_->add(context_.batch.ScriptPath);
+        script.write(job);
+    }
 }
 
 void BatchDriver::buildNttCommand()
@@ -190,6 +192,9 @@ void BatchDriver::tmrDecodingTick()
     host_.unloadStatusWindow();
     tmrDecoding_.stop();
     QCoreApplication::processEvents();
+    // Closing Tolvane meanwhile has ended the run and rotated the log.
+    if (!batch.running)
+        return;
     const ActivityLog& log = context_.log();
     if (context_.cancelRequested) {
         log.WriteLog(QStringLiteral("User cancelled file decode.... kicking back to UI"));
@@ -200,8 +205,14 @@ void BatchDriver::tmrDecodingTick()
         host_.RestoreUI();
         return;
     }
-    decodeStage_->discardFailedDecode();
+    const bool cut = decodeStage_->discardFailedDecode();
     log.WriteLog(QStringLiteral("Done decoding WAV file"));
+    // A cut WAV that could not be removed is never encoded.
+    if (cut && QFileInfo::exists(batch.WorkPath)) {
+        host_.setRowStatus(batch.CurrentIndex, QueueRow::Status::Red);
+        EncodeNextFile(-1, qint16(batch.CurrentIndex + 1));
+        return;
+    }
     if (!QFileInfo::exists(batch.WorkPath)) {
         log.WriteLog(QStringLiteral("WAV file not found!"));
         context_.messages().AddMessage(QStringLiteral("Could not locate temp WAV file!!  Not enough temp space, maybe?"), true);
@@ -240,6 +251,8 @@ void BatchDriver::finishEntry()
     temporaries_->forgetRemoved();
     host_.repaintNow();
     QCoreApplication::processEvents();
+    if (!batch.running)
+        return;
     if (context_.cancelRequested) {
         batch.running = false;
         host_.RestoreUI();
@@ -251,15 +264,15 @@ void BatchDriver::finishEntry()
     EncodeNextFile(-1, qint16(batch.CurrentIndex + 1));
 }
 
-// A VQF that stood there before an encoder that never started is not the
-// encoder's, so it stays.
+// A VQF the encoder never wrote to (it never started, had not begun, or
+// wrote under another name) is not its own, so it stays.
 void BatchDriver::killEncoder()
 {
     const ActivityLog& log = context_.log();
     log.WriteLog(QStringLiteral("Killing encoder process"));
     launcher_->terminate();
     log.WriteLog(QStringLiteral("Deleting partially-encoded VQF"));
-    if (launcher_->startedThisEntry())
+    if (launcher_->startedThisEntry() && encoderWroteOutput())
         PathHelpers::DeleteFileRetry(outputPath());
 }
 

@@ -40,7 +40,6 @@ public:
     QTimer& tmrDecoding() { return tmrDecoding_; }
     EncoderLauncher& launcher() { return *launcher_; }
     DecodeStage& decodeStage() { return *decodeStage_; }
-    WavHeaderStrip& headerStrip() { return *headerStrip_; }
 
 private:
     QString outputPath() const;

@@ -56,14 +56,13 @@ QString DecodeStage::DecodeToWav(const QString& mp3Path)
 {
     context_.log().WriteLog(QStringLiteral("Converting to WAV: '") + mp3Path + QStringLiteral("'"));
     const QString wavPath = temporaryWavPath(mp3Path, context_.tempFolder);
-    temporaries_.add(wavPath);
-    temporaries_.add(WavHeaderStrip::rawPathFor(wavPath));
     // Straight to what the NTT encoder reads; the SoundVQ script declares
     // the same channels.
     decoder_->forceFormat(NttInput::kSampleRate, context_.batch.ChannelCount);
     if (decoder_->open(mp3Path, wavPath) != 0) {
         refuse();
     } else {
+        temporaries_.add(wavPath);
         showStatus(mp3Path);
         if (!decoder_->start()) {
             context_.log().WriteLog(QStringLiteral("Decoder returned 0 status after decode..... whhhhyyyy?"));

@@ -134,7 +134,7 @@ bool fitsWindows1252(const QString& text)
 
 bool windowsCanOpen(const QString& path)
 {
-    const auto forbidden = [](QChar c) { return c.unicode() < 0x20 || QStringLiteral("\"<>|*?:").contains(c); };
+    const auto forbidden = [](QChar c) { return c.unicode() < 0x20 || QStringLiteral("\"<>|*?:\\").contains(c); };
     return fitsWindows1252(path) && std::none_of(path.begin(), path.end(), forbidden);
 }
 

@@ -41,7 +41,8 @@ QByteArray toWindows1252(const QString& text);
 QString windows1252Text(const QString& text);
 bool fitsWindows1252(const QString& text);
 // Whether a Windows program can open the path as it is: Windows-1252 text
-// without the characters Windows forbids in names, nor line ends.
+// without the characters Windows forbids in names (a backslash would split
+// a name into folders), nor line ends.
 bool windowsCanOpen(const QString& path);
 // Whether the entry's four tags reach the VQF without a "?" in place of a
 // character.

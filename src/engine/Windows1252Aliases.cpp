@@ -10,6 +10,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+
+#include <filesystem>
 
 Windows1252Aliases::Windows1252Aliases(AppContext& context, TemporaryFiles& temporaries)
     : context_(context), temporaries_(temporaries)
@@ -50,10 +53,10 @@ QString Windows1252Aliases::input(const QString& path)
     if (JobFormats::windowsCanOpen(path) || aliasFolder.isEmpty())
         return path;
     const QString alias = freeName(aliasFolder, path);
-    temporaries_.add(alias);
     // A copy where the file system takes no links.
     if (!QFile::link(path, alias) && !QFile::copy(path, alias))
         return path;
+    temporaries_.add(alias);
     aliases_.append({alias, path, false});
     return alias;
 }
@@ -69,17 +72,37 @@ QString Windows1252Aliases::output(const QString& path)
     return alias;
 }
 
+// The real file is replaced in one step once the new one is whole beside
+// it, so a failure (a full disk, another file system) leaves it as it was.
+bool Windows1252Aliases::replaceWith(const QString& from, const QString& to)
+{
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), error);
+    if (!error)
+        return true;
+    QFile source(from);
+    QSaveFile target(to);
+    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
+        return false;
+    while (!source.atEnd()) {
+        const QByteArray block = source.read(1 << 20);
+        if (block.isEmpty() || target.write(block) != block.size()) {
+            target.cancelWriting();
+            return false;
+        }
+    }
+    return target.commit();
+}
+
 void Windows1252Aliases::finish(bool keepOutput)
 {
     QString inputFolder;
     for (const Alias& alias : std::as_const(aliases_)) {
         if (!alias.isOutput)
             inputFolder = PathHelpers::FolderOf(alias.alias);
-        if (alias.isOutput && keepOutput && QFileInfo::exists(alias.alias)) {
-            // The encoder would have replaced a VQF standing at the real name.
-            QFile::remove(alias.real);
-            QFile::rename(alias.alias, alias.real);
-        }
+        // The encoder would have replaced a VQF standing at the real name.
+        if (alias.isOutput && keepOutput && QFileInfo::exists(alias.alias))
+            replaceWith(alias.alias, alias.real);
         QFile::remove(alias.alias);
     }
     // The NTT encoder leaves its notes beside its input.

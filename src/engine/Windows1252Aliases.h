@@ -29,6 +29,7 @@ private:
         bool isOutput = false;
     };
 
+    static bool replaceWith(const QString& from, const QString& to);
     QString folder() const;
     QString freeName(const QString& folder, const QString& real) const;
 

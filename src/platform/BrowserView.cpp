@@ -149,6 +149,7 @@ BrowserView::BrowserView(QWidget* parent) : QWidget(parent), view_(new QWebEngin
 BrowserView::~BrowserView()
 {
     delete page_;
+    qDeleteAll(findChildren<QWebEnginePage*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 // The path syntax keeps the address as written: a host syntax would add

@@ -53,7 +53,6 @@ public:
     void cancel();
 
     UpdateStatusWindow* window() const { return window_; }
-    bool readyToInstall() const { return readyToInstall_; }
 
 signals:
     // Hide the browser and show labelText in its place.

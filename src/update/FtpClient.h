@@ -64,9 +64,7 @@ public:
     bool transferDone() const { return state_ == State::Idle; }
     bool succeeded() const { return succeeded_; }
     QString failureReason() const { return failureReason_; }
-    qint64 bytesGotten() const { return bytesGotten_; }
     // Kept from the previous download when the server reports no size.
-    qint64 fileSize() const { return fileSize_; }
 
 signals:
     void progress(const QString& text);
@@ -80,7 +78,6 @@ private:
     void onControlDisconnected();
     void onDataReadyRead();
     void onDataDisconnected();
-    void onSocketError(QAbstractSocket::SocketError error);
 
     void handleReplyLine(const QString& line);
     void trackCompletion(const QString& line);

@@ -88,7 +88,7 @@ void CommandBridge::obey(const QString& command)
     else if (normalised == QStringLiteral("tolvane://locatesvq/"))
         action = [this] { firstRun_.locateSvq(); };
     if (action)
-        QTimer::singleShot(0, action);
+        QTimer::singleShot(0, &pending_, action);
 }
 
 bool CommandBridge::fromMakersSite(const QUrl& origin) const

@@ -3,6 +3,7 @@
 #include "platform/BrowserView.h"
 
 #include <QElapsedTimer>
+#include <QObject>
 #include <QUrl>
 
 #include <functional>
@@ -35,6 +36,9 @@ private:
     static bool isAdvertClick(const QString& url, bool userClicked);
 
     AppContext& context_;
+    // Commands wait here for the navigation handler to return; they go
+    // with the bridge.
+    QObject pending_;
     FirstRunFlow& firstRun_;
     std::function<QUrl()> siteBase_;
     std::function<void()> autoUpdate_;

@@ -156,7 +156,7 @@ bool EngineFixture::waitForEncoder(int timeoutMs)
     return QTest::qWaitFor([this] { return window_->batchDriver().launcher().isRunning(); }, timeoutMs);
 }
 
-void EngineFixture::crashAndRestart()
+void EngineFixture::crashAndRestart(const std::function<void()>& meanwhile)
 {
     // A crashed program's timers never fire again.
     window_->batchDriver().tmrEncoding().stop();
@@ -166,6 +166,8 @@ void EngineFixture::crashAndRestart()
     // Deliberately leaked: a crashed program runs no destructors.
     window_->hide();
     (void)window_.release();
+    if (meanwhile)
+        meanwhile();
     window_ = env_.startMainWindow();
 }
 

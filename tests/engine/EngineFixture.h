@@ -51,7 +51,7 @@ public:
     bool waitForEncoder(int timeoutMs = 10000);
     // Ends the window as a crash would: the encoder is killed, nothing of
     // the shutdown runs. A new start over the same folders follows.
-    void crashAndRestart();
+    void crashAndRestart(const std::function<void()>& meanwhile = {});
 
 private:
     TestEnvironment env_;

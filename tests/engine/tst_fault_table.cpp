@@ -41,12 +41,14 @@ enum class Fault {
     EncoderMissing,
     OldVqfAndEncoderFails,
     OldVqfAndEncoderSucceeds,
+    OldVqfAndCancelBeforeTheEncoderWrites,
     DecodeCannotWrite,
     ReadOnlySourceFolder,
     UsersFileAtTheTemporaryName,
     OptionsChangedMidRun,
     KilledWhileDecoding,
     KilledWhileEncoding,
+    KilledAndTheUserSavesAtTheTemporaryName,
 };
 
 const QByteArray kOldVqf = "last week's VQF";
@@ -128,6 +130,9 @@ private slots:
         QTest::newRow("old VQF, encoder succeeds") << Fault::OldVqfAndEncoderSucceeds << true << false
                                                    << QueueRow::Status::Green << converted << "Conversion successful!"
                                                    << QStringList{"song.vqf", "song.wav"};
+        QTest::newRow("old VQF, cancel before the encoder writes")
+            << Fault::OldVqfAndCancelBeforeTheEncoderWrites << false << false << QueueRow::Status::Red
+            << "Cancelling encoding of" << "Killing encoder process" << QStringList{"song.vqf", "song.wav"};
         QTest::newRow("decode cannot write") << Fault::DecodeCannotWrite << false << true << QueueRow::Status::Red
                                              << "Could not locate temp WAV file!!  Not enough temp space, maybe?"
                                              << "Decoder stopped before the end of the MP3: " << QStringList{"song.mp3"};
@@ -145,6 +150,9 @@ private slots:
                                                << "" << restart << QStringList{"song.mp3"};
         QTest::newRow("NTT killed while encoding") << Fault::KilledWhileEncoding << false << true
                                                    << QueueRow::Status::Grey << "" << restart << QStringList{"song.mp3"};
+        QTest::newRow("killed, then the user saves at the temporary name")
+            << Fault::KilledAndTheUserSavesAtTheTemporaryName << false << true << QueueRow::Status::Grey << ""
+            << "Starting Tolvane" << QStringList{"song.mp3", "song.wav"};
         QTest::newRow("SoundVQ killed while encoding") << Fault::KilledWhileEncoding << true << true
                                                        << QueueRow::Status::Grey << "" << restart
                                                        << QStringList{"song.mp3"};
@@ -172,10 +180,13 @@ private slots:
         if (fault == Fault::UsersFileAtTheTemporaryName)
             fixture.env().writeFile("music/song.wav", "the user's own file");
         const QString vqf = fixture.env().path("music/song.vqf");
-        if (fault == Fault::OldVqfAndEncoderFails || fault == Fault::OldVqfAndEncoderSucceeds)
+        const bool oldVqf = fault == Fault::OldVqfAndEncoderFails || fault == Fault::OldVqfAndEncoderSucceeds
+            || fault == Fault::OldVqfAndCancelBeforeTheEncoderWrites;
+        if (oldVqf)
             fixture.env().writeFile("music/song.vqf", kOldVqf);
 
-        const bool killed = fault == Fault::KilledWhileDecoding || fault == Fault::KilledWhileEncoding;
+        const bool killed = fault == Fault::KilledWhileDecoding || fault == Fault::KilledWhileEncoding
+            || fault == Fault::KilledAndTheUserSavesAtTheTemporaryName;
         const QString shown = killed ? killDuringTheRun(fixture, fault) : runWithFault(fixture, fault, folder);
         if (shown.isNull())
             return;
@@ -187,11 +198,11 @@ private slots:
         QCOMPARE(checksum(source), sourceSum);
         QCOMPARE(filesIn(folder), filesAfter);
         QCOMPARE(filesIn(fixture.env().path("tmp")), QStringList());
-        if (fault == Fault::OldVqfAndEncoderFails)
+        if (fault == Fault::OldVqfAndEncoderFails || fault == Fault::OldVqfAndCancelBeforeTheEncoderWrites)
             QCOMPARE(readAll(vqf), kOldVqf);
         if (fault == Fault::OldVqfAndEncoderSucceeds)
             QVERIFY(readAll(vqf) != kOldVqf);
-        if (fault == Fault::UsersFileAtTheTemporaryName)
+        if (fault == Fault::UsersFileAtTheTemporaryName || fault == Fault::KilledAndTheUserSavesAtTheTemporaryName)
             QCOMPARE(readAll(users), QByteArray("the user's own file"));
         if (fault == Fault::OptionsChangedMidRun)
             QCOMPARE(fixture.window().lvwFiles()->rows().row(1).status, QueueRow::Status::Green);
@@ -242,6 +253,7 @@ private:
             EngineFixture::setEncoderMode("fail");
             break;
         case Fault::EncoderHangsAndIsCancelled:
+        case Fault::OldVqfAndCancelBeforeTheEncoderWrites:
             EngineFixture::setEncoderMode("hang");
             break;
         case Fault::EncoderCrashesHalfWay:
@@ -266,10 +278,11 @@ private:
         default:
             break;
         }
-        const bool skipExisting = fault != Fault::OldVqfAndEncoderFails && fault != Fault::OldVqfAndEncoderSucceeds;
+        const bool skipExisting = fault != Fault::OldVqfAndEncoderFails && fault != Fault::OldVqfAndEncoderSucceeds
+            && fault != Fault::OldVqfAndCancelBeforeTheEncoderWrites;
         fixture.startRun([skipExisting](BeforeConvertDialog& dialog) { dialog.chkSkipIfVQF->setChecked(skipExisting); });
         BatchDriver& driver = fixture.window().batchDriver();
-        if (fault == Fault::EncoderHangsAndIsCancelled) {
+        if (fault == Fault::EncoderHangsAndIsCancelled || fault == Fault::OldVqfAndCancelBeforeTheEncoderWrites) {
             QVERIFY_RETURN(QTest::qWaitFor([&] { return driver.tmrEncoding().isActive(); }, 20000));
             QVERIFY_RETURN(fixture.waitForEncoder());
             fixture.context().cancelRequested = true;
@@ -311,7 +324,14 @@ private:
         }
         DialogSeam::answerMessage(QMessageBox::Ok);
         DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
-        fixture.crashAndRestart();
+        // The user's own file at the name the run had used is not the run's.
+        const auto savesAtTheTemporaryName = [&fixture] {
+            QFile::remove(fixture.env().path("music/song.wav"));
+            fixture.env().writeFile("music/song.wav", "the user's own file");
+        };
+        fixture.crashAndRestart(fault == Fault::KilledAndTheUserSavesAtTheTemporaryName
+                ? std::function<void()>(savesAtTheTemporaryName)
+                : std::function<void()>());
         return QString("");
     }
 };
