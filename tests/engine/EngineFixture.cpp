@@ -73,6 +73,13 @@ void EngineFixture::installWindowsEncoders()
     installEncoder("windows/test_svq_encoder.exe", env_.path("svq/SVQbatch.exe"));
 }
 
+void EngineFixture::addEncoderRows()
+{
+    QTest::addColumn<bool>("soundVq");
+    QTest::newRow("NTT encoder") << false;
+    QTest::newRow("SoundVQ encoder") << true;
+}
+
 EngineFixture::~EngineFixture()
 {
     if (window_)

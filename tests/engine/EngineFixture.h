@@ -17,6 +17,8 @@ public:
     enum class Encoder { Ntt, SoundVq };
 
     explicit EngineFixture(Encoder encoder);
+    // A data column "soundVq" with a row for each encoder.
+    static void addEncoderRows();
     ~EngineFixture();
 
     // Puts the test encoders built as Windows programs in place of the

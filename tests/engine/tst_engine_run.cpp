@@ -50,9 +50,7 @@ private slots:
 
     void convertsWavAndMp3_data()
     {
-        QTest::addColumn<bool>("soundVq");
-        QTest::newRow("NTT encoder") << false;
-        QTest::newRow("SoundVQ encoder") << true;
+        EngineFixture::addEncoderRows();
     }
 
     void convertsWavAndMp3()
@@ -164,9 +162,7 @@ private slots:
 
     void dotlessNameInADottedFolderGetsItsVqfBesideIt_data()
     {
-        QTest::addColumn<bool>("soundVq");
-        QTest::newRow("NTT encoder") << false;
-        QTest::newRow("SoundVQ encoder") << true;
+        EngineFixture::addEncoderRows();
     }
 
     void dotlessNameInADottedFolderGetsItsVqfBesideIt()
@@ -231,9 +227,7 @@ private slots:
 
     void nextFileStartsWhenTheLastEnds_data()
     {
-        QTest::addColumn<bool>("soundVq");
-        QTest::newRow("NTT encoder") << false;
-        QTest::newRow("SoundVQ encoder") << true;
+        EngineFixture::addEncoderRows();
     }
 
     // The polls are silenced: only the ends of the decoder and the encoder

@@ -151,9 +151,7 @@ private slots:
     // without a dialog that would wait for the user.
     void convertsThroughWine_data()
     {
-        QTest::addColumn<bool>("soundVq");
-        QTest::newRow("NTT encoder") << false;
-        QTest::newRow("SoundVQ encoder") << true;
+        EngineFixture::addEncoderRows();
     }
 
     void convertsThroughWine()
@@ -315,9 +313,7 @@ private slots:
 
     void namesWindowsCannotHoldThroughWine_data()
     {
-        QTest::addColumn<bool>("soundVq");
-        QTest::newRow("NTT encoder") << false;
-        QTest::newRow("SoundVQ encoder") << true;
+        EngineFixture::addEncoderRows();
     }
 
     // Characters outside Windows-1252 and a quote, which Windows forbids in
