@@ -118,10 +118,18 @@ QString WavHeaderStrip::recoverPending()
     const QByteArray timeLine = content.mid(wavEnd + 1, headerStart - wavEnd - 1);
     const std::optional<FileTime> modified =
         timeLine.endsWith('\n') ? FileTime::fromText(timeLine.chopped(1)) : std::nullopt;
+    // A file the user made at the WAV's name meanwhile is never overwritten:
+    // the WAV comes back beside it under a name of its own.
+    QString target = wavPath;
+    for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n) {
+        target = PathHelpers::StripExtension(wavPath) + QStringLiteral(" (restored")
+            + (n > 1 ? QLatin1Char(' ') + QString::number(n) : QString()) + QStringLiteral(").")
+            + QFileInfo(wavPath).suffix();
+    }
     QString restored;
-    if (QFileInfo::exists(rawPath) && !QFileInfo::exists(wavPath)
-        && writeAtStart(rawPath, content.mid(headerStart), modified) && QFile::rename(rawPath, wavPath))
-        restored = wavPath;
+    if (QFileInfo::exists(rawPath) && writeAtStart(rawPath, content.mid(headerStart), modified)
+        && QFile::rename(rawPath, target))
+        restored = target;
     if (!QFileInfo::exists(rawPath))
         QFile::remove(recordPath_);
     return restored;

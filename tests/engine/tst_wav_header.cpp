@@ -236,8 +236,8 @@ private slots:
         QCOMPARE(next.recoverPending(), QString());
     }
 
-    // Whatever stands at the WAV's name now is never overwritten; the record
-    // stays while the stripped file exists, so nothing is lost.
+    // Whatever stands at the WAV's name now is never overwritten: the WAV
+    // comes back beside it, and the next strip is free to go.
     void recoveryNeverOverwrites()
     {
         QTemporaryDir folder;
@@ -252,14 +252,13 @@ private slots:
         write(wav, "a new file");
 
         WavHeaderStrip next(records.path());
-        QCOMPARE(next.recoverPending(), QString());
+        const QString beside = folder.filePath("song (restored).wav");
+        QCOMPARE(next.recoverPending(), beside);
         QCOMPARE(readAll(wav), QByteArray("a new file"));
-        QCOMPARE(readAll(raw).mid(44), bytes.mid(44));
-        QVERIFY(QFileInfo::exists(next.recordPath()));
-
-        QFile::remove(wav);
-        QCOMPARE(next.recoverPending(), wav);
-        QCOMPARE(readAll(wav), bytes);
+        QCOMPARE(readAll(beside), bytes);
+        QCOMPARE(filesIn(folder.path()), (QStringList{"song (restored).wav", "song.wav"}));
+        QVERIFY(!QFileInfo::exists(next.recordPath()));
+        QCOMPARE(next.RestoreWavHeader(next.StripWavHeader(beside)), beside);
     }
 
     void recordOfAVanishedFileIsDropped()
