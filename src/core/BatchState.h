@@ -27,7 +27,8 @@ struct BatchState {
     // but a run finishes each entry with the encoder that began it.
     quint8 UseEncoder = 0;
     QString SvqPath;
-    // Where the current entry's script went, and the file its encoder reads.
+    // Where the current entry's script went, and the file the NTT encoder
+    // reads.
     QString ScriptPath;
     QString EncoderInput;
 };

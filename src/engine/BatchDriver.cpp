@@ -139,12 +139,10 @@ void BatchDriver::buildJob()
     reportLostTagCharacters();
     if (batch.UseEncoder == 1) {
         log.WriteLog(QStringLiteral("Writing output script file"));
-        batch.EncoderInput = batch.entries.entry(batch.CurrentIndex).FileName;
         writeScript();
     } else {
         log.WriteLog(QStringLiteral("Removing WAV header for NTT encoder"));
         batch.WorkPath = nttInput_->prepare(batch.entries.entry(batch.CurrentIndex).FileName);
-        batch.EncoderInput = batch.WorkPath;
         log.WriteLog(QStringLiteral("Setting up command string for NTT encoder"));
         buildNttCommand();
     }
@@ -171,8 +169,9 @@ void BatchDriver::buildNttCommand()
 {
     BatchState& batch = context_.batch;
     const QString encoder = context_.paths().programFolder() + QStringLiteral("/VQenc.exe");
+    batch.EncoderInput = aliases_->input(batch.WorkPath);
     const JobFormats::NttCommand command = JobFormats::nttCommand(encoder, batch.entries.entry(batch.CurrentIndex),
-        aliases_->input(batch.WorkPath), aliases_->output(outputPath()), jobSettings(context_));
+        batch.EncoderInput, aliases_->output(outputPath()), jobSettings(context_));
     batch.NttCommand = command.line;
     batch.NttProgram = encoder;
     batch.NttArguments = command.arguments;
@@ -277,7 +276,7 @@ void BatchDriver::killEncoder()
 }
 
 // The NTT encoder leaves its readme beside the file it read, which is not
-// the source's folder when that file is a temporary one.
+// the source's folder when that file is a temporary one or an alias.
 void BatchDriver::removeReadmes(const QString& rowText)
 {
     context_.log().WriteLog(QStringLiteral("Deleting NTT readme"));

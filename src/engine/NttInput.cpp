@@ -95,9 +95,6 @@ QString NttInput::release(const QString& inputPath)
 {
     if (!convertedPath_.isEmpty() && inputPath == convertedPath_) {
         PathHelpers::DeleteFileRetry(convertedPath_);
-        // The encoder leaves its notes beside its input.
-        if (PathHelpers::FolderOf(convertedPath_) != PathHelpers::FolderOf(convertedFrom_))
-            PathHelpers::DeleteFileRetry(PathHelpers::FolderOf(convertedPath_) + QStringLiteral("/readmetv.txt"));
         convertedPath_.clear();
         return convertedFrom_;
     }

@@ -1,29 +1,10 @@
 #include "engine/TemporaryFiles.h"
 
+#include "platform/FileStamp.h"
 #include "platform/PathHelpers.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-
-namespace {
-// The file itself, not what a name happens to point at: a file the user
-// makes later under a recorded name is another file, even where it gets a
-// freed inode number again (its birth time then tells).
-QByteArray identityOf(const QString& path)
-{
-    struct statx status {};
-    if (::statx(AT_FDCWD, QFile::encodeName(path).constData(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &status) != 0)
-        return QByteArray();
-    QByteArray identity = QByteArray::number(status.stx_dev_major) + ':' + QByteArray::number(status.stx_dev_minor) + ':'
-        + QByteArray::number(quint64(status.stx_ino));
-    if (status.stx_mask & STATX_BTIME)
-        identity += ':' + QByteArray::number(qint64(status.stx_btime.tv_sec)) + '.' + QByteArray::number(status.stx_btime.tv_nsec);
-    return identity;
-}
-}
 
 TemporaryFiles::TemporaryFiles(QString recordFolder)
     : recordPath_(std::move(recordFolder) + QStringLiteral("/Tolvane.tempfiles"))
@@ -32,7 +13,7 @@ TemporaryFiles::TemporaryFiles(QString recordFolder)
 
 void TemporaryFiles::add(const QString& path)
 {
-    append({path, identityOf(path)});
+    append({path, FileStamp::identity(path)});
 }
 
 // Percent-encoded, one a line, so that no file name can break the record.
@@ -71,7 +52,7 @@ QStringList TemporaryFiles::removeLeftovers()
 {
     QStringList removed;
     for (const Entry& entry : recorded()) {
-        const bool same = entry.identity.isEmpty() ? QFileInfo(entry.path).isFile() : identityOf(entry.path) == entry.identity;
+        const bool same = entry.identity.isEmpty() ? QFileInfo(entry.path).isFile() : FileStamp::identity(entry.path) == entry.identity;
         if (same && PathHelpers::DeleteFileRetry(entry.path))
             removed << entry.path;
     }

@@ -4,7 +4,6 @@
 #include "engine/JobFormats.h"
 #include "engine/NttInput.h"
 #include "engine/TemporaryFiles.h"
-#include "platform/PathHelpers.h"
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
@@ -96,17 +95,11 @@ bool Windows1252Aliases::replaceWith(const QString& from, const QString& to)
 
 void Windows1252Aliases::finish(bool keepOutput)
 {
-    QString inputFolder;
     for (const Alias& alias : std::as_const(aliases_)) {
-        if (!alias.isOutput)
-            inputFolder = PathHelpers::FolderOf(alias.alias);
         // The encoder would have replaced a VQF standing at the real name.
         if (alias.isOutput && keepOutput && QFileInfo::exists(alias.alias))
             replaceWith(alias.alias, alias.real);
         QFile::remove(alias.alias);
     }
-    // The NTT encoder leaves its notes beside its input.
-    if (!inputFolder.isEmpty())
-        PathHelpers::DeleteFileRetry(inputFolder + QStringLiteral("/readmetv.txt"));
     aliases_.clear();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -10,6 +11,11 @@ class FileStamp {
 public:
     // The stamp of the file at path; an absent file has a stamp of its own.
     static FileStamp of(const QString& path);
+    // Which file stands at a name, not following a link, as text: device,
+    // inode and, where the file system keeps it, birth time, so that a file
+    // made later under the same name (even on a freed inode) is another one.
+    // Empty when nothing stands there.
+    static QByteArray identity(const QString& path);
 
     bool exists() const { return exists_; }
     bool operator==(const FileStamp& other) const = default;
