@@ -1,5 +1,5 @@
 #include "EngineFixture.h"
-#include "EnvironmentVariable.h"
+#include "ScopedEnvironment.h"
 #include "XServer.h"
 
 #include "engine/BatchDriver.h"
@@ -59,19 +59,6 @@ private:
     xcb_connection_t* connection_;
 };
 
-// DISPLAY for this test process and the encoders it starts, put back afterwards.
-class DisplayVariable {
-public:
-    explicit DisplayVariable(const QByteArray& value) : saved_(qgetenv("DISPLAY")), wasSet_(qEnvironmentVariableIsSet("DISPLAY"))
-    {
-        value.isEmpty() ? qunsetenv("DISPLAY") : qputenv("DISPLAY", value);
-    }
-    ~DisplayVariable() { wasSet_ ? qputenv("DISPLAY", saved_) : qunsetenv("DISPLAY"); }
-
-private:
-    QByteArray saved_;
-    bool wasSet_;
-};
 }
 
 class EncoderWindowTest : public QObject {
@@ -149,7 +136,8 @@ private slots:
         const XServer server;
         if (server.display().isEmpty())
             QSKIP("no Xvfb to put the windows on");
-        const EnvironmentVariable display("DISPLAY", server.display());
+        ScopedEnvironment display;
+        display.set("DISPLAY", server.display());
         QProcess owner;
         owner.start("sleep", {"30"});
         QVERIFY(owner.waitForStarted());
@@ -165,7 +153,8 @@ private slots:
 
     void noDisplayNoTitle()
     {
-        const EnvironmentVariable none("DISPLAY", {});
+        ScopedEnvironment none;
+        none.unset("DISPLAY");
         QProcess sleeper;
         sleeper.start("sleep", {"5"});
         QVERIFY(sleeper.waitForStarted());
@@ -181,7 +170,8 @@ private slots:
         const XServer server;
         if (server.display().isEmpty())
             QSKIP("no Xvfb to show the encoder's window on");
-        const EnvironmentVariable display("DISPLAY", server.display());
+        ScopedEnvironment display;
+        display.set("DISPLAY", server.display());
         EngineFixture fixture(EngineFixture::Encoder::SoundVq);
         qputenv("TOLVANE_TEST_ENCODER_STEP_MS", "300");
         QDir().mkpath(fixture.env().path("tmp"));

@@ -3,7 +3,7 @@
 // creates: the first encode sets the prefix up, later ones reuse it.
 
 #include "EngineFixture.h"
-#include "EnvironmentVariable.h"
+#include "ScopedEnvironment.h"
 #include "TestFiles.h"
 #include "XServer.h"
 
@@ -120,25 +120,23 @@ private slots:
         if (server_->display().isEmpty())
             QSKIP("no Xvfb to show the Windows encoder's window on");
         QVERIFY(home_.isValid());
-        display_.emplace("DISPLAY", server_->display());
-        homeVariable_.emplace("HOME", home_.path().toUtf8());
         QVERIFY(QDir(home_.path()).mkpath("tmp"));
-        tmpdir_.emplace("TMPDIR", home_.filePath("tmp").toUtf8());
-        prefix_.emplace("WINEPREFIX", home_.filePath("wine prefix").toUtf8());
+        environment_.emplace();
+        environment_->set("DISPLAY", server_->display());
+        environment_->set("HOME", home_.path().toUtf8());
+        environment_->set("TMPDIR", home_.filePath("tmp").toUtf8());
+        environment_->set("WINEPREFIX", home_.filePath("wine prefix").toUtf8());
     }
 
     void cleanupTestCase()
     {
         // Wine's server writes the prefix's registry as it ends; it must be
         // gone before the prefix is removed.
-        if (prefix_) {
+        if (environment_) {
             runWineServer({"-k"});
             runWineServer({"-w"});
         }
-        prefix_.reset();
-        tmpdir_.reset();
-        homeVariable_.reset();
-        display_.reset();
+        environment_.reset();
         server_.reset();
     }
 
@@ -340,10 +338,7 @@ private slots:
 private:
     std::unique_ptr<XServer> server_;
     QTemporaryDir home_;
-    std::optional<EnvironmentVariable> display_;
-    std::optional<EnvironmentVariable> homeVariable_;
-    std::optional<EnvironmentVariable> tmpdir_;
-    std::optional<EnvironmentVariable> prefix_;
+    std::optional<ScopedEnvironment> environment_;
 };
 
 QTEST_MAIN(WineEncodersTest)

@@ -1,3 +1,5 @@
+#include "ScopedEnvironment.h"
+
 #include "platform/EncoderProcess.h"
 #include "platform/ProcessGroup.h"
 
@@ -7,29 +9,8 @@
 #include <QTest>
 
 #include <csignal>
-#include <optional>
 
 namespace {
-// Environment variables of this process and its children, put back afterwards;
-// an empty value unsets one.
-class EnvironmentVariables {
-public:
-    explicit EnvironmentVariables(const QList<QPair<const char*, QByteArray>>& values)
-    {
-        for (const auto& [name, value] : values) {
-            saved_.append({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
-            value.isEmpty() ? qunsetenv(name) : qputenv(name, value);
-        }
-    }
-    ~EnvironmentVariables()
-    {
-        for (const auto& [name, value] : saved_)
-            value ? qputenv(name, *value) : qunsetenv(name);
-    }
-
-private:
-    QList<QPair<const char*, std::optional<QByteArray>>> saved_;
-};
 
 QString commandOf(qint64 pid)
 {
@@ -79,8 +60,11 @@ private slots:
         QVERIFY(QDir().mkpath(dir.filePath("a b")) && encoder.open(QIODevice::WriteOnly));
         encoder.write("MZ");
         encoder.close();
-        const EnvironmentVariables variables({{"PATH", dir.path().toUtf8() + ":" + qgetenv("PATH")},
-            {"RECORD", record.toUtf8()}, {"WINEDLLOVERRIDES", userOverrides}, {"WINEDEBUG", userDebug}});
+        ScopedEnvironment variables;
+        variables.set("PATH", dir.path().toUtf8() + ":" + qgetenv("PATH"));
+        variables.set("RECORD", record.toUtf8());
+        for (const auto& [name, value] : {std::pair{"WINEDLLOVERRIDES", userOverrides}, {"WINEDEBUG", userDebug}})
+            value.isEmpty() ? variables.unset(name) : variables.set(name, value);
 
         EncoderProcess process;
         QVERIFY(process.start(encoder.fileName(), {"-T", "/not a path", "/x/é.raw"}, {2}, false));
