@@ -4,7 +4,7 @@
 // a plain copy of the file for scale. Files are written to a temporary
 // folder (or the one given) and are in the page cache when measured.
 
-#include "engine/WavHeaderStrip.h"
+#include "platform/FileClone.h"
 #include "platform/PcmConverter.h"
 #include "platform/WavFormat.h"
 
@@ -115,11 +115,11 @@ int main(int argc, char* argv[])
     std::printf("ntt_input_bench: %d-second stereo sources, median of %d runs\n", kSeconds, kRuns);
     std::printf("48000 Hz 16-bit source: %.1f MB\n", QFileInfo(wav48).size() / 1e6);
 
-    WavHeaderStrip strip(folder);
-    const QString raw44 = WavHeaderStrip::rawPathFor(wav44);
-    print("in-place strip + restore, 44100 Hz 16-bit", measure([&] {
-        return !strip.StripWavHeader(wav44).isEmpty() && !strip.RestoreWavHeader(raw44).isEmpty();
-    }));
+    const QString clone = folder + "/bench clone.raw";
+    print("copy for the NTT encoder, 44100 Hz 16-bit", measure([&] {
+        QFile::remove(clone);
+        return FileClone::copyPrefix(wav44, clone, QFileInfo(wav44).size(), nullptr);
+    }), clone);
     const QString copy = folder + "/bench copy.wav";
     print("plain copy of the 48000 Hz file", measure([&] { QFile::remove(copy); return QFile::copy(wav48, copy); }), copy);
     const QString raw = folder + "/bench converted.raw";

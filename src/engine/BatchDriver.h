@@ -1,7 +1,12 @@
 #pragma once
 
-#include "platform/FileStamp.h"
+#include "engine/EncoderInput.h"
+#include "engine/EncoderOutput.h"
+#include "engine/JobFolder.h"
 
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QTimer>
 
 #include <memory>
@@ -10,13 +15,13 @@ class AppContext;
 class DecodeStage;
 class EncoderLauncher;
 class EngineHost;
-class NttInput;
 class TemporaryFiles;
-class WavHeaderStrip;
-class Windows1252Aliases;
 
-// Runs a conversion: one entry at a time through decoding, job building,
-// the encoder and clean-up, waiting on the two timers.
+// Runs a conversion: one entry at a time through decoding, the encoder's
+// input, the encoder, the check of its VQF and clean-up, waiting on the two
+// timers. The user's files are only ever read: the encoder reads a file of
+// the program's own or the source as it is, and writes under a temporary
+// name that replaces the VQF only once it is checked.
 class BatchDriver {
 public:
     BatchDriver(AppContext& context, EngineHost& host);
@@ -30,10 +35,11 @@ public:
     void tmrEncodingTick();
 
     // Ends a run at once when the program closes: stops the encoder or
-    // decoder, restores the header and removes temporary files.
+    // decoder and removes temporary files; the sources stay as they were.
     void abortForShutdown();
-    // Puts back a WAV header that an unclean end left stripped and removes
-    // the temporary files that run left.
+    // After an unclean end: ends the encoder that run left running, puts
+    // back a WAV header an earlier version left stripped, and removes the
+    // temporary files.
     void recoverFromUncleanEnd();
 
     QTimer& tmrEncoding() { return tmrEncoding_; }
@@ -42,32 +48,49 @@ public:
     DecodeStage& decodeStage() { return *decodeStage_; }
 
 private:
+    // What one entry works with, from its start to its verdict.
+    struct Work {
+        QString source;
+        QString vqf;
+        JobFolder job;
+        EncoderInput input;
+        EncoderOutput output;
+        double sourceSeconds = 0;
+        // Why the entry failed before its encoder could start.
+        QString failure;
+        QByteArray encoder;
+    };
+
     QString outputPath() const;
+    void reserveOutputs();
     bool prepareEntry(qint16 resumeIndex);
+    bool startEntry(const QString& file);
     void buildJob();
-    void writeScript();
+    bool prepareInput();
+    bool writeScript();
     void buildNttCommand();
+    void launch();
+    void failBeforeLaunch(const QString& reason);
     void finishEntry();
     void killEncoder();
+    void removeReadme();
     void cleanUpAfterEncoder();
-    void removeReadmes(const QString& rowText);
-    void removeScript();
-    bool encoderWroteOutput() const;
+    QString verdictProblem();
     void judge(const QString& rowText);
+    void endWork();
     void reportLostTagCharacters();
+    void failEntry(const QString& message, const QString& logLine);
 
     AppContext& context_;
     EngineHost& host_;
     QTimer tmrEncoding_;
     QTimer tmrDecoding_;
-    std::unique_ptr<WavHeaderStrip> headerStrip_;
     std::unique_ptr<TemporaryFiles> temporaries_;
-    // The output path as it was before the current entry's encoder started.
-    FileStamp outputBefore_;
     std::unique_ptr<DecodeStage> decodeStage_;
     std::unique_ptr<EncoderLauncher> launcher_;
-    // What the encoders are handed: NTT input in the declared format, and
-    // names a Windows-1252 program can open.
-    std::unique_ptr<NttInput> nttInput_;
-    std::unique_ptr<Windows1252Aliases> aliases_;
+    Work work_;
+    // The VQF each entry writes, and the entries that would write one an
+    // earlier entry of the run already writes.
+    QHash<QString, int> firstWriter_;
+    QSet<int> secondWriters_;
 };

@@ -2,17 +2,15 @@
 
 #include "core/AppContext.h"
 #include "core/Product.h"
+#include "engine/EncoderInput.h"
 #include "engine/EngineHost.h"
-#include "engine/NttInput.h"
+#include "engine/FileMessages.h"
 #include "engine/StatusWindow.h"
-#include "engine/TemporaryFiles.h"
-#include "engine/WavHeaderStrip.h"
 #include "platform/DialogSeam.h"
 #include "platform/Mp3Decoder.h"
 #include "platform/PathHelpers.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
@@ -21,8 +19,8 @@ namespace {
 constexpr int kDecodingTickMs = 2000;
 }
 
-DecodeStage::DecodeStage(AppContext& context, EngineHost& host, QTimer& tmrDecoding, TemporaryFiles& temporaries)
-    : context_(context), host_(host), tmrDecoding_(tmrDecoding), temporaries_(temporaries), decoder_(std::make_unique<Mp3Decoder>())
+DecodeStage::DecodeStage(AppContext& context, EngineHost& host, QTimer& tmrDecoding)
+    : context_(context), host_(host), tmrDecoding_(tmrDecoding), decoder_(std::make_unique<Mp3Decoder>())
 {
     QObject::connect(decoder_.get(), &Mp3Decoder::progress, decoder_.get(), [this](qint32 frame) { onProgress(frame); });
     QObject::connect(decoder_.get(), &Mp3Decoder::done, decoder_.get(), [this] {
@@ -34,57 +32,42 @@ DecodeStage::DecodeStage(AppContext& context, EngineHost& host, QTimer& tmrDecod
 
 DecodeStage::~DecodeStage() = default;
 
-QString DecodeStage::temporaryWavPath(const QString& mp3Path, const QString& tempFolder)
-{
-    const QString wavName = PathHelpers::StripExtension(mp3Path) + QStringLiteral(".wav");
-    QString path = wavName;
-    if (!tempFolder.isEmpty()) {
-        const QString separator = tempFolder.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/");
-        path = tempFolder + separator + PathHelpers::FileNameOf(wavName);
-    }
-    // The header strip for the NTT encoder needs the ".raw" name free as well.
-    const auto taken = [](const QString& candidate) {
-        return QFileInfo::exists(candidate) || QFileInfo::exists(WavHeaderStrip::rawPathFor(candidate));
-    };
-    const QString stem = PathHelpers::StripExtension(path);
-    for (int n = 1; taken(path); ++n)
-        path = stem + QStringLiteral(" (tolvane ") + QString::number(n) + QStringLiteral(").wav");
-    return path;
-}
-
-QString DecodeStage::DecodeToWav(const QString& mp3Path)
+bool DecodeStage::DecodeToWav(const QString& mp3Path, const QString& wavPath)
 {
     context_.log().WriteLog(QStringLiteral("Converting to WAV: '") + mp3Path + QStringLiteral("'"));
-    const QString wavPath = temporaryWavPath(mp3Path, context_.tempFolder);
+    wavPath_ = wavPath;
     // Straight to what the NTT encoder reads; the SoundVQ script declares
     // the same channels.
-    decoder_->forceFormat(NttInput::kSampleRate, context_.batch.ChannelCount);
-    if (decoder_->open(mp3Path, wavPath) != 0) {
-        refuse();
-    } else {
-        temporaries_.add(wavPath);
-        showStatus(mp3Path);
-        if (!decoder_->start()) {
-            context_.log().WriteLog(QStringLiteral("Decoder returned 0 status after decode..... whhhhyyyy?"));
-            DialogSeam::message(host_.dialogOwner(), QStringLiteral("Error decoding"),
-                QStringLiteral("Error decoding MP3...  maybe disk full?"), DialogSeam::Icon::Information);
-            decoder_->close();
-            QFile::remove(wavPath);
-            refuse();
-        }
+    decoder_->forceFormat(EncoderInput::kSampleRate, context_.batch.ChannelCount);
+    const int opened = decoder_->open(mp3Path, wavPath);
+    if (opened != 0) {
+        refuse(mp3Path, opened == 4 ? decoder_->failure() : QString());
+        return false;
+    }
+    showStatus(mp3Path);
+    if (!decoder_->start()) {
+        context_.log().WriteLog(QStringLiteral("Decoder returned 0 status after decode..... whhhhyyyy?"));
+        host_.message(QStringLiteral("Error decoding"), QStringLiteral("Error decoding MP3...  maybe disk full?"),
+            DialogSeam::Icon::Information);
+        decoder_->close();
+        QFile::remove(wavPath);
+        refuse(mp3Path, QString());
+        return false;
     }
     context_.batch.WorkPath = wavPath;
     context_.batch.DecodingInProgress = true;
     tmrDecoding_.start(kDecodingTickMs);
-    return wavPath;
+    return true;
 }
 
-void DecodeStage::refuse()
+// One line about the MP3, with the cause where the system gave one.
+void DecodeStage::refuse(const QString& mp3Path, const QString& cause)
 {
-    context_.log().WriteLog(QStringLiteral("Decoder refused to start"));
-    context_.messages().AddMessage(QStringLiteral("Could not decode MP3 to WAV file..  Temp folder full?  (it is ")
-            + QStringLiteral("settable in the options)"),
-        true);
+    context_.log().WriteLog(QStringLiteral("Decoder refused to start") + (cause.isEmpty() ? QString() : QStringLiteral(": ") + cause));
+    const QString text = cause.isEmpty() ? QStringLiteral("Could not decode MP3 to WAV file..  Temp folder full?  (it is ")
+            + QStringLiteral("settable in the options)")
+                                         : QStringLiteral("Could not decode MP3 to WAV file: ") + cause;
+    context_.messages().AddMessage(FileMessages::about(mp3Path, text), true);
     host_.setRowStatus(context_.batch.CurrentIndex, QueueRow::Status::Red);
 }
 
@@ -108,8 +91,6 @@ void DecodeStage::onProgress(qint32 frame)
     // Progress queued before the end of a decode is of no interest after it.
     if (!context_.batch.DecodingInProgress)
         return;
-    if (context_.cancelRequested)
-        abort();
     StatusWindow& status = host_.statusWindow();
     if (frame <= status.pgbProgress->maximum())
         status.pgbProgress->setValue(frame);
@@ -123,25 +104,25 @@ void DecodeStage::abort()
     decoder_->close();
     // The decode is over: the progress already queued must not abort again.
     context_.batch.DecodingInProgress = false;
-    const QString temporary = context_.batch.entries.entry(context_.batch.CurrentIndex).FileName;
     QString reason;
-    if (!QFile::exists(temporary) || PathHelpers::DeleteFileRetry(temporary, &reason))
+    if (wavPath_.isEmpty() || !QFile::exists(wavPath_) || PathHelpers::DeleteFileRetry(wavPath_, &reason))
         return;
-    DialogSeam::message(host_.dialogOwner(), Product::kName,
+    host_.message(Product::kName,
         QStringLiteral("Error:  couldn't delete temp wave file after cancel.  Please delete this ")
             + QStringLiteral("file manually.  Reason: ") + reason,
         DialogSeam::Icon::None);
 }
 
-bool DecodeStage::discardFailedDecode()
+bool DecodeStage::discardFailedDecode(const QString& mp3Path)
 {
     const QString reason = decoder_->failure();
     if (reason.isEmpty())
         return false;
     context_.log().WriteLog(QStringLiteral("Decoder stopped before the end of the MP3: ") + reason);
-    DialogSeam::message(host_.dialogOwner(), QStringLiteral("Error decoding"),
-        QStringLiteral("Error decoding MP3...  maybe disk full?"), DialogSeam::Icon::Information);
-    PathHelpers::DeleteFileRetry(context_.batch.WorkPath);
+    host_.message(QStringLiteral("Error decoding"), QStringLiteral("Error decoding MP3...  maybe disk full?"),
+        DialogSeam::Icon::Information);
+    context_.messages().AddMessage(FileMessages::about(mp3Path, QStringLiteral("Could not decode MP3 to WAV file: ") + reason), true);
+    PathHelpers::DeleteFileRetry(wavPath_);
     return true;
 }
 

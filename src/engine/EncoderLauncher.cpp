@@ -7,7 +7,6 @@
 #include "engine/StatusWindow.h"
 #include "platform/DialogSeam.h"
 #include "platform/EncoderProcess.h"
-#include "platform/Paths.h"
 #include "platform/WindowTitles.h"
 
 #include <QLabel>
@@ -25,12 +24,6 @@ EncoderLauncher::EncoderLauncher(AppContext& context, EngineHost& host, QTimer& 
 
 EncoderLauncher::~EncoderLauncher() = default;
 
-QString EncoderLauncher::scriptPath(const QString& tempFolder)
-{
-    const QString folder = tempFolder.isEmpty() ? Paths::systemTempFolder() : tempFolder;
-    return folder + QStringLiteral("/VQEnc.scr");
-}
-
 void EncoderLauncher::prepareStatusWindow()
 {
     StatusWindow& status = host_.statusWindow();
@@ -41,6 +34,12 @@ void EncoderLauncher::prepareStatusWindow()
     status.pgbProgress->setRange(0, 100);
     status.pgbProgress->setValue(0);
     status.show();
+}
+
+void EncoderLauncher::forget()
+{
+    process_.reset();
+    started_ = false;
 }
 
 void EncoderLauncher::LaunchEncoder()
@@ -83,7 +82,7 @@ bool EncoderLauncher::startNtt(bool idle)
 void EncoderLauncher::reportNotFound()
 {
     context_.log().WriteLog(QStringLiteral("Encoder program not found!  Bailing out"));
-    DialogSeam::message(host_.dialogOwner(), QStringLiteral("Death is imminent"),
+    host_.message(QStringLiteral("Death is imminent"),
         QStringLiteral("Encoder program not found!  You can try switching the encoder you're using ")
             + QStringLiteral("via the options menu (File->Options)"),
         DialogSeam::Icon::Critical);
@@ -95,9 +94,14 @@ bool EncoderLauncher::isRunning() const
     return process_ && process_->isRunning();
 }
 
-bool EncoderLauncher::encoderFailed() const
+bool EncoderLauncher::endedBySignal() const
 {
-    return started_ && process_ && process_->endedWithError();
+    return started_ && process_ && process_->endedBySignal();
+}
+
+int EncoderLauncher::exitCode() const
+{
+    return started_ && process_ ? process_->exitCode() : 0;
 }
 
 void EncoderLauncher::showProgress()

@@ -18,22 +18,22 @@ public:
     ~EncoderLauncher();
 
     void LaunchEncoder();
+    // A new entry begins: nothing of the last one's process counts any more.
+    void forget();
     // Called when a started encoder ends, from the process's own signal:
     // whoever reacts must not finish the entry inside it.
     void setOnEnded(std::function<void()> onEnded) { onEnded_ = std::move(onEnded); }
     bool isRunning() const;
-    // The encoder crashed or said it failed; whatever it wrote is no VQF.
-    bool encoderFailed() const;
+    // Killed or crashed: whatever it wrote is no VQF. Its exit code, on the
+    // other hand, proves nothing either way.
+    bool endedBySignal() const;
+    int exitCode() const;
     // Shows the SoundVQ encoder's progress from its window title.
     void showProgress();
     void terminate();
     qint64 EncoderTaskId() const { return taskId_; }
     // Whether the last launch started a process.
     bool startedThisEntry() const { return started_; }
-
-    // Where the SoundVQ script goes: the temporary folder, or the system's
-    // when temporary files go beside the sources.
-    static QString scriptPath(const QString& tempFolder);
 
 private:
     bool startSoundVq(bool idle);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/DialogSeam.h"
 #include "queue/QueueRow.h"
 
 #include <QString>
@@ -16,6 +17,8 @@ public:
 
     // The owner of the engine's message boxes and dialogs.
     virtual QWidget* dialogOwner() = 0;
+    // A message box the user must acknowledge.
+    virtual void message(const QString& caption, const QString& text, DialogSeam::Icon icon) = 0;
     // "lvwFiles", the list a run is built from; it must not change during
     // a run.
     virtual QueueList& fileList() = 0;

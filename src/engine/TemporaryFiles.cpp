@@ -2,9 +2,19 @@
 
 #include "platform/FileStamp.h"
 #include "platform/PathHelpers.h"
+#include "platform/ProcessGroup.h"
+#include "platform/ProcessIdentity.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+namespace {
+// Paths are written percent-encoded and absolute ("%2F..."), so these
+// words can never be taken for one.
+const QByteArray kFolder = "folder";
+const QByteArray kProcess = "process";
+}
 
 TemporaryFiles::TemporaryFiles(QString recordFolder)
     : recordPath_(std::move(recordFolder) + QStringLiteral("/Tolvane.tempfiles"))
@@ -13,15 +23,43 @@ TemporaryFiles::TemporaryFiles(QString recordFolder)
 
 void TemporaryFiles::add(const QString& path)
 {
-    append({path, FileStamp::identity(path)});
+    append({Kind::File, path, FileStamp::identity(path)});
 }
 
-// Percent-encoded, one a line, so that no file name can break the record.
+void TemporaryFiles::addFolder(const QString& path)
+{
+    append({Kind::Folder, path, FileStamp::identity(path)});
+}
+
+void TemporaryFiles::addProcess(const QByteArray& identity)
+{
+    if (!identity.isEmpty())
+        append({Kind::Process, QString(), identity});
+}
+
+void TemporaryFiles::removeProcess(const QByteArray& identity)
+{
+    const QList<Entry> entries = recorded();
+    QFile::remove(recordPath_);
+    for (const Entry& entry : entries) {
+        if (entry.kind != Kind::Process || entry.identity != identity)
+            append(entry);
+    }
+}
+
+// One a line, so that no file name can break the record.
 void TemporaryFiles::append(const Entry& entry)
 {
     QFile record(recordPath_);
-    if (record.open(QIODevice::WriteOnly | QIODevice::Append))
-        record.write(entry.path.toUtf8().toPercentEncoding() + '\t' + entry.identity + '\n');
+    if (!record.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    const QByteArray path = entry.path.toUtf8().toPercentEncoding();
+    if (entry.kind == Kind::File)
+        record.write(path + '\t' + entry.identity + '\n');
+    else if (entry.kind == Kind::Folder)
+        record.write(kFolder + '\t' + path + '\t' + entry.identity + '\n');
+    else
+        record.write(kProcess + '\t' + entry.identity + '\n');
 }
 
 QList<TemporaryFiles::Entry> TemporaryFiles::recorded() const
@@ -30,12 +68,24 @@ QList<TemporaryFiles::Entry> TemporaryFiles::recorded() const
     QList<Entry> entries;
     if (!record.open(QIODevice::ReadOnly))
         return entries;
+    const auto path = [](const QByteArray& text) { return QString::fromUtf8(QByteArray::fromPercentEncoding(text)); };
     for (const QByteArray& line : record.readAll().split('\n')) {
         const QList<QByteArray> fields = line.split('\t');
-        if (!fields.first().isEmpty())
-            entries.append({QString::fromUtf8(QByteArray::fromPercentEncoding(fields.first())), fields.value(1)});
+        if (fields.first() == kProcess)
+            entries.append({Kind::Process, QString(), fields.value(1)});
+        else if (fields.first() == kFolder)
+            entries.append({Kind::Folder, path(fields.value(1)), fields.value(2)});
+        else if (!fields.first().isEmpty())
+            entries.append({Kind::File, path(fields.first()), fields.value(1)});
     }
     return entries;
+}
+
+bool TemporaryFiles::present(const Entry& entry)
+{
+    if (entry.kind == Kind::Process)
+        return ProcessIdentity::alive(entry.identity);
+    return QFileInfo::exists(entry.path) || QFileInfo(entry.path).isSymLink();
 }
 
 void TemporaryFiles::forgetRemoved()
@@ -43,19 +93,40 @@ void TemporaryFiles::forgetRemoved()
     const QList<Entry> entries = recorded();
     QFile::remove(recordPath_);
     for (const Entry& entry : entries) {
-        if (QFileInfo::exists(entry.path) || QFileInfo(entry.path).isSymLink())
+        if (present(entry))
             append(entry);
     }
 }
 
-QStringList TemporaryFiles::removeLeftovers()
+// Only the very file or folder that was recorded: a later one of the user's
+// at the same name is another.
+bool TemporaryFiles::removeIfSame(const Entry& entry)
 {
-    QStringList removed;
-    for (const Entry& entry : recorded()) {
-        const bool same = entry.identity.isEmpty() ? QFileInfo(entry.path).isFile() : FileStamp::identity(entry.path) == entry.identity;
-        if (same && PathHelpers::DeleteFileRetry(entry.path))
-            removed << entry.path;
+    const bool same = entry.identity.isEmpty() ? QFileInfo(entry.path).isFile()
+                                               : FileStamp::identity(entry.path) == entry.identity;
+    if (!same)
+        return false;
+    if (entry.kind == Kind::Folder)
+        return QDir(entry.path).removeRecursively();
+    return PathHelpers::DeleteFileRetry(entry.path);
+}
+
+TemporaryFiles::Recovery TemporaryFiles::recover()
+{
+    Recovery recovery;
+    const QList<Entry> entries = recorded();
+    // An encoder that outlived its Tolvane would go on writing what is
+    // about to be removed.
+    for (const Entry& entry : entries) {
+        if (entry.kind == Kind::Process && ProcessIdentity::alive(entry.identity)) {
+            ProcessGroup(ProcessIdentity::pidOf(entry.identity)).kill();
+            ++recovery.encodersEnded;
+        }
+    }
+    for (const Entry& entry : entries) {
+        if (entry.kind != Kind::Process && removeIfSame(entry))
+            recovery.removed << entry.path;
     }
     forgetRemoved();
-    return removed;
+    return recovery;
 }

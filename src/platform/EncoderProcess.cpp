@@ -8,7 +8,10 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <csignal>
+
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -20,16 +23,14 @@ void lowerPriority()
         setpriority(PRIO_PROCESS, 0, 19);
 }
 
-// Its own group, so that a kill also reaches what the encoder started.
-void ownGroup()
+// Its own group, so that a kill also reaches what the encoder started; and
+// it dies with Tolvane, so that no encoder writes on after a crash.
+void ownGroup(pid_t parent)
 {
     setpgid(0, 0);
-}
-
-void ownGroupAtIdle()
-{
-    ownGroup();
-    lowerPriority();
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127);
 }
 
 // Wine reads file names and arguments in the locale's character set and gives
@@ -100,7 +101,12 @@ bool EncoderProcess::start(const QString& program, QStringList arguments, const 
     }
     process_.setProgram(executable);
     process_.setArguments(arguments);
-    process_.setChildProcessModifier(idle ? ownGroupAtIdle : ownGroup);
+    const pid_t parent = getpid();
+    process_.setChildProcessModifier([parent, idle] {
+        ownGroup(parent);
+        if (idle)
+            lowerPriority();
+    });
     process_.start();
     if (!process_.waitForStarted()) {
         error_ = process_.errorString();
@@ -117,8 +123,17 @@ bool EncoderProcess::isRunning() const
 
 bool EncoderProcess::endedWithError() const
 {
-    return process_.state() == QProcess::NotRunning
-        && (process_.exitStatus() == QProcess::CrashExit || process_.exitCode() != 0);
+    return endedBySignal() || (process_.state() == QProcess::NotRunning && process_.exitCode() != 0);
+}
+
+bool EncoderProcess::endedBySignal() const
+{
+    return process_.state() == QProcess::NotRunning && process_.exitStatus() == QProcess::CrashExit;
+}
+
+int EncoderProcess::exitCode() const
+{
+    return process_.exitCode();
 }
 
 // The whole group: a Windows program run through wine may have started

@@ -28,6 +28,9 @@ public:
     // Ended by a signal (a crash; under wine an unhandled exception ends the
     // program with an error code instead) or with an exit code other than 0.
     bool endedWithError() const;
+    // Killed, or ended by a signal it did not handle.
+    bool endedBySignal() const;
+    int exitCode() const;
     // Ends the encoder and what it started in its process group.
     void kill();
 

@@ -1,13 +1,33 @@
 #include "platform/InstanceLock.h"
 
-InstanceLock::InstanceLock(const QString& folder) : lock_(folder + QStringLiteral("/Tolvane.lock"))
+#include <QFile>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+InstanceLock::InstanceLock(QString folder) : folder_(std::move(folder)) {}
+
+InstanceLock::~InstanceLock()
 {
-    // Held for the whole run, however long: only a holder that no longer
-    // runs makes the lock stale, never its age.
-    lock_.setStaleLockTime(0);
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
 }
 
 bool InstanceLock::tryLock()
 {
-    return lock_.tryLock(0) || lock_.error() != QLockFile::LockFailedError;
+    if (descriptor_ >= 0)
+        return true;
+    const int fd = ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        return !held;
+    }
+    descriptor_ = fd;
+    return true;
 }

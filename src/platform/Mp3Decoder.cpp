@@ -78,7 +78,9 @@ int Mp3Decoder::open(const QString& source, const QString& target)
     writeBuffer_.resize(kWriteBufferBytes);
     if (!target_ || std::setvbuf(target_, writeBuffer_.data(), _IOFBF, writeBuffer_.size()) != 0
         || !writeHeader(0)) {
+        const int code = errno;
         close();
+        failure_ = std::strerror(code);
         return 4;
     }
     const off_t frames = mpg123_framelength(handle_);

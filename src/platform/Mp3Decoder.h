@@ -23,7 +23,8 @@ public:
 
     // 0 when the source was accepted for decoding into the target; the
     // target is created then. Anything else: refused, nothing created. Only
-    // a regular file is accepted as the source.
+    // a regular file is accepted as the source. 4: the target could not be
+    // made, for the reason failure() gives.
     int open(const QString& source, const QString& target);
     // Later opens decode to this rate and channel count, converted by
     // libmpg123 itself; 0 keeps the MP3's own.

@@ -66,8 +66,7 @@ bool readFormatChunk(const QByteArray& chunk, WavFormat& format, QString* error)
 
 bool WavFormat::isCanonical16Bit() const
 {
-    return samples == Samples::Integer && bitsPerSample == 16 && !extensible && dataOffset == kCanonicalHeaderBytes
-        && dataOffset + dataBytes == fileSize;
+    return samples == Samples::Integer && bitsPerSample == 16 && !extensible && dataOffset == kCanonicalHeaderBytes;
 }
 
 std::optional<WavFormat> WavFormat::read(const QString& path, QString* error)
@@ -100,8 +99,13 @@ std::optional<WavFormat> WavFormat::read(const QString& path, QString* error)
                 return std::nullopt;
             }
             format.dataOffset = body;
-            const qint64 available = qMin(length, format.fileSize - body);
-            format.dataBytes = available - available % format.bytesPerFrame();
+            // A recorder that never finished its file leaves 0 or 0xFFFFFFFF
+            // there; a cut file claims more than it holds. Its samples then
+            // run to the end of the file.
+            const qint64 available = format.fileSize - body;
+            format.sizeDeclared = length != 0 && length != 0xFFFFFFFF && length <= available;
+            const qint64 bytes = format.sizeDeclared ? length : available;
+            format.dataBytes = bytes - bytes % format.bytesPerFrame();
             return format;
         }
         if (id == "fmt ") {

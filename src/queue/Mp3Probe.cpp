@@ -102,8 +102,10 @@ Mp3Probe Mp3Probe::read(const QString& path)
     // stream closes the descriptor.
     TagLib::FileStream stream(fd, true);
     TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), true, TagLib::AudioProperties::Fast);
-    if (const TagLib::MPEG::Properties* properties = file.audioProperties())
+    if (const TagLib::MPEG::Properties* properties = file.audioProperties()) {
         probe.bitrateKbps = int(std::nearbyint(bitsPerSecond(file, *properties) / 1000.0));
+        probe.durationMs = properties->lengthInMilliseconds();
+    }
     if (const TagLib::Tag* tag = file.tag()) {
         probe.title = toQString(tag->title());
         probe.artist = toQString(tag->artist());

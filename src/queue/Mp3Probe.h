@@ -6,6 +6,8 @@
 // cannot be read yields whatever could be read: empty texts, bit rate 0.
 struct Mp3Probe {
     int bitrateKbps = 0;
+    // The audio's length as the file's headers give it; 0 when unknown.
+    int durationMs = 0;
     QString title;
     QString artist;
     QString copyright;

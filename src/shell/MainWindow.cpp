@@ -207,6 +207,8 @@ void MainWindow::load()
         checkForCrash();
     context_.log().WriteLog(QStringLiteral("Starting Tolvane"));
     batchDriver_->recoverFromUncleanEnd();
+    // What the recovery could not mend is said at once, not after a run.
+    context_.messages().ShowMessages(this);
 }
 
 void MainWindow::restorePlacement()
@@ -361,6 +363,11 @@ StatusWindow& MainWindow::statusWindow()
 void MainWindow::unloadStatusWindow()
 {
     statusWindow_.reset();
+}
+
+void MainWindow::message(const QString& caption, const QString& text, DialogSeam::Icon icon)
+{
+    DialogSeam::message(this, caption, text, icon);
 }
 
 void MainWindow::NavigateTo(const QString& page)

@@ -82,6 +82,7 @@ public:
     QString rowText(int index) const override;
     void setRowStatus(int index, QueueRow::Status status) override;
     QWidget* dialogOwner() override { return this; }
+    void message(const QString& caption, const QString& text, DialogSeam::Icon icon) override;
     QueueList& fileList() override { return *lvwFiles_; }
     void NavigateTo(const QString& page) override;
     void repaintNow() override { repaint(); }

@@ -165,11 +165,12 @@ bool EngineFixture::waitForEncoder(int timeoutMs)
 
 void EngineFixture::crashAndRestart(const std::function<void()>& meanwhile)
 {
-    // A crashed program's timers never fire again.
+    // A crashed program's timers never fire again. Its encoder lives on
+    // here (the test process lives), as it would if its death signal were
+    // lost: the next start must end it.
     window_->batchDriver().tmrEncoding().stop();
     window_->batchDriver().tmrDecoding().stop();
     window_->batchDriver().decodeStage().closeDecoder();
-    window_->batchDriver().launcher().terminate();
     // Deliberately leaked: a crashed program runs no destructors.
     window_->hide();
     (void)window_.release();

@@ -51,8 +51,8 @@ public:
     static void setEncoderMode(const QByteArray& mode) { qputenv("TOLVANE_TEST_ENCODER_MODE", mode); }
     // Waits until the encoder of the current entry runs.
     bool waitForEncoder(int timeoutMs = 10000);
-    // Ends the window as a crash would: the encoder is killed, nothing of
-    // the shutdown runs. A new start over the same folders follows.
+    // Ends the window as a crash would: nothing of the shutdown runs, and the
+    // encoder is left running. A new start over the same folders follows.
     void crashAndRestart(const std::function<void()>& meanwhile = {});
 
 private:

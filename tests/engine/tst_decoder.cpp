@@ -121,50 +121,6 @@ private slots:
             QSKIP("lame is needed to make the MP3 files");
     }
 
-    void temporaryWavPath_data()
-    {
-        QTest::addColumn<QString>("tempFolder");
-        QTest::addColumn<QString>("mp3");
-        QTest::addColumn<QStringList>("standing");
-        QTest::addColumn<QString>("expected");
-
-        QTest::newRow("temp folder") << "tmp" << "m/a.b.mp3" << QStringList() << "tmp/a.b.wav";
-        QTest::newRow("temp folder with trailing slash") << "tmp/" << "m/a.b.mp3" << QStringList() << "tmp/a.b.wav";
-        QTest::newRow("beside the MP3") << "" << "m/a.b.mp3" << QStringList() << "m/a.b.wav";
-        QTest::newRow("upper-case extension") << "" << "m/Song.MP3" << QStringList() << "m/Song.wav";
-        QTest::newRow("dotless name in a dotted folder") << "" << "v1.0/takemp3" << QStringList() << "v1.0/takemp3.wav";
-        QTest::newRow("dotless name in a dotted folder, temp folder")
-            << "tmp" << "v1.0/takemp3" << QStringList() << "tmp/takemp3.wav";
-        QTest::newRow("the user's WAV beside the MP3") << "" << "m/a.b.mp3" << QStringList{"m/a.b.wav"} << "m/a.b (tolvane 1).wav";
-        QTest::newRow("two names taken in the temp folder")
-            << "tmp" << "m/a.mp3" << QStringList{"tmp/a.wav", "tmp/a (tolvane 1).wav"} << "tmp/a (tolvane 2).wav";
-        QTest::newRow("a WAV beside the MP3 does not matter for the temp folder")
-            << "tmp" << "m/a.mp3" << QStringList{"m/a.wav"} << "tmp/a.wav";
-        QTest::newRow("a folder standing at the path") << "" << "m/a.mp3" << QStringList{"m/a.wav/"} << "m/a (tolvane 1).wav";
-        QTest::newRow("the header strip's name taken") << "tmp" << "m/a.mp3" << QStringList{"tmp/a.raw"} << "tmp/a (tolvane 1).wav";
-    }
-
-    void temporaryWavPath()
-    {
-        QFETCH(QString, tempFolder);
-        QFETCH(QString, mp3);
-        QFETCH(QStringList, standing);
-        QFETCH(QString, expected);
-        QTemporaryDir root;
-        QDir(root.path()).mkpath("m");
-        QDir(root.path()).mkpath("tmp");
-        for (const QString& name : standing) {
-            if (name.endsWith('/'))
-                QDir(root.path()).mkpath(name);
-            else
-                write(root.filePath(name), "user's");
-            QVERIFY(QFileInfo::exists(root.filePath(name)));
-        }
-        const QString folder = tempFolder.isEmpty() ? QString() : root.path() + "/" + tempFolder;
-
-        QCOMPARE(DecodeStage::temporaryWavPath(root.filePath(mp3), folder), root.filePath(expected));
-    }
-
     void decodesToCanonicalWav_data()
     {
         QTest::addColumn<QStringList>("lameOptions");
@@ -357,19 +313,16 @@ private slots:
     void usersFilesBesideTheMp3AreLeftAlone_data()
     {
         QTest::addColumn<QStringList>("standing");
-        QTest::addColumn<QString>("temporary");
-        QTest::newRow("song.wav") << QStringList{"song.wav"} << "song (tolvane 1)";
-        QTest::newRow("song.raw") << QStringList{"song.raw"} << "song (tolvane 1)";
-        QTest::newRow("both, and a raw of the first free name")
-            << QStringList{"song.wav", "song.raw", "song (tolvane 1).raw"} << "song (tolvane 2)";
+        QTest::newRow("song.wav") << QStringList{"song.wav"};
+        QTest::newRow("song.raw and the encoder's readme") << QStringList{"song.raw", "readmetv.txt"};
     }
 
     // The user's files next to song.mp3, with temporary files beside the
-    // sources: the run decodes to another name, converts, and never touches them.
+    // sources: the run decodes into a hidden folder of its own, converts,
+    // and never touches them.
     void usersFilesBesideTheMp3AreLeftAlone()
     {
         QFETCH(QStringList, standing);
-        QFETCH(QString, temporary);
         EngineFixture fixture(EngineFixture::Encoder::Ntt);
         const QString mp3 = fixture.makeMp3("music/song.mp3", {"-b", "160"});
         for (const QString& name : standing)
@@ -384,9 +337,8 @@ private slots:
             QCOMPARE(readAll(fixture.env().path("music/" + name)), "the user's own " + name.toUtf8());
         QStringList expected = standing + QStringList{"song.mp3", "song.vqf"};
         expected.sort();
-        QCOMPARE(QDir(fixture.env().path("music")).entryList(QDir::Files, QDir::Name), expected);
-        QVERIFY(fixture.logText().contains("Deleting temp WAV file ('" + fixture.env().path("music/" + temporary + ".wav") + "')"));
-        QVERIFY(readAll(fixture.encoderLog()).contains(temporary.toUtf8() + ".raw"));
+        QCOMPARE(QDir(fixture.env().path("music")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), expected);
+        QVERIFY(fixture.logText().contains("Deleting temp WAV file ('" + fixture.env().path("music/.tolvane-")));
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 };

@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "OldHeaderStrip.h"
 #include "TestFiles.h"
 
 #include "core/MessageWindow.h"
@@ -31,9 +32,10 @@ QueueRow::Status statusOf(MainWindow& window, int row)
     return window.lvwFiles()->rows().row(row).status;
 }
 
+// Hidden ones too: the run's temporary files and folders are hidden.
 QStringList leftoverFiles(const QString& folder, const QStringList& expected)
 {
-    QStringList extra = QDir(folder).entryList(QDir::Files);
+    QStringList extra = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString& name : expected)
         extra.removeAll(name);
     return extra;
@@ -103,7 +105,7 @@ private slots:
             "Current file: '" + wav + "'", soundVq ? "Writing output script file" : "Removing WAV header for NTT encoder",
             "Command string: ", soundVq ? "Launching SVQ encoder" : "Launching NTT encoder", "Deleting NTT readme",
             "No temp wave file?", "Conversion successful!", "Current file: '" + mp3 + "'", "Converting to WAV: '" + mp3 + "'",
-            "Done decoding WAV file", "Current file: '" + fixture.env().path("music/tune & more #1.wav") + "'",
+            "Done decoding WAV file", "Current file: '" + fixture.env().path("music/.tolvane-"), "/tune & more #1.wav'",
             "Deleting temp WAV file ('", "Delete succeeded", "Conversion successful!", "Done encoding batch"};
         qsizetype at = 0;
         for (const QString& line : expectedOrder) {
@@ -319,7 +321,12 @@ private slots:
                 || (fixture.window().batchDriver().tmrDecodingTick(), false); }, 10000));
         }
         QVERIFY(fixture.waitForEncoder());
-        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(fixture.env().path("a/one.vqf")); }, 5000));
+        // The encoder writes under a hidden name of its own beside the VQF.
+        QVERIFY(QTest::qWaitFor([&] {
+            const QFileInfoList written = QDir(fixture.env().path("a")).entryInfoList({".one.tolvane-*.vqf"}, QDir::Files | QDir::Hidden);
+            return !written.isEmpty() && written.first().size() > 0;
+        }, 5000));
+        QVERIFY(!QFile::exists(fixture.env().path("a/one.vqf")));
         fixture.context().cancelRequested = true;
         const QString messages = fixture.runToEnd();
 
@@ -351,7 +358,8 @@ private slots:
         QVERIFY(fixture.window().cmdEncode()->isEnabled());
     }
 
-    void refusedMp3GivesThreeMessagesInOrder()
+    // One line about the MP3, none about the WAV it never gave.
+    void refusedMp3GivesOneMessage()
     {
         EngineFixture fixture(EngineFixture::Encoder::Ntt);
         const QString fake = fixture.env().writeFile("a/fake.mp3", QByteArray(4096, 'x'));
@@ -359,12 +367,12 @@ private slots:
         fixture.window().lvwFiles()->rows().setValue(0, 2, "128");
         fixture.startRun();
         const QString messages = fixture.runToEnd();
-        const qsizetype refused = messages.indexOf("Could not decode MP3 to WAV file..  Temp folder full?  (it is settable in the options)");
-        const qsizetype missing = messages.indexOf("Could not locate temp WAV file!!  Not enough temp space, maybe?");
-        const qsizetype cannot = messages.indexOf("Cannot find file to encode...");
-        QVERIFY2(refused >= 0 && refused < missing && missing < cannot, qPrintable(messages));
+        QCOMPARE(messages.count('\n'), 1);
+        QVERIFY2(messages.contains("'" + fake + "': Could not decode MP3 to WAV file..  Temp folder full?  (it is settable in the options)"),
+            qPrintable(messages));
         QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Red);
         QVERIFY(fixture.logText().contains("Decoder refused to start"));
+        QCOMPARE(leftoverFiles(fixture.env().path("a"), {"fake.mp3"}), QStringList());
     }
 
     void pipeInPlaceOfAListedSourceEndsTheEntryAtOnce_data()
@@ -407,12 +415,16 @@ private slots:
         fixture.queue(mp3);
         fixture.startRun();
         QVERIFY(fixture.window().batchDriver().tmrDecoding().isActive());
-        const QFileDevice::Permissions before = QFile::permissions(temp);
-        QVERIFY(QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-        const bool lockedForUs = !QFileInfo(temp).isWritable();
+        const QStringList jobFolders = QDir(temp).entryList({"tolvane-*"}, QDir::Dirs);
+        QCOMPARE(jobFolders.size(), 1);
+        const QString job = temp + "/" + jobFolders.first();
+        const QFileDevice::Permissions before = QFile::permissions(job);
+        QVERIFY(QFile::setPermissions(job, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        const bool lockedForUs = !QFileInfo(job).isWritable();
         fixture.context().cancelRequested = true;
         fixture.runToEnd();
-        QFile::setPermissions(temp, before);
+        const QStringList left = QDir(job).entryList(QDir::Files);
+        QFile::setPermissions(job, before);
         if (!lockedForUs)
             QSKIP("the temporary folder stays writable for this user");
         QStringList messages;
@@ -425,7 +437,7 @@ private slots:
         QVERIFY2(!messages.isEmpty() && messages.size() <= 2, qPrintable(QString::number(messages.size())));
         QCOMPARE(messages.first(), QString("Error:  couldn't delete temp wave file after cancel.  Please delete this "
                                            "file manually.  Reason: Permission denied"));
-        QCOMPARE(QDir(temp).entryList(QDir::Files), QStringList{"long.wav"});
+        QCOMPARE(left, QStringList{"long.wav"});
     }
 
     void usersWavBesideTheMp3IsNeverTouched()
@@ -441,7 +453,10 @@ private slots:
         QCOMPARE(leftoverFiles(fixture.env().path("a"), {"song.mp3", "song.wav", "song.vqf"}), QStringList());
     }
 
-    void strippedWavIsRestoredAfterACrash()
+    // The NTT encoder reads a copy: a kill mid-encode leaves the WAV as it
+    // was, and the next start ends the encoder and removes every temporary
+    // file.
+    void killMidEncodeLeavesTheWavAndNothingElse()
     {
         EngineFixture fixture(EngineFixture::Encoder::Ntt);
         const QString wav = fixture.makeWav("a/song.wav");
@@ -450,14 +465,33 @@ private slots:
         EngineFixture::setEncoderMode("hang");
         fixture.startRun();
         QVERIFY(fixture.waitForEncoder());
-        QVERIFY(QFile::exists(fixture.env().path("a/song.raw")));
-        QVERIFY(!QFile::exists(wav));
+        QCOMPARE(readAll(wav), bytes);
+        const qint64 encoder = fixture.window().batchDriver().launcher().EncoderTaskId();
 
         DialogSeam::answerMessage(QMessageBox::Ok);
         DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
         fixture.crashAndRestart();
+        QVERIFY(QTest::qWaitFor([encoder] { return !QFileInfo::exists(QString("/proc/%1/cmdline").arg(encoder))
+            || readAll(QString("/proc/%1/cmdline").arg(encoder)).isEmpty(); }, 5000));
         QCOMPARE(readAll(wav), bytes);
-        QVERIFY(!QFile::exists(fixture.env().path("a/song.raw")));
+        QCOMPARE(leftoverFiles(fixture.env().path("a"), {"song.wav"}), QStringList());
+        QVERIFY(fixture.logText().contains("Ended the encoder that a run which ended uncleanly left running"));
+        QVERIFY(fixture.logText().contains("Removed the temporary files of a run that ended uncleanly: "));
+    }
+
+    // A user may upgrade after an earlier version crashed with a WAV's
+    // header stripped in place: the first start gives it back.
+    void wavLeftStrippedByAnEarlierVersionIsRestored()
+    {
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        const QString wav = fixture.makeWav("a/song.wav");
+        const QByteArray bytes = readAll(wav);
+        QVERIFY(!OldHeaderStrip::leave(fixture.context().log().folder(), wav).isEmpty());
+        DialogSeam::answerMessage(QMessageBox::Ok);
+        DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+        fixture.crashAndRestart();
+        QCOMPARE(readAll(wav), bytes);
+        QCOMPARE(leftoverFiles(fixture.env().path("a"), {"song.wav"}), QStringList());
         QVERIFY(fixture.logText().contains("Restored the WAV header of '" + wav + "' after an unclean end"));
     }
 

@@ -49,7 +49,18 @@ enum class Fault {
     KilledWhileDecoding,
     KilledWhileEncoding,
     KilledAndTheUserSavesAtTheTemporaryName,
+    WholeVqfButExitCode3,
+    ThirdOfTheStream,
+    NoVqfAtAll,
+    EmptyOutput,
 };
+
+// The encoder's lies: what it writes and how it ends never match.
+bool isVerdictFault(Fault fault)
+{
+    return fault == Fault::WholeVqfButExitCode3 || fault == Fault::ThirdOfTheStream || fault == Fault::NoVqfAtAll
+        || fault == Fault::EmptyOutput;
+}
 
 const QByteArray kOldVqf = "last week's VQF";
 
@@ -58,9 +69,10 @@ QByteArray checksum(const QString& path)
     return QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha256);
 }
 
+// Hidden ones too: the run's temporary files and folders are hidden.
 QStringList filesIn(const QString& folder)
 {
-    QStringList names = QDir(folder).entryList(QDir::Files);
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     names.sort();
     return names;
 }
@@ -134,7 +146,7 @@ private slots:
             << Fault::OldVqfAndCancelBeforeTheEncoderWrites << false << false << QueueRow::Status::Red
             << "Cancelling encoding of" << "Killing encoder process" << QStringList{"song.vqf", "song.wav"};
         QTest::newRow("decode cannot write") << Fault::DecodeCannotWrite << false << true << QueueRow::Status::Red
-                                             << "Could not locate temp WAV file!!  Not enough temp space, maybe?"
+                                             << "song.mp3': Could not decode MP3 to WAV file: File too large"
                                              << "Decoder stopped before the end of the MP3: " << QStringList{"song.mp3"};
         QTest::newRow("read-only source folder") << Fault::ReadOnlySourceFolder << false << false
                                                  << QueueRow::Status::Red << notCreated << failed
@@ -156,6 +168,21 @@ private slots:
         QTest::newRow("SoundVQ killed while encoding") << Fault::KilledWhileEncoding << true << true
                                                        << QueueRow::Status::Grey << "" << restart
                                                        << QStringList{"song.mp3"};
+        for (const bool soundVq : {false, true}) {
+            const char* encoder = soundVq ? "SoundVQ" : "NTT";
+            QTest::addRow("%s writes a whole VQF, exits with code 3", encoder)
+                << Fault::WholeVqfButExitCode3 << soundVq << false << QueueRow::Status::Green << converted
+                << "Encoder ended with exit code 3; its VQF passed the check" << QStringList{"song.vqf", "song.wav"};
+            QTest::addRow("%s writes a third of the stream", encoder)
+                << Fault::ThirdOfTheStream << soundVq << false << QueueRow::Status::Red
+                << "'song.vqf' holds 1.0 s of the 3.0 s of 'song.wav'" << failed << QStringList{"song.wav"};
+            QTest::addRow("%s writes no VQF at all", encoder) << Fault::NoVqfAtAll << soundVq << false
+                                                               << QueueRow::Status::Red << "'song.vqf' is not a VQF file"
+                                                               << failed << QStringList{"song.wav"};
+            QTest::addRow("%s writes an empty file", encoder) << Fault::EmptyOutput << soundVq << false
+                                                               << QueueRow::Status::Red << "'song.vqf' is not a VQF file"
+                                                               << failed << QStringList{"song.wav"};
+        }
     }
 
     void faultEndsAsItShould()
@@ -171,7 +198,7 @@ private slots:
         EngineFixture fixture(soundVq ? EngineFixture::Encoder::SoundVq : EngineFixture::Encoder::Ntt);
         const QString folder = fixture.env().path("music");
         const QString source = fromMp3 ? fixture.makeMp3("music/song.mp3", {"-b", "128"}, 20000)
-                                       : fixture.makeWav("music/song.wav");
+                                       : fixture.makeWav("music/song.wav", isVerdictFault(fault) ? 3000 : 500);
         const QByteArray sourceSum = checksum(source);
         fixture.queue(source);
         if (fault == Fault::OptionsChangedMidRun)
@@ -258,6 +285,18 @@ private:
             break;
         case Fault::EncoderCrashesHalfWay:
             EngineFixture::setEncoderMode("crash");
+            break;
+        case Fault::WholeVqfButExitCode3:
+            EngineFixture::setEncoderMode("exit3");
+            break;
+        case Fault::ThirdOfTheStream:
+            EngineFixture::setEncoderMode("truncated");
+            break;
+        case Fault::NoVqfAtAll:
+            EngineFixture::setEncoderMode("not-vqf");
+            break;
+        case Fault::EmptyOutput:
+            EngineFixture::setEncoderMode("empty");
             break;
         case Fault::EncoderMissing:
             QFile::remove(fixture.env().programFolder() + "/VQenc.exe");

@@ -174,15 +174,9 @@ private slots:
         QCOMPARE(JobFormats::modeText(quint8(channelRate)), mode);
     }
 
-    void scriptPath()
-    {
-        QCOMPARE(EncoderLauncher::scriptPath("/t/tmp"), QString("/t/tmp/VQEnc.scr"));
-        QCOMPARE(EncoderLauncher::scriptPath(""), QDir::tempPath() + "/VQEnc.scr");
-    }
-
-    // With temporary files beside the sources the script goes to the system's
-    // temporary folder; each entry's script replaces the one before, and
-    // none is left once the entry is over.
+    // Each entry's "VQEnc.scr" lies in a private folder of its own, names a
+    // hidden temporary output beside the VQF, and none is left once the
+    // entry is over.
     void secondEntryScriptReplacesTheFirst()
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -203,7 +197,16 @@ private slots:
         QVERIFY(!QFile::exists(fixture.env().path("systemp/VQEnc.scr")));
         const QByteArray script = readAll(fixture.encoderLog() + ".script");
         const BatchEntry expected{second, "", "", "-", "Encoded on " + QLocale().toString(QDate::currentDate(), "M/d/yyyy")};
-        QCOMPARE(script, JobFormats::script(expected, second, fixture.env().path("music/second.vqf"), settings(2, 48, true, false)));
+        QList<QByteArray> lines = script.split('\n');
+        const QByteArray output = lines.value(3);
+        QVERIFY2(output.startsWith("output = " + fixture.env().path("music/.second.tolvane-").toUtf8()) && output.endsWith(".vqf\r"),
+            output.constData());
+        lines[3] = "output = " + fixture.env().path("music/second.vqf").toUtf8() + '\r';
+        QCOMPARE(lines.join('\n'), JobFormats::script(expected, second, fixture.env().path("music/second.vqf"), settings(2, 48, true, false)));
+        const QList<QByteArray> invocations = readAll(fixture.encoderLog()).split('\n');
+        QVERIFY(invocations.value(1).split('\t').value(1).endsWith("/VQEnc.scr"));
+        QCOMPARE(QDir(fixture.env().path("music")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{"first.vqf", "first.wav", "second.vqf", "second.wav"}));
         // No NTT command was built since the start: nothing follows the colon.
         QVERIFY2(fixture.logText().contains("] Command string: \r\n"), qPrintable(fixture.logText()));
     }

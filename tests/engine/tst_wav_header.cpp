@@ -1,6 +1,7 @@
 #include "TestFiles.h"
 #include "TestWav.h"
-#include "engine/WavHeaderStrip.h"
+#include "OldHeaderStrip.h"
+#include "engine/LegacyHeaderRecord.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,208 +75,75 @@ QStringList filesIn(const QString& folder)
 }
 }
 
-class WavHeaderTest : public QObject {
+// An earlier version stripped a WAV's header in place; a user may upgrade
+// after it crashed. The first start gives the WAV back byte for byte, once.
+class LegacyHeaderTest : public QObject {
     Q_OBJECT
 private slots:
-    void stripAndRestore_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<QString>("rawName");
-
-        QTest::newRow("canonical") << "song.wav" << wavBytes(2, 44100, 4000) << "song.raw";
-        QTest::newRow("header with an extra chunk") << "song.wav" << wavBytes(2, 44100, 4000, true) << "song.raw";
-        QTest::newRow("upper-case extension") << "Song.WAV" << wavBytes(1, 22050, 100) << "Song.raw";
-        QTest::newRow("dots and blanks") << "a.b c.wav" << wavBytes(1, 8000, 10) << "a.b c.raw";
-        QTest::newRow("name without '.wav'") << "take2wav" << wavBytes(2, 48000, 400) << "take2wav.raw";
-        QTest::newRow("exactly a header") << "empty.wav" << wavBytes(2, 44100, 0) << "empty.raw";
-    }
-
-    void stripAndRestore()
-    {
-        QFETCH(QString, name);
-        QFETCH(QByteArray, bytes);
-        QFETCH(QString, rawName);
-        QTemporaryDir folder;
-        QTemporaryDir records;
-        const QString wav = write(folder.filePath(name), bytes);
-        QVERIFY(setModificationTime(wav, kOldTime));
-        WavHeaderStrip strip(records.path());
-
-        const QString raw = strip.StripWavHeader(wav);
-        QCOMPARE(raw, folder.filePath(rawName));
-        QCOMPARE(filesIn(folder.path()), QStringList{rawName});
-        const QByteArray stripped = readAll(raw);
-        QCOMPARE(stripped.size(), bytes.size());
-        QCOMPARE(stripped.left(44), QByteArray(44, '\0'));
-        QCOMPARE(stripped.mid(44), bytes.mid(44));
-        QCOMPARE(strip.StrippedWavPath(), wav);
-        QVERIFY(QFileInfo::exists(strip.recordPath()));
-
-        QCOMPARE(strip.RestoreWavHeader(raw), wav);
-        QCOMPARE(filesIn(folder.path()), QStringList{name});
-        QCOMPARE(readAll(wav), bytes);
-        QCOMPARE(modificationTime(wav), kOldTimeValue);
-        QVERIFY(!QFileInfo::exists(strip.recordPath()));
-    }
-
-    void refusedStripLeavesEverything_data()
-    {
-        QTest::addColumn<QByteArray>("wav");
-        QTest::addColumn<QByteArray>("raw");
-        QTest::addColumn<bool>("recordFolderExists");
-
-        QTest::newRow(".raw of the same name exists") << wavBytes(2, 44100, 100) << QByteArray("someone else's") << true;
-        QTest::newRow("shorter than a header") << wavBytes(2, 44100, 0).left(43) << QByteArray() << true;
-        QTest::newRow("empty file") << QByteArray() << QByteArray() << true;
-        QTest::newRow("no place for the header record") << wavBytes(2, 44100, 100) << QByteArray() << false;
-    }
-
-    void refusedStripLeavesEverything()
-    {
-        QFETCH(QByteArray, wav);
-        QFETCH(QByteArray, raw);
-        QFETCH(bool, recordFolderExists);
-        QTemporaryDir folder;
-        QTemporaryDir records;
-        const QString wavPath = write(folder.filePath("song.wav"), wav);
-        if (!raw.isEmpty())
-            write(folder.filePath("song.raw"), raw);
-        const QStringList before = filesIn(folder.path());
-        WavHeaderStrip strip(recordFolderExists ? records.path() : records.filePath("missing"));
-
-        QCOMPARE(strip.StripWavHeader(wavPath), QString());
-        QCOMPARE(filesIn(folder.path()), before);
-        QCOMPARE(readAll(wavPath), wav);
-        if (!raw.isEmpty())
-            QCOMPARE(readAll(folder.filePath("song.raw")), raw);
-        QCOMPARE(strip.StrippedWavPath(), QString());
-        QVERIFY(!QFileInfo::exists(strip.recordPath()));
-        QCOMPARE(strip.RestoreWavHeader(QString()), QString());
-        QCOMPARE(strip.recoverPending(), QString());
-    }
-
-    void missingFileIsRefused()
-    {
-        QTemporaryDir folder;
-        WavHeaderStrip strip(folder.path());
-        QCOMPARE(strip.StripWavHeader(folder.filePath("gone.wav")), QString());
-        QCOMPARE(filesIn(folder.path()), QStringList());
-    }
-
-    // A file that can be renamed but not written: the rename is taken back.
-    // The WAV is a link to a kernel file that refuses writes even to root.
-    void failureAfterTheRenameIsUndone()
-    {
-        if (readAll("/proc/version").size() < WavHeaderStrip::kHeaderBytes)
-            QSKIP("needs a readable /proc/version of at least 44 bytes");
-        QTemporaryDir folder;
-        QTemporaryDir records;
-        const QString wav = folder.filePath("linked.wav");
-        QVERIFY(QFile::link("/proc/version", wav));
-        WavHeaderStrip strip(records.path());
-
-        QCOMPARE(strip.StripWavHeader(wav), QString());
-        QCOMPARE(filesIn(folder.path()), QStringList{"linked.wav"});
-        QCOMPARE(QFileInfo(wav).symLinkTarget(), QString("/proc/version"));
-        QCOMPARE(strip.StrippedWavPath(), QString());
-        QVERIFY(!QFileInfo::exists(strip.recordPath()));
-        QCOMPARE(strip.recoverPending(), QString());
-    }
-
-    void twoFilesInARowEachGetTheirOwnHeader()
-    {
-        QTemporaryDir folder;
-        QTemporaryDir records;
-        const QByteArray firstBytes = wavBytes(2, 44100, 300);
-        const QByteArray secondBytes = wavBytes(1, 11025, 200, true);
-        const QString first = write(folder.filePath("first.wav"), firstBytes);
-        const QString second = write(folder.filePath("second.wav"), secondBytes);
-        WavHeaderStrip strip(records.path());
-
-        QCOMPARE(strip.RestoreWavHeader(strip.StripWavHeader(first)), first);
-        QCOMPARE(strip.RestoreWavHeader(strip.StripWavHeader(second)), second);
-        QCOMPARE(readAll(first), firstBytes);
-        QCOMPARE(readAll(second), secondBytes);
-        QCOMPARE(strip.StrippedWavPath(), second);
-        QCOMPARE(filesIn(folder.path()), (QStringList{"first.wav", "second.wav"}));
-    }
-
     void recoveryAfterACrash_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("plain name") << "song.wav";
-        QTest::newRow("upper-case extension") << "Song.WAV";
-        QTest::newRow("line break in the name") << "two\nlines.wav";
+        QTest::addColumn<bool>("extraChunk");
+        QTest::newRow("plain name") << "song.wav" << false;
+        QTest::newRow("upper-case extension") << "Song.WAV" << false;
+        QTest::newRow("line break in the name, header with an extra chunk") << "two\nlines.wav" << true;
     }
 
-    // A strip whose program ended before the restore: the next start finds
-    // the record and gives the WAV back byte for byte, once.
     void recoveryAfterACrash()
     {
         QFETCH(QString, name);
+        QFETCH(bool, extraChunk);
         QTemporaryDir folder;
         QTemporaryDir records;
-        const QByteArray previous = wavBytes(1, 8000, 50);
-        const QByteArray bytes = wavBytes(2, 32000, 5000, true);
-        const QString earlier = write(folder.filePath("earlier.wav"), previous);
+        const QByteArray bytes = wavBytes(2, 32000, 5000, extraChunk);
         const QString wav = write(folder.filePath(name), bytes);
         QVERIFY(setModificationTime(wav, kOldTime));
-        auto crashed = std::make_unique<WavHeaderStrip>(records.path());
-        QCOMPARE(crashed->RestoreWavHeader(crashed->StripWavHeader(earlier)), earlier);
-        QVERIFY(!crashed->StripWavHeader(wav).isEmpty());
-        crashed.reset();
+        QVERIFY(!OldHeaderStrip::leave(records.path(), wav).isEmpty());
 
-        WavHeaderStrip next(records.path());
-        QCOMPARE(next.recoverPending(), wav);
+        LegacyHeaderRecord next(records.path());
+        const LegacyHeaderRecord::Outcome outcome = next.recover();
+        QCOMPARE(outcome.restored, wav);
+        QVERIFY(outcome.lost.isEmpty());
         QCOMPARE(readAll(wav), bytes);
         QCOMPARE(modificationTime(wav), kOldTimeValue);
-        QCOMPARE(readAll(earlier), previous);
-        QCOMPARE(filesIn(folder.path()), (QStringList{"earlier.wav", name}));
+        QCOMPARE(filesIn(folder.path()), QStringList{name});
         QVERIFY(!QFileInfo::exists(next.recordPath()));
-        QCOMPARE(next.recoverPending(), QString());
+        QCOMPARE(next.recover().restored, QString());
     }
 
     // Whatever stands at the WAV's name now is never overwritten: the WAV
-    // comes back beside it, and the next strip is free to go.
+    // comes back beside it.
     void recoveryNeverOverwrites()
     {
         QTemporaryDir folder;
         QTemporaryDir records;
         const QByteArray bytes = wavBytes(2, 44100, 100);
         const QString wav = write(folder.filePath("song.wav"), bytes);
-        QString raw;
-        {
-            WavHeaderStrip crashed(records.path());
-            raw = crashed.StripWavHeader(wav);
-        }
+        QVERIFY(!OldHeaderStrip::leave(records.path(), wav).isEmpty());
         write(wav, "a new file");
 
-        WavHeaderStrip next(records.path());
         const QString beside = folder.filePath("song (restored).wav");
-        QCOMPARE(next.recoverPending(), beside);
+        QCOMPARE(LegacyHeaderRecord(records.path()).recover().restored, beside);
         QCOMPARE(readAll(wav), QByteArray("a new file"));
         QCOMPARE(readAll(beside), bytes);
         QCOMPARE(filesIn(folder.path()), (QStringList{"song (restored).wav", "song.wav"}));
-        QVERIFY(!QFileInfo::exists(next.recordPath()));
-        QCOMPARE(next.RestoreWavHeader(next.StripWavHeader(beside)), beside);
     }
 
-    void recordOfAVanishedFileIsDropped()
+    // A record that cannot be replayed (its ".raw" is gone: the user moved
+    // the folder) is said once, naming the WAV, and then dropped.
+    void recordThatCannotBeReplayedIsSaidOnce()
     {
         QTemporaryDir folder;
         QTemporaryDir records;
         const QString wav = write(folder.filePath("song.wav"), wavBytes(2, 44100, 100));
-        {
-            WavHeaderStrip crashed(records.path());
-            QFile::remove(crashed.StripWavHeader(wav));
-        }
-        WavHeaderStrip next(records.path());
-        QCOMPARE(next.recoverPending(), QString());
+        QVERIFY(QFile::remove(OldHeaderStrip::leave(records.path(), wav)));
+        LegacyHeaderRecord next(records.path());
+        QCOMPARE(next.recover().lost, wav);
         QVERIFY(!QFileInfo::exists(next.recordPath()));
+        QCOMPARE(next.recover().lost, QString());
         QCOMPARE(filesIn(folder.path()), QStringList());
     }
 };
 
-QTEST_MAIN(WavHeaderTest)
+QTEST_MAIN(LegacyHeaderTest)
 #include "tst_wav_header.moc"

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -110,6 +111,20 @@ private slots:
         QCOMPARE(ProcessGroup(group).encoderProcesses(), QList<qint64>());
         if (spared)
             ::kill(pid_t(helper), SIGKILL);
+    }
+
+    // An encoder never outlives the program that started it, however that
+    // program ends: a kill -9 leaves no time to end it.
+    void encoderDiesWithItsProgram()
+    {
+        QProcess parent;
+        parent.start(QCoreApplication::applicationDirPath() + "/encoder_parent", {"/bin/sleep", "60"});
+        QVERIFY(parent.waitForReadyRead(10000));
+        const qint64 encoder = parent.readAllStandardOutput().trimmed().toLongLong();
+        QVERIFY(encoder > 0 && alive(encoder));
+        ::kill(pid_t(parent.processId()), SIGKILL);
+        QVERIFY(parent.waitForFinished(10000));
+        QVERIFY(QTest::qWaitFor([encoder] { return !alive(encoder); }, 5000));
     }
 };
 

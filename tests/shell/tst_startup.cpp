@@ -2,7 +2,7 @@
 #include "TestFiles.h"
 
 #include "core/MessageWindow.h"
-#include "engine/WavHeaderStrip.h"
+#include "OldHeaderStrip.h"
 #include "platform/DialogSeam.h"
 #include "shell/MainWindow.h"
 #include "shell/Startup.h"
@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDirIterator>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLocale>
@@ -247,8 +248,8 @@ private slots:
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 
-    // A second start while one Tolvane converts: the first one's live log,
-    // its stripped WAV and the settings stay exactly as they are.
+    // A second start while one Tolvane runs: the first one's live log, the
+    // record it keeps and the settings stay exactly as they are.
     void secondStartIsTurnedAwayTouchingNothing()
     {
         TestEnvironment env;
@@ -256,7 +257,7 @@ private slots:
         auto first = start(env);
         QVERIFY(first);
         const QString wav = env.writeFile("music/song.wav", QByteArray(100, 'w'));
-        QVERIFY(!WavHeaderStrip(env.context().log().folder()).StripWavHeader(wav).isEmpty());
+        QVERIFY(!OldHeaderStrip::leave(env.context().log().folder(), wav).isEmpty());
         const auto before = snapshot(env.root());
         QVERIFY(before.contains(env.path("program/Tolvane.log")));
         QVERIFY(before.contains(env.path("program/Tolvane.wavheader")));
@@ -273,7 +274,8 @@ private slots:
     }
 
     // The lock held by another process turns a start away; once that
-    // process is killed, its lock is left behind and taken over.
+    // process is killed, its lock goes with it. The lock writes nothing, so
+    // a full disk cannot let a second instance in.
     void lockOfAKilledInstanceIsTakenOver()
     {
         TestEnvironment env;
@@ -282,8 +284,7 @@ private slots:
         holder.start(QCoreApplication::applicationDirPath() + "/instance_lock_holder", {env.programFolder()});
         QVERIFY(holder.waitForReadyRead(10000));
         QCOMPARE(holder.readAllStandardOutput(), QByteArray("locked\n"));
-        const QString lockFile = env.path("program/Tolvane.lock");
-        QVERIFY(QFile::exists(lockFile));
+        const QStringList filesBefore = QDir(env.programFolder()).entryList(QDir::Files | QDir::Hidden);
 
         DialogSeam::answerMessage(QMessageBox::Ok);
         QVERIFY(!start(env));
@@ -291,9 +292,9 @@ private slots:
         QCOMPARE(DialogSeam::shown()[0].text, kAlreadyRunning);
         QVERIFY(!env.context().log().LogExists());
 
+        QCOMPARE(QDir(env.programFolder()).entryList(QDir::Files | QDir::Hidden), filesBefore);
         holder.kill();
         QVERIFY(holder.waitForFinished(10000));
-        QVERIFY(QFile::exists(lockFile));
         auto window = start(env);
         QVERIFY(window);
         QCOMPARE(DialogSeam::shown().size(), 1);

@@ -1,0 +1,37 @@
+#include "engine/VqfCheck.h"
+
+#include "platform/VqfReader.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+QString quoted(const QString& name)
+{
+    return QLatin1Char('\'') + name + QLatin1Char('\'');
+}
+
+QString seconds(double value)
+{
+    return QString::number(value, 'f', 1) + QStringLiteral(" s");
+}
+}
+
+namespace VqfCheck {
+
+QString problem(const QString& outputPath, const QString& vqfName, const QString& sourceName, int channels,
+    double sourceSeconds)
+{
+    const std::optional<VqfReader> vqf = VqfReader::read(outputPath);
+    if (!vqf)
+        return quoted(vqfName) + QStringLiteral(" is not a VQF file");
+    if (vqf->channels != channels)
+        return quoted(vqfName) + QStringLiteral(" has %1 channel(s) where %2 were asked for").arg(vqf->channels).arg(channels);
+    const double tolerance = std::max(0.5, 0.03 * sourceSeconds);
+    if (std::abs(vqf->seconds() - sourceSeconds) > tolerance)
+        return quoted(vqfName) + QStringLiteral(" holds ") + seconds(vqf->seconds()) + QStringLiteral(" of the ")
+            + seconds(sourceSeconds) + QStringLiteral(" of ") + quoted(sourceName);
+    return QString();
+}
+
+}
