@@ -2,13 +2,34 @@
 
 #include "EncoderError.h"
 
+#include <array>
 #include <charconv>
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 
 namespace {
 
-constexpr std::chrono::milliseconds kDefaultStepDelay{50};
+constexpr int kDefaultStepMs = 50;
+constexpr int kDefaultBurnMsPerSecond = 1000;
+constexpr std::string_view kTitleModePrefix = "mode:";
+
+struct NamedMode {
+    std::string_view name;
+    EncoderMode mode;
+};
+
+constexpr std::array<NamedMode, 9> kModes{{
+    {"ok", EncoderMode::Ok},
+    {"fail", EncoderMode::Fail},
+    {"hang", EncoderMode::Hang},
+    {"crash", EncoderMode::Crash},
+    {"exit3", EncoderMode::Exit3},
+    {"truncated", EncoderMode::Truncated},
+    {"not-vqf", EncoderMode::NotVqf},
+    {"empty", EncoderMode::Empty},
+    {"burn", EncoderMode::Burn},
+}};
 
 std::string envValue(const char* name)
 {
@@ -16,31 +37,46 @@ std::string envValue(const char* name)
     return value ? value : "";
 }
 
+EncoderMode modeNamed(const std::string& name, const std::string& source)
+{
+    for (const auto& entry : kModes) {
+        if (name == entry.name)
+            return entry.mode;
+    }
+    // A typo in a test must not silently look like a normal run.
+    throw EncoderError(kExitUsage, "unknown " + source + " '" + name + "'");
+}
+
+// A non-negative whole number from the environment, or the fallback.
+int envCount(const char* name, int fallback)
+{
+    const std::string text = envValue(name);
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 0)
+        return fallback;
+    return value;
+}
+
 } // namespace
 
-EncoderMode encoderModeFromEnv()
+EncoderMode encoderModeFor(const std::string& title)
 {
+    if (title.starts_with(kTitleModePrefix))
+        return modeNamed(title.substr(kTitleModePrefix.size()), "mode in the title");
     const std::string mode = envValue("TOLVANE_TEST_ENCODER_MODE");
-    if (mode.empty() || mode == "ok")
-        return EncoderMode::Ok;
-    if (mode == "fail")
-        return EncoderMode::Fail;
-    if (mode == "hang")
-        return EncoderMode::Hang;
-    if (mode == "crash")
-        return EncoderMode::Crash;
-    // A typo in a test must not silently look like a normal run.
-    throw EncoderError(kExitUsage, "unknown TOLVANE_TEST_ENCODER_MODE '" + mode + "'");
+    return mode.empty() ? EncoderMode::Ok : modeNamed(mode, "TOLVANE_TEST_ENCODER_MODE");
 }
 
 std::chrono::milliseconds stepDelayFromEnv()
 {
-    const std::string text = envValue("TOLVANE_TEST_ENCODER_STEP_MS");
-    int ms = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
-    if (error != std::errc() || end != text.data() + text.size() || ms < 0)
-        return kDefaultStepDelay;
-    return std::chrono::milliseconds(ms);
+    return std::chrono::milliseconds(envCount("TOLVANE_TEST_ENCODER_STEP_MS", kDefaultStepMs));
+}
+
+std::chrono::milliseconds cpuBurnFromEnv(double seconds)
+{
+    const int perSecond = envCount("TOLVANE_TEST_ENCODER_BURN_MS", kDefaultBurnMsPerSecond);
+    return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(perSecond * seconds));
 }
 
 void logInvocation(int argc, char** argv)

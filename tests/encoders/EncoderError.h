@@ -9,6 +9,8 @@ constexpr int kExitSimulatedFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitBadInput = 3;
 constexpr int kExitWriteFailed = 4;
+// The exit3 mode: a complete output, yet a failing exit code the application must not trust.
+constexpr int kExitDespiteOutput = 3;
 
 // A refusal to encode, carrying the exit code the process ends with.
 class EncoderError : public std::runtime_error {

@@ -2,7 +2,9 @@
 
 #include "EncoderError.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <thread>
 
@@ -31,6 +33,18 @@ constexpr int kSteps = 10;
     *nowhere = 0;
     std::abort();
 }
+
+// clock() counts wall time here, so ask for the process's own kernel and user time.
+std::chrono::nanoseconds processCpuTime()
+{
+    FILETIME creation, exit, kernel, user;
+    if (!GetProcessTimes(GetCurrentProcess(), &creation, &exit, &kernel, &user))
+        throw EncoderError(kExitSimulatedFailure, "cannot read the process CPU time");
+    const auto ticks = [](const FILETIME& time) {
+        return static_cast<std::int64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+    };
+    return std::chrono::nanoseconds((ticks(kernel) + ticks(user)) * 100);
+}
 #else
 [[noreturn]] void hangUntilKilled()
 {
@@ -45,7 +59,24 @@ constexpr int kSteps = 10;
     setrlimit(RLIMIT_CORE, &noCore);
     std::abort();
 }
+
+std::chrono::nanoseconds processCpuTime()
+{
+    timespec time{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
 #endif
+
+// Real work rather than a sleep, so encoders running side by side compete for the cores.
+void burnUntil(std::chrono::nanoseconds cpuTime)
+{
+    volatile std::uint32_t state = 1;
+    while (processCpuTime() < cpuTime) {
+        for (int i = 0; i < 100000; ++i)
+            state = state * 1664525u + 1013904223u;
+    }
+}
 
 std::size_t stepBytes(std::size_t total, int step)
 {
@@ -60,9 +91,29 @@ void writeOrThrow(std::ofstream& out, const std::string& bytes)
         throw EncoderError(kExitWriteFailed, "cannot write the output file");
 }
 
+// Stands for a step of encoding work: a sleep, or in burn mode its share of the CPU time.
+void paceStep(const EncodingJob& job, std::chrono::nanoseconds cpuAtStart, int step)
+{
+    if (job.mode == EncoderMode::Burn)
+        burnUntil(cpuAtStart + job.cpuBurn * step / kSteps);
+    else
+        std::this_thread::sleep_for(job.stepDelay);
+}
+
+// Zeros where the header belongs: about the right size, but nothing a reader takes for a VQF.
+std::string headerFor(const EncodingJob& job)
+{
+    return job.mode == EncoderMode::NotVqf ? std::string(job.header.size(), '\0') : job.header;
+}
+
+std::size_t dataBytesFor(const EncodingJob& job)
+{
+    return job.mode == EncoderMode::Truncated ? job.dataSize / 3 : job.dataSize;
+}
+
 } // namespace
 
-void runEncoding(const EncodingJob& job, const ProgressCallback& progress)
+int runEncoding(const EncodingJob& job, const ProgressCallback& progress)
 {
     progress(0);
     if (job.mode == EncoderMode::Fail)
@@ -71,12 +122,19 @@ void runEncoding(const EncodingJob& job, const ProgressCallback& progress)
         hangUntilKilled();
 
     std::ofstream out(job.outputPath, std::ios::binary | std::ios::trunc);
-    writeOrThrow(out, job.header);
+    if (!out)
+        throw EncoderError(kExitWriteFailed, "cannot create the output file");
+    if (job.mode == EncoderMode::Empty)
+        return 0;
+    writeOrThrow(out, headerFor(job));
+    const std::chrono::nanoseconds cpuAtStart = processCpuTime();
+    const std::size_t dataBytes = dataBytesFor(job);
     for (int step = 1; step <= kSteps; ++step) {
-        std::this_thread::sleep_for(job.stepDelay);
-        writeOrThrow(out, std::string(stepBytes(job.dataSize, step), '\0'));
+        paceStep(job, cpuAtStart, step);
+        writeOrThrow(out, std::string(stepBytes(dataBytes, step), '\0'));
         if (job.mode == EncoderMode::Crash && step == kSteps / 2)
             crash();
         progress(step * 100 / kSteps);
     }
+    return job.mode == EncoderMode::Exit3 ? kExitDespiteOutput : 0;
 }

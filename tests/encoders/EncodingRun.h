@@ -13,11 +13,14 @@ struct EncodingJob {
     std::size_t dataSize = 0;
     EncoderMode mode = EncoderMode::Ok;
     std::chrono::milliseconds stepDelay{0};
+    // Process CPU time the burn mode spends in place of the step delays.
+    std::chrono::milliseconds cpuBurn{0};
 };
 
 // Called with 0..100 as the output grows.
 using ProgressCallback = std::function<void(int percent)>;
 
-// Writes the output in steps so a cancel can catch it half done. In hang mode it
-// never returns, in crash mode it aborts midway, in fail mode it throws.
-void runEncoding(const EncodingJob& job, const ProgressCallback& progress);
+// Writes the output in steps so a cancel can catch it half done, and returns the
+// exit code. The job's mode decides how it misbehaves: fail throws, hang never
+// returns, crash aborts midway, the others write faulty output or exit with 3.
+int runEncoding(const EncodingJob& job, const ProgressCallback& progress);

@@ -120,17 +120,17 @@ void leaveReadme(const std::string& input)
 int encode(const std::vector<std::string>& args)
 {
     const NttArguments parsed = parseArguments(args);
-    const EncoderMode mode = encoderModeFromEnv();
+    const EncoderMode mode = encoderModeFor(parsed.title);
     const std::string pcm = pcmOfRawInput(parsed);
     recordInput(parsed, pcm);
     const double seconds = pcm.size() / (kSampleRate * 2 * parsed.channels);
 
     const VqfHeader header{parsed.channels, parsed.totalKbps, 44, {{"NAME", parsed.title}, {"COMT", parsed.comment}}};
     const EncodingJob job{parsed.output, vqfHeaderBytes(header), vqfDataSize(seconds, parsed.totalKbps), mode,
-                          stepDelayFromEnv()};
-    runEncoding(job, [](int) {});
+                          stepDelayFromEnv(), cpuBurnFromEnv(seconds)};
+    const int exitCode = runEncoding(job, [](int) {});
     leaveReadme(parsed.input);
-    return 0;
+    return exitCode;
 }
 
 } // namespace

@@ -54,7 +54,7 @@ int encode(const std::vector<std::string>& args)
     const std::string scriptBytes = readScript(args[0]);
     logScript(scriptBytes);
     const SvqScript script = parseSvqScript(scriptBytes);
-    const EncoderMode mode = encoderModeFromEnv();
+    const EncoderMode mode = encoderModeFor(script.title);
     const PcmWav input = readPcmWav(scriptPathToFileName(script.input));
     std::ostringstream received;
     received << script.output << '\t' << input.channels << '\t' << input.sampleRate << '\t' << input.seconds;
@@ -62,10 +62,10 @@ int encode(const std::vector<std::string>& args)
 
     const VqfHeader header = headerFor(script);
     const EncodingJob job{scriptPathToFileName(script.output), vqfHeaderBytes(header),
-                          vqfDataSize(input.seconds, header.totalKbps), mode, stepDelayFromEnv()};
+                          vqfDataSize(input.seconds, header.totalKbps), mode, stepDelayFromEnv(),
+                          cpuBurnFromEnv(input.seconds)};
     ProgressWindow window(fileNameOf(script.input));
-    runEncoding(job, [&window](int percent) { window.showProgress(percent); });
-    return 0;
+    return runEncoding(job, [&window](int percent) { window.showProgress(percent); });
 }
 
 } // namespace

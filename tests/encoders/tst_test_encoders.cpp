@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/resource.h>
+
 namespace {
 
 // Stands for the job's temporary folder in arguments and scripts.
@@ -172,12 +174,49 @@ qint64 completeOutputSize(const Job& job)
     return QFileInfo(dir.filePath("song.vqf")).size();
 }
 
+// Bytes after the "DATA" marker, or -1 when the file has no VQF header in front of them.
+qint64 vqfDataBytes(const QByteArray& file)
+{
+    if (!file.startsWith("TWIN") || file.size() < 16)
+        return -1;
+    QDataStream stream(file.mid(12, 4));
+    quint32 chunkBytes = 0;
+    stream >> chunkBytes;
+    const qint64 dataStart = 16 + qint64(chunkBytes) + 4;
+    return file.mid(dataStart - 4, 4) == "DATA" ? file.size() - dataStart : -1;
+}
+
+// One second of stereo at 96 kbps: 12000 bytes of stream when whole.
+constexpr qint64 kOneSecondStereoDataBytes = 96 * 1000 / 8;
+
+QList<std::pair<const char*, Job>> oneSecondStereoJobs(const QString& title = "Night Drive")
+{
+    return {
+        {"ntt", nttJob(nttArgs("1", "96", title), "song.raw", rawFile(2, 44100))},
+        {"svq", svqJob(replaced(goodScript(), "Night Drive", title.toUtf8()), wavFile(2, 44100, 44100))},
+    };
+}
+
+// User and system time of the children this process has waited for.
+std::chrono::milliseconds childrenCpuTime()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& time) {
+        return std::chrono::milliseconds(time.tv_sec * 1000 + time.tv_usec / 1000);
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 enum class Outcome { FailsWithoutOutput, HangsWithoutOutput, CrashesWithPartialOutput, CancelledWithPartialOutput };
+
+enum class Output { Whole, Third, NotVqf, Empty };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Job)
 Q_DECLARE_METATYPE(Outcome)
+Q_DECLARE_METATYPE(Output)
 
 class TestEncodersTest : public QObject {
     Q_OBJECT
@@ -189,6 +228,10 @@ private slots:
     void badJobFailsWithoutOutput();
     void misbehavesOnRequest_data();
     void misbehavesOnRequest();
+    void exitsWithFaultyOutputOnRequest_data();
+    void exitsWithFaultyOutputOnRequest();
+    void burnsCpuWhileTheOutputGrows_data();
+    void burnsCpuWhileTheOutputGrows();
     void windowTitleShowsProgress();
 };
 
@@ -240,6 +283,8 @@ void TestEncodersTest::goodJobWritesTaggedVqf()
 
     const QString output = dir.filePath("song.vqf");
     QVERIFY(readFile(output).startsWith("TWIN97012000"));
+    // Constant bit rate: one second of stream is the bit rate's worth of bytes.
+    QCOMPARE(vqfDataBytes(readFile(output)), kbps * 1000 / 8);
     const QString logged = QString::fromUtf8(readFile(dir.filePath(kLogName)));
     QCOMPARE(logged, (QStringList{encoderPath(job.encoder)} + expandedArgs(job, dir)).join('\t') + '\n');
     // What the encoder says it received: one second of the job's channels.
@@ -266,7 +311,7 @@ void TestEncodersTest::goodJobWritesTaggedVqf()
     QCOMPARE(stream["channels"].toInt(), channels);
     QCOMPARE(stream["sample_rate"].toString().toInt(), sampleRate);
     QCOMPARE(stream["bit_rate"].toString().toInt(), kbps * 1000);
-    QVERIFY2(qAbs(format["duration"].toString().toDouble() - 1.0) < 0.1, qPrintable(format["duration"].toString()));
+    QVERIFY2(qAbs(format["duration"].toString().toDouble() - 1.0) < 0.03, qPrintable(format["duration"].toString()));
 }
 
 void TestEncodersTest::badJobFailsWithoutOutput_data()
@@ -290,6 +335,7 @@ void TestEncodersTest::badJobFailsWithoutOutput_data()
         << nttJob(nttArgs("1", "96"), "song.raw", rawFile(2, 1000) + "\x01\x02") << 3;
     QTest::newRow("ntt: input missing") << nttJob(nttArgs("1", "96"), "other.raw") << 3;
     // A Windows-1252 program would get "?" in place of these characters.
+    QTest::newRow("ntt: unknown mode in the title") << nttJob(nttArgs("1", "96", "mode:bogus")) << 2;
     QTest::newRow("ntt: path beyond Windows-1252")
         << nttJob(nttArgs("1", "96").replaceInStrings("song.raw", QString::fromUtf8("日本.raw")), QString::fromUtf8("日本.raw"))
         << 2;
@@ -310,6 +356,7 @@ void TestEncodersTest::badJobFailsWithoutOutput_data()
         {"three channels", replaced(goodScript(), "channel = 2", "channel = 3")},
         {"unknown quality", replaced(goodScript(), "High", "Best")},
         {"output not .vqf", replaced(goodScript(), "song.vqf", "song.mp3")},
+        {"unknown mode in the title", replaced(goodScript(), "Night Drive", "mode:bogus")},
     };
     for (const auto& [name, script] : badScripts)
         QTest::addRow("svq: %s", name) << svqJob(script) << 2;
@@ -343,11 +390,7 @@ void TestEncodersTest::misbehavesOnRequest_data()
     QTest::addColumn<int>("stepMs");
     QTest::addColumn<Outcome>("outcome");
 
-    const QList<std::pair<const char*, Job>> jobs{
-        {"ntt", nttJob(nttArgs("1", "96"), "song.raw", rawFile(2, 44100))},
-        {"svq", svqJob(goodScript(), wavFile(2, 44100, 44100))},
-    };
-    for (const auto& [name, job] : jobs) {
+    for (const auto& [name, job] : oneSecondStereoJobs()) {
         QTest::addRow("%s fail", name) << job << "fail" << 1 << Outcome::FailsWithoutOutput;
         QTest::addRow("%s hang", name) << job << "hang" << 1 << Outcome::HangsWithoutOutput;
         QTest::addRow("%s crash", name) << job << "crash" << 1 << Outcome::CrashesWithPartialOutput;
@@ -385,6 +428,100 @@ void TestEncodersTest::misbehavesOnRequest()
     const qint64 fullSize = completeOutputSize(job);
     QVERIFY(written.startsWith("TWIN97012000"));
     QVERIFY2(written.size() < fullSize, qPrintable(QString("%1 of %2 bytes").arg(written.size()).arg(fullSize)));
+}
+
+void TestEncodersTest::exitsWithFaultyOutputOnRequest_data()
+{
+    QTest::addColumn<Job>("job");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<Output>("output");
+
+    for (const auto& [name, job] : oneSecondStereoJobs()) {
+        QTest::addRow("%s exit3", name) << job << "exit3" << 3 << Output::Whole;
+        QTest::addRow("%s truncated", name) << job << "truncated" << 0 << Output::Third;
+        QTest::addRow("%s not-vqf", name) << job << "not-vqf" << 0 << Output::NotVqf;
+        QTest::addRow("%s empty", name) << job << "empty" << 0 << Output::Empty;
+    }
+    // A title picks the behaviour for its file alone, whatever the environment says.
+    for (const auto& [name, job] : oneSecondStereoJobs("mode:truncated"))
+        QTest::addRow("%s title over the environment", name) << job << "fail" << 0 << Output::Third;
+}
+
+void TestEncodersTest::exitsWithFaultyOutputOnRequest()
+{
+    QFETCH(Job, job);
+    QFETCH(QString, mode);
+    QFETCH(int, exitCode);
+    QFETCH(Output, output);
+
+    const QTemporaryDir dir;
+    QProcess process;
+    start(process, job, dir, mode, 1);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), exitCode);
+
+    const QString path = dir.filePath("song.vqf");
+    QVERIFY(QFileInfo::exists(path));
+    const QByteArray written = readFile(path);
+    switch (output) {
+    case Output::Whole:
+        QCOMPARE(vqfDataBytes(written), kOneSecondStereoDataBytes);
+        break;
+    case Output::Third:
+        QCOMPARE(vqfDataBytes(written), kOneSecondStereoDataBytes / 3);
+        break;
+    case Output::NotVqf: {
+        const qint64 wholeSize = completeOutputSize(job);
+        QVERIFY(!written.startsWith("TWIN"));
+        QVERIFY2(qAbs(written.size() - wholeSize) <= wholeSize / 10,
+                 qPrintable(QString("%1 bytes, a whole VQF has %2").arg(written.size()).arg(wholeSize)));
+        if (!QStandardPaths::findExecutable("ffprobe").isEmpty())
+            QVERIFY(ffprobe(path)["streams"].toArray().isEmpty());
+        break;
+    }
+    case Output::Empty:
+        QCOMPARE(written.size(), 0);
+        break;
+    }
+}
+
+void TestEncodersTest::burnsCpuWhileTheOutputGrows_data()
+{
+    QTest::addColumn<Job>("job");
+    for (const auto& [name, job] : oneSecondStereoJobs())
+        QTest::addRow("%s", name) << job;
+}
+
+void TestEncodersTest::burnsCpuWhileTheOutputGrows()
+{
+    QFETCH(Job, job);
+    // Well below the default of 1000 ms per second of audio, so the setting shows.
+    constexpr std::chrono::milliseconds kBurn{400};
+
+    const QTemporaryDir dir;
+    const QString path = dir.filePath("song.vqf");
+    QProcessEnvironment env = prepare(job, dir, "burn", 1);
+    env.insert("TOLVANE_TEST_ENCODER_BURN_MS", QString::number(kBurn.count()));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    const std::chrono::milliseconds cpuBefore = childrenCpuTime();
+    process.start(encoderPath(job.encoder), expandedArgs(job, dir));
+
+    QSet<qint64> partialSizes;
+    while (!process.waitForFinished(10)) {
+        const QByteArray written = readFile(path);
+        if (vqfDataBytes(written) > 0 && vqfDataBytes(written) < kOneSecondStereoDataBytes)
+            partialSizes.insert(written.size());
+    }
+    const std::chrono::milliseconds cpuUsed = childrenCpuTime() - cpuBefore;
+
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(vqfDataBytes(readFile(path)), kOneSecondStereoDataBytes);
+    QVERIFY2(cpuUsed >= kBurn && cpuUsed < 2 * kBurn, qPrintable(QString("%1 ms of CPU").arg(cpuUsed.count())));
+    QVERIFY2(partialSizes.size() >= 3, qPrintable(QString("%1 partial sizes seen").arg(partialSizes.size())));
 }
 
 void TestEncodersTest::windowTitleShowsProgress()
