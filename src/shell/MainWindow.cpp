@@ -152,7 +152,9 @@ void MainWindow::runAutoUpdate()
     if (updating_)
         return;
     updating_ = true;
-    autoUpdate_ = std::make_unique<AutoUpdate>(context_, this, AutoUpdate::Options::forApplication(fraWeb_->siteBase()));
+    AutoUpdate::Options options = AutoUpdate::Options::forApplication(fraWeb_->siteBase());
+    options.endRun = [this] { batchDriver_->abortForShutdown(); };
+    autoUpdate_ = std::make_unique<AutoUpdate>(context_, this, std::move(options));
     connect(autoUpdate_.get(), &AutoUpdate::browserHideRequested, fraWeb_, &WebPanel::showBehindText);
     connect(autoUpdate_.get(), &AutoUpdate::panelShowRequested, fraWeb_, &WebPanel::showBrowserAgain);
     autoUpdate_->RunAutoUpdate();

@@ -291,6 +291,8 @@ void AutoUpdate::cmdOKClick()
 
 void AutoUpdate::install()
 {
+    if (options_.endRun)
+        options_.endRun();
     // Closed off as at a clean shutdown, so the restarted program reports no crash.
     context_.log().RotateLog();
     context_.settings().save(QStringLiteral("AutoUpdate"), QStringLiteral("AppPath"), runningProgramPath());

@@ -33,6 +33,9 @@ public:
         QSize screenPixels;
         // Ends the program at once, skipping every shutdown step.
         std::function<void()> endProgram;
+        // Ends a conversion in progress as closing the window does, before
+        // the updater takes over: no encoder may outlive the program.
+        std::function<void()> endRun;
         // Each request to the update service ends within this.
         std::chrono::milliseconds requestTimeout{30000};
         FtpClient::Limits downloadLimits;

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QTest>
+#include <QtEndian>
 
 namespace {
 constexpr double kSeconds = 0.5;
@@ -24,9 +25,6 @@ struct Source {
     int channels = 0;
     int rate = 0;
     bool mp3 = false;
-    // Stripped in place: a WAV already in the form the NTT encoder reads,
-    // and the temporary WAV decoded from an MP3.
-    bool inPlace = false;
 };
 
 // What the test NTT encoder recorded about one job.
@@ -37,13 +35,21 @@ struct Received {
     double toneHz = 0;
 };
 
-QHash<QString, Received> receivedByOutput(const QString& encoderLog)
+// The encoder writes ".<stem>.tolvane-XXXXXX.vqf" beside the VQF.
+QString vqfWritten(const QString& output)
+{
+    const QString folder = output.left(output.lastIndexOf('/'));
+    const QString name = output.mid(folder.size() + 2);
+    return folder + "/" + name.left(name.lastIndexOf(".tolvane-")) + ".vqf";
+}
+
+QHash<QString, Received> receivedByVqf(const QString& encoderLog)
 {
     QHash<QString, Received> received;
     for (const QString& line : QString::fromUtf8(readAll(encoderLog + ".input")).split('\n', Qt::SkipEmptyParts)) {
         const QStringList fields = line.split('\t');
         if (fields.size() == 5)
-            received.insert(fields[0], {fields[1], fields[2].toInt(), fields[3].toLongLong(), fields[4].toDouble()});
+            received.insert(vqfWritten(fields[0]), {fields[1], fields[2].toInt(), fields[3].toLongLong(), fields[4].toDouble()});
     }
     return received;
 }
@@ -58,9 +64,10 @@ QueueRow::Status statusOf(MainWindow& window, int row)
     return window.lvwFiles()->rows().row(row).status;
 }
 
+// Hidden ones and folders too: the run's temporary files are hidden.
 QStringList filesIn(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::Files | QDir::System, QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QString mp3From(EngineFixture& fixture, const QString& relative, int channels, int rate)
@@ -110,24 +117,23 @@ private slots:
                     const QString path = fixture.env().writeFile(
                         QString("src/%1ch %2 %3.wav").arg(sourceChannels).arg(rate).arg(name),
                         TestWav::toneWav(sourceChannels, rate, sample, kSeconds));
-                    const bool inPlace = sample == TestWav::Sample::Int16 && rate == kNttRate && sourceChannels == channels;
-                    sources.append({path, sourceChannels, rate, false, inPlace});
+                    sources.append({path, sourceChannels, rate, false});
                 }
             }
         }
         sources.append({fixture.env().writeFile("src/extensible 24-bit.wav",
                             TestWav::toneWav(2, 48000, TestWav::Sample::Int24, kSeconds, true)),
-            2, 48000, false, false});
+            2, 48000, false});
         // 16-bit at 44100 Hz, but with a chunk between the format and the samples.
         sources.append({fixture.env().writeFile("src/extra chunk.wav",
                             TestWav::pcm16(channels, kNttRate,
                                 TestWav::toneWav(channels, kNttRate, TestWav::Sample::Int16, kSeconds).mid(44),
                                 QByteArray("LIST\x04\0\0\0INFO", 12))),
-            channels, kNttRate, false, false});
+            channels, kNttRate, false});
         for (int sourceChannels : {1, 2}) {
             for (int rate : {22050, 44100}) {
                 const QString relative = QString("src/%1ch %2.mp3").arg(sourceChannels).arg(rate);
-                sources.append({mp3From(fixture, relative, sourceChannels, rate), sourceChannels, rate, true, true});
+                sources.append({mp3From(fixture, relative, sourceChannels, rate), sourceChannels, rate, true});
             }
         }
         QHash<QString, QByteArray> before;
@@ -140,7 +146,7 @@ private slots:
         fixture.startRun([channels](BeforeConvertDialog& dialog) { chooseChannels(dialog, channels); });
         const QString messages = fixture.runToEnd(120000);
 
-        const QHash<QString, Received> received = receivedByOutput(fixture.encoderLog());
+        const QHash<QString, Received> received = receivedByVqf(fixture.encoderLog());
         for (int row = 0; row < sources.size(); ++row) {
             const Source& source = sources[row];
             const QString name = QFileInfo(source.path).fileName();
@@ -156,10 +162,8 @@ private slots:
             QVERIFY2(qAbs(got.frames - expectedFrames) <= tolerance,
                 qPrintable(QString("%1: %2 frames").arg(name).arg(got.frames)));
             QVERIFY2(qAbs(got.toneHz - 440) < 15, qPrintable(QString("%1: %2 Hz").arg(name).arg(got.toneHz)));
-            if (source.inPlace)
-                QCOMPARE(got.input, source.path.left(source.path.lastIndexOf('.')) + ".raw");
-            else
-                QVERIFY2(!got.input.startsWith(fixture.env().path("src")), qPrintable(got.input));
+            // Always a file of the run's own, in a hidden folder beside the source.
+            QVERIFY2(got.input.startsWith(fixture.env().path("src/.tolvane-")), qPrintable(got.input));
         }
         QStringList expected;
         for (const Source& source : sources)
@@ -217,6 +221,39 @@ private slots:
         QCOMPARE(filesIn(fixture.env().path("src")), (QStringList{"compressed.wav", "good.vqf", "good.wav"}));
     }
 
+    void wavWithoutAUsableSizeIsReadToItsEnd_data()
+    {
+        QTest::addColumn<bool>("soundVq");
+        QTest::addColumn<quint32>("declared");
+        for (const bool soundVq : {false, true}) {
+            const char* encoder = soundVq ? "SoundVQ" : "NTT";
+            QTest::addRow("%s, size 0", encoder) << soundVq << quint32(0);
+            QTest::addRow("%s, size 0xFFFFFFFF", encoder) << soundVq << quint32(0xFFFFFFFF);
+            QTest::addRow("%s, more than the file holds", encoder) << soundVq << quint32(10'000'000);
+        }
+    }
+
+    // A recorder that never finished its file: the samples run to the end
+    // of the file, and the encoder gets all of them.
+    void wavWithoutAUsableSizeIsReadToItsEnd()
+    {
+        QFETCH(bool, soundVq);
+        QFETCH(quint32, declared);
+        EngineFixture fixture(soundVq ? EngineFixture::Encoder::SoundVq : EngineFixture::Encoder::Ntt);
+        QByteArray bytes = TestWav::toneWav(2, kNttRate, TestWav::Sample::Int16, 3.0);
+        qToLittleEndian(declared, bytes.data() + 40);
+        const QString wav = fixture.env().writeFile("src/unfinished.wav", bytes);
+        fixture.queue(wav);
+        fixture.startRun();
+        const QString messages = fixture.runToEnd();
+        QVERIFY2(statusOf(fixture.window(), 0) == QueueRow::Status::Green, qPrintable(messages));
+        QCOMPARE(readAll(wav), bytes);
+        const QList<QByteArray> received = readAll(fixture.encoderLog() + ".input").trimmed().split('\t');
+        const double seconds = soundVq ? received.value(3).toDouble() : received.value(3).toDouble() / kNttRate;
+        QVERIFY2(qAbs(seconds - 3.0) < 0.01, qPrintable(QString::number(seconds)));
+        QCOMPARE(filesIn(fixture.env().path("src")), (QStringList{"unfinished.vqf", "unfinished.wav"}));
+    }
+
     void namesBeyondWindows1252_data()
     {
         QTest::addColumn<bool>("soundVq");
@@ -267,8 +304,11 @@ private slots:
         fixture.startRun();
         QVERIFY(fixture.waitForEncoder());
         QCOMPARE(readAll(source), sourceBytes);
-        QCOMPARE(filesIn(fixture.env().path("src")), QStringList{QString::fromUtf8("日本語.wav")});
-        QCOMPARE(filesIn(fixture.env().path("tmp")).size(), 2);
+        // The input and the output under names a Windows program can open,
+        // in a hidden folder of the entry's own.
+        const QStringList jobFolders = QDir(fixture.env().path("src")).entryList({".tolvane-*"}, QDir::Dirs | QDir::Hidden);
+        QCOMPARE(jobFolders.size(), 1);
+        QCOMPARE(filesIn(fixture.env().path("src")), (QStringList{jobFolders.first(), QString::fromUtf8("日本語.wav")}));
 
         fixture.context().cancelRequested = true;
         const QString messages = fixture.runToEnd();

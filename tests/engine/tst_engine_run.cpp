@@ -35,7 +35,8 @@ QueueRow::Status statusOf(MainWindow& window, int row)
 // Hidden ones too: the run's temporary files and folders are hidden.
 QStringList leftoverFiles(const QString& folder, const QStringList& expected)
 {
-    QStringList extra = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList extra = QDir(folder).entryList(QDir::Files | QDir::Hidden)
+        + QDir(folder).entryList({".*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString& name : expected)
         extra.removeAll(name);
     return extra;
@@ -365,9 +366,19 @@ private slots:
         const QString fake = fixture.env().writeFile("a/fake.mp3", QByteArray(4096, 'x'));
         fixture.queue(fake);
         fixture.window().lvwFiles()->rows().setValue(0, 2, "128");
-        fixture.startRun();
-        const QString messages = fixture.runToEnd();
-        QCOMPARE(messages.count('\n'), 1);
+        // The refusal ends the run at once, inside the click.
+        QString messages;
+        DialogSeam::answerDialog([](QDialog& dialog) {
+            static_cast<BeforeConvertDialog&>(dialog).cmdOKClick();
+            return int(QDialog::Accepted);
+        });
+        DialogSeam::answerDialog([&messages](QDialog& dialog) {
+            messages = static_cast<MessageWindow&>(dialog).text();
+            return int(QDialog::Accepted);
+        });
+        fixture.window().cmdEncode()->click();
+        QVERIFY(!fixture.context().batch.running);
+        QCOMPARE(messages.split('\n', Qt::SkipEmptyParts).size(), 1);
         QVERIFY2(messages.contains("'" + fake + "': Could not decode MP3 to WAV file..  Temp folder full?  (it is settable in the options)"),
             qPrintable(messages));
         QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Red);

@@ -6,6 +6,7 @@
 #include "engine/BeforeConvertDialog.h"
 #include "engine/DecodeStage.h"
 #include "engine/EncoderLauncher.h"
+#include "platform/VqfReader.h"
 #include "platform/DialogSeam.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QMap>
 #include <QTest>
 
 #include <algorithm>
@@ -53,6 +55,7 @@ enum class Fault {
     ThirdOfTheStream,
     NoVqfAtAll,
     EmptyOutput,
+    TemporaryFolderMissing,
 };
 
 // The encoder's lies: what it writes and how it ends never match.
@@ -98,7 +101,19 @@ private:
 };
 }
 
+// What a user does to their files while one converts.
+enum class UserAction {
+    RenamesTheFolder,
+    SavesAtTheSourcesName,
+    FillsTheDisk,
+    KillsTolvane,
+    EncoderCrashesOverAnOlderVqf,
+    TwoSourcesForOneVqf,
+    KeepsAReadmeOfTheirOwn,
+};
+
 Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(UserAction)
 Q_DECLARE_METATYPE(QueueRow::Status)
 
 class FaultTableTest : public QObject {
@@ -170,6 +185,10 @@ private slots:
                                                        << QStringList{"song.mp3"};
         for (const bool soundVq : {false, true}) {
             const char* encoder = soundVq ? "SoundVQ" : "NTT";
+            QTest::addRow("%s, the temporary folder cannot take the script or input", encoder)
+                << Fault::TemporaryFolderMissing << soundVq << false << QueueRow::Status::Red
+                << "song.wav': Cannot make a temporary folder: " << "Cannot make a temporary folder for"
+                << QStringList{"song.wav"};
             QTest::addRow("%s writes a whole VQF, exits with code 3", encoder)
                 << Fault::WholeVqfButExitCode3 << soundVq << false << QueueRow::Status::Green << converted
                 << "Encoder ended with exit code 3; its VQF passed the check" << QStringList{"song.vqf", "song.wav"};
@@ -233,6 +252,113 @@ private slots:
             QCOMPARE(readAll(users), QByteArray("the user's own file"));
         if (fault == Fault::OptionsChangedMidRun)
             QCOMPARE(fixture.window().lvwFiles()->rows().row(1).status, QueueRow::Status::Green);
+        if (fault == Fault::TemporaryFolderMissing)
+            QVERIFY(!QFile::exists(fixture.encoderLog()));
+    }
+
+    void usersFilesStayAsTheyWere_data()
+    {
+        QTest::addColumn<UserAction>("action");
+        QTest::addColumn<bool>("soundVq");
+        QTest::addColumn<QueueRow::Status>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the user renames the folder") << UserAction::RenamesTheFolder << false
+                                                     << QueueRow::Status::Green << "successfully converted to VQF";
+        QTest::newRow("the user saves a file at the source's name") << UserAction::SavesAtTheSourcesName << false
+                                                                    << QueueRow::Status::Green << "successfully converted to VQF";
+        QTest::newRow("the disk fills up") << UserAction::FillsTheDisk << false << QueueRow::Status::Red << "File too large";
+        QTest::newRow("Tolvane is killed") << UserAction::KillsTolvane << false << QueueRow::Status::Grey << "";
+        QTest::newRow("NTT crashes over an older VQF") << UserAction::EncoderCrashesOverAnOlderVqf << false
+                                                       << QueueRow::Status::Red << "The VQF file was not created";
+        QTest::newRow("SoundVQ crashes over an older VQF") << UserAction::EncoderCrashesOverAnOlderVqf << true
+                                                           << QueueRow::Status::Red << "The VQF file was not created";
+        QTest::newRow("two sources for one VQF") << UserAction::TwoSourcesForOneVqf << false << QueueRow::Status::Green
+                                                 << "' of the same run is converted to '";
+        QTest::newRow("a readme of the user's") << UserAction::KeepsAReadmeOfTheirOwn << false << QueueRow::Status::Green
+                                                << "successfully converted to VQF";
+    }
+
+    // Whatever the user does during an encode, every source and every older
+    // VQF keeps its bytes, no encoder outlives the run, and no temporary file
+    // is left once the next start is through.
+    void usersFilesStayAsTheyWere()
+    {
+        QFETCH(UserAction, action);
+        QFETCH(bool, soundVq);
+        QFETCH(QueueRow::Status, status);
+        QFETCH(QString, message);
+        EngineFixture fixture(soundVq ? EngineFixture::Encoder::SoundVq : EngineFixture::Encoder::Ntt);
+        QString folder = fixture.env().path("music");
+        const QString wav = fixture.makeWav("music/song.wav", 3000);
+        QMap<QString, QByteArray> kept{{"song.wav", readAll(wav)}};
+        fixture.queue(wav);
+        const bool olderVqf = action == UserAction::FillsTheDisk || action == UserAction::KillsTolvane
+            || action == UserAction::EncoderCrashesOverAnOlderVqf;
+        if (olderVqf)
+            kept.insert("song.vqf", fixture.env().writeFile("music/song.vqf", kOldVqf).isEmpty() ? "" : kOldVqf);
+        if (action == UserAction::TwoSourcesForOneVqf) {
+            const QString mp3 = fixture.makeMp3("music/song.mp3", {"-b", "128"}, 3000);
+            kept.insert("song.mp3", readAll(mp3));
+            fixture.queue(mp3);
+            fixture.window().lvwFiles()->rows().setValue(0, 4, "from the WAV");
+        }
+        if (action == UserAction::KeepsAReadmeOfTheirOwn)
+            kept.insert("readmetv.txt", readAll(fixture.env().writeFile("music/readmetv.txt", "the user's notes")));
+        if (action == UserAction::EncoderCrashesOverAnOlderVqf)
+            EngineFixture::setEncoderMode("crash");
+        if (action == UserAction::KillsTolvane)
+            EngineFixture::setEncoderMode("hang");
+        fixture.env().variables().set("TOLVANE_TEST_ENCODER_STEP_MS", "100");
+        std::unique_ptr<FileSizeLimit> limit;
+        if (action == UserAction::FillsTheDisk)
+            limit = std::make_unique<FileSizeLimit>(64 * 1024);
+
+        fixture.startRun([&](BeforeConvertDialog& dialog) { dialog.chkSkipIfVQF->setChecked(!olderVqf); });
+        if (action != UserAction::FillsTheDisk)
+            QVERIFY(fixture.waitForEncoder());
+        const qint64 encoder = fixture.window().batchDriver().launcher().EncoderTaskId();
+        // Once the encoder has its files open, the user may move them.
+        QVERIFY(action == UserAction::FillsTheDisk || QTest::qWaitFor([&] {
+            const QFileInfoList written = QDir(folder).entryInfoList({".song.tolvane-*.vqf"}, QDir::Files | QDir::Hidden);
+            return !written.isEmpty() && written.first().size() > 0;
+        }, 10000) || action == UserAction::KillsTolvane);
+        QString shown;
+        if (action == UserAction::RenamesTheFolder) {
+            QVERIFY(QDir().rename(folder, fixture.env().path("renamed")));
+            folder = fixture.env().path("renamed");
+        } else if (action == UserAction::SavesAtTheSourcesName) {
+            QVERIFY(QFile::remove(wav));
+            kept["song.wav"] = readAll(fixture.env().writeFile("music/song.wav", "the user's new take"));
+        }
+        if (action == UserAction::KillsTolvane) {
+            DialogSeam::answerMessage(QMessageBox::Ok);
+            DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+            fixture.crashAndRestart();
+        } else {
+            shown = fixture.runToEnd(60000);
+        }
+        limit.reset();
+
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+            QCOMPARE(readAll(folder + "/" + it.key()), it.value());
+        QVERIFY(QTest::qWaitFor([encoder] { return !QFile::exists(QString("/proc/%1/cmdline").arg(encoder))
+            || readAll(QString("/proc/%1/cmdline").arg(encoder)).isEmpty(); }, 5000));
+        QVERIFY2(shown.contains(message), qPrintable(shown));
+        if (action != UserAction::KillsTolvane)
+            QCOMPARE(fixture.window().lvwFiles()->rows().row(0).status, status);
+        QStringList expected = kept.keys();
+        if (status == QueueRow::Status::Green && !expected.contains("song.vqf"))
+            expected << "song.vqf";
+        expected.sort();
+        QCOMPARE(filesIn(folder), expected);
+        QCOMPARE(filesIn(fixture.env().path("tmp")), QStringList());
+        if (status == QueueRow::Status::Green)
+            QVERIFY(VqfReader::read(folder + "/song.vqf"));
+        if (action == UserAction::TwoSourcesForOneVqf) {
+            QCOMPARE(fixture.window().lvwFiles()->rows().row(1).status, QueueRow::Status::Red);
+            QCOMPARE(EngineFixture::probeTags(folder + "/song.vqf")["title"].toString(), QString("from the WAV"));
+            QVERIFY2(shown.contains("'" + folder + "/song.mp3': Not converted: '" + folder + "/song.wav'"), qPrintable(shown));
+        }
     }
 
     void noLeftoversInAnyTemporaryFolder_data()
@@ -297,6 +423,9 @@ private:
             break;
         case Fault::EmptyOutput:
             EngineFixture::setEncoderMode("empty");
+            break;
+        case Fault::TemporaryFolderMissing:
+            fixture.context().tempFolder = fixture.env().path("missing");
             break;
         case Fault::EncoderMissing:
             QFile::remove(fixture.env().programFolder() + "/VQenc.exe");

@@ -74,6 +74,12 @@ public:
         options.executablePath = standIn;
         options.screenPixels = QSize(1024, 768);
         options.endProgram = [this] { ++programEnded; };
+        // A conversion in progress ends before the log is closed and the
+        // updater starts.
+        options.endRun = [this] {
+            runEndedFirst = ProcessLauncher::started().isEmpty() && env.context().log().LogExists();
+            ++runEnded;
+        };
         options.requestTimeout = requestTimeout;
         options.downloadLimits.dialogueDeadline = std::chrono::seconds(10);
         update = std::make_unique<AutoUpdate>(env.context(), nullptr, options);
@@ -119,6 +125,8 @@ public:
     QStringList hiddenBrowserLabels;
     int panelShown = 0;
     int programEnded = 0;
+    int runEnded = 0;
+    bool runEndedFirst = false;
 };
 }
 
@@ -236,6 +244,8 @@ private slots:
         QCOMPARE(ProcessLauncher::started().size(), 1);
         QCOMPARE(ProcessLauncher::started()[0].program, run.programFile("aupdate.exe"));
         QCOMPARE(run.programEnded, 1);
+        QCOMPARE(run.runEnded, 1);
+        QVERIFY(run.runEndedFirst);
         QCOMPARE(run.panelShown, 0);
 
         // The downloaded updater does the rest, as it would after the end.
