@@ -45,9 +45,11 @@ QueueRow::Status statusOf(MainWindow& window, int row)
     return window.lvwFiles()->rows().row(row).status;
 }
 
+// Hidden ones too: the run's temporary files and folders are hidden.
 QStringList leftoverFiles(const QString& folder, const QStringList& expected)
 {
-    QStringList extra = QDir(folder).entryList(QDir::Files);
+    QStringList extra = QDir(folder).entryList(QDir::Files | QDir::Hidden)
+        + QDir(folder).entryList({".*"}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString& name : expected)
         extra.removeAll(name);
     return extra;
@@ -295,7 +297,9 @@ private slots:
     {
         WineRun run(EngineFixture::Encoder::Ntt);
         EngineFixture& fixture = run.fixture();
-        const QString wav = fixture.makeWav(kFolder + "/crash.wav");
+        // Long enough that the half it writes is not within the check's
+        // tolerance: the exit code of a crash through wine proves nothing.
+        const QString wav = fixture.makeWav(kFolder + "/crash.wav", 3000);
         const QByteArray wavBytes = readAll(wav);
         fixture.queue(wav);
         EngineFixture::setEncoderMode("crash");
@@ -307,6 +311,28 @@ private slots:
         QVERIFY(!QFile::exists(fixture.env().path(kFolder + "/crash.raw")));
         QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Red);
         QVERIFY(!QFile::exists(fixture.env().path(kFolder + "/crash.vqf")));
+    }
+
+    // Through wine too the VQF decides, never the exit code: a whole one
+    // with code 3 is kept, a third of the stream with code 0 is not.
+    void theVqfDecidesNotTheExitCode()
+    {
+        WineRun run(EngineFixture::Encoder::Ntt);
+        EngineFixture& fixture = run.fixture();
+        const QString whole = fixture.makeWav(kFolder + "/whole.wav", 3000);
+        const QString cut = fixture.makeWav(kFolder + "/cut.wav", 3000);
+        fixture.queue(whole);
+        fixture.queue(cut);
+        QueueModel& rows = fixture.window().lvwFiles()->rows();
+        rows.setValue(0, 4, "mode:exit3");
+        rows.setValue(1, 4, "mode:truncated");
+        fixture.startRun();
+        const QString messages = fixture.runToEnd(kFirstRunTimeoutMs);
+        QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Green);
+        QCOMPARE(statusOf(fixture.window(), 1), QueueRow::Status::Red);
+        QVERIFY(fixture.logText().contains("Encoder ended with exit code 3; its VQF passed the check"));
+        QVERIFY2(messages.contains("'cut.vqf' holds 1.0 s of the 3.0 s of 'cut.wav'"), qPrintable(messages));
+        QCOMPARE(leftoverFiles(fixture.env().path(kFolder), {"whole.wav", "whole.vqf", "cut.wav"}), QStringList());
     }
 
     void namesWindowsCannotHoldThroughWine_data()
