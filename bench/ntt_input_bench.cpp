@@ -4,6 +4,7 @@
 // a plain copy of the file for scale. Files are written to a temporary
 // folder (or the one given) and are in the page cache when measured.
 
+#include "engine/VqfCheck.h"
 #include "platform/FileClone.h"
 #include "platform/PcmConverter.h"
 #include "platform/WavFormat.h"
@@ -23,8 +24,11 @@
 #include <vector>
 
 namespace {
-constexpr int kSeconds = 300;
+// The length of every source; the second argument sets it.
+int gSeconds = 300;
 constexpr int kRuns = 3;
+// Conversions of longer sources take minutes and say nothing new.
+constexpr int kLongestConverted = 600;
 
 template <typename T>
 void append(QByteArray& bytes, T value)
@@ -39,7 +43,7 @@ bool writeWav(const QString& path, int rate, int bytesPerSample)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const quint32 dataBytes = quint32(kSeconds) * rate * 2 * bytesPerSample;
+    const quint32 dataBytes = quint32(gSeconds) * rate * 2 * bytesPerSample;
     QByteArray header("RIFF");
     append(header, quint32(36 + dataBytes));
     header += "WAVEfmt ";
@@ -54,7 +58,7 @@ bool writeWav(const QString& path, int rate, int bytesPerSample)
     append(header, dataBytes);
     file.write(header);
     QByteArray second;
-    for (qint64 frame = 0; frame < qint64(kSeconds) * rate; ++frame) {
+    for (qint64 frame = 0; frame < qint64(gSeconds) * rate; ++frame) {
         const double value = 0.25 * std::sin(2 * std::numbers::pi * 440.0 * frame / rate);
         const qint32 sample = qint32(std::lround(value * ((1 << (8 * bytesPerSample - 1)) - 1)));
         for (int channel = 0; channel < 2; ++channel)
@@ -100,26 +104,57 @@ void print(const char* what, double ms, const QString& output = QString())
 }
 }
 
+// A VQF of the source's length as an encoder writes it: header, then a
+// constant-bit-rate stream of 96 kbit/s.
+bool writeVqf(const QString& path)
+{
+    const auto bigEndian = [](QByteArray& bytes, quint32 value) {
+        char stored[4];
+        qToBigEndian(value, stored);
+        bytes.append(stored, 4);
+    };
+    QByteArray chunks = "COMM";
+    bigEndian(chunks, 16);
+    for (quint32 value : {1u, 96u, 44u, 0u})
+        bigEndian(chunks, value);
+    QByteArray bytes = "TWIN97012000";
+    bigEndian(bytes, quint32(chunks.size()));
+    bytes += chunks + "DATA";
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.resize(bytes.size() + qint64(gSeconds) * 96000 / 8);
+}
+
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir temporary;
     const QString folder = argc > 1 ? QFile::decodeName(argv[1]) : temporary.path();
+    if (argc > 2)
+        gSeconds = std::max(1, std::atoi(argv[2]));
+    const bool converting = gSeconds <= kLongestConverted;
     const QString wav48 = folder + "/bench 48000.wav";
     const QString wav48x24 = folder + "/bench 48000 24-bit.wav";
     const QString wav44 = folder + "/bench 44100.wav";
-    if (!writeWav(wav48, 48000, 2) || !writeWav(wav48x24, 48000, 3) || !writeWav(wav44, 44100, 2)) {
+    const QString vqf = folder + "/bench.vqf";
+    if ((converting && (!writeWav(wav48, 48000, 2) || !writeWav(wav48x24, 48000, 3))) || !writeWav(wav44, 44100, 2)
+        || !writeVqf(vqf)) {
         std::fprintf(stderr, "ntt_input_bench: cannot write into %s\n", qPrintable(folder));
         return 1;
     }
-    std::printf("ntt_input_bench: %d-second stereo sources, median of %d runs\n", kSeconds, kRuns);
-    std::printf("48000 Hz 16-bit source: %.1f MB\n", QFileInfo(wav48).size() / 1e6);
+    std::printf("ntt_input_bench: %d-second stereo sources, median of %d runs\n", gSeconds, kRuns);
+    std::printf("44100 Hz 16-bit source: %.1f MB\n", QFileInfo(wav44).size() / 1e6);
 
     const QString clone = folder + "/bench clone.raw";
     print("copy for the NTT encoder, 44100 Hz 16-bit", measure([&] {
         QFile::remove(clone);
         return FileClone::copyPrefix(wav44, clone, QFileInfo(wav44).size(), nullptr);
     }), clone);
+    QFile::remove(clone);
+    print("read-back check of its VQF", measure([&] {
+        return VqfCheck::problem(vqf, "bench.vqf", "bench.wav", 2, gSeconds).isEmpty();
+    }));
+    if (!converting)
+        return 0;
     const QString copy = folder + "/bench copy.wav";
     print("plain copy of the 48000 Hz file", measure([&] { QFile::remove(copy); return QFile::copy(wav48, copy); }), copy);
     const QString raw = folder + "/bench converted.raw";

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <functional>
@@ -401,8 +402,10 @@ private slots:
         fixture.runToEnd();
         QCOMPARE(fixture.window().lvwFiles()->rows().row(0).status, QueueRow::Status::Green);
         const QString log = fixture.logText();
-        QVERIFY2(log.contains("Current file: '" + wavTemp + "/tune.wav'"), qPrintable(log));
-        QCOMPARE(QDir(wavTemp).entryList({"*.wav", "*.raw"}, QDir::Files), QStringList());
+        // In a private folder of the file's own inside the chosen one.
+        const QRegularExpression decoded("Current file: '" + QRegularExpression::escape(wavTemp) + "/tolvane-[^/]+/tune\\.wav'");
+        QVERIFY2(log.contains(decoded), qPrintable(log));
+        QCOMPARE(QDir(wavTemp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
     void okWithNothingChangedStoresAndApplies()

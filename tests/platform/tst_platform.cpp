@@ -221,12 +221,17 @@ private slots:
         QTest::newRow("odd chunk before the data")
             << TestWav::pcm16(2, 44100, QByteArray(400, '\x01'), QByteArray("junk\x03\0\0\0abc\0", 12))
             << "2ch 44100 Hz 16-bit int at 56, 100 frames" << "";
-        QByteArray streamed = stereo;
-        qToLittleEndian(quint32(0xFFFFFFFF), streamed.data() + 40);
-        QTest::newRow("data size beyond the file") << streamed + "\x02"
-                                                   << "2ch 44100 Hz 16-bit int at 44, 100 frames" << "";
+        // A recorder that never finished its file: the samples run to its end.
+        for (const quint32 declared : {0u, 0xFFFFFFFFu, 1000u}) {
+            QByteArray unfinished = stereo;
+            qToLittleEndian(declared, unfinished.data() + 40);
+            QTest::addRow("data size %u", declared) << unfinished + "\x02"
+                                                    << "2ch 44100 Hz 16-bit int at 44, 100 frames, canonical" << "";
+        }
+        // The samples after a canonical header are what the NTT encoder reads,
+        // whatever follows them.
         QTest::newRow("chunk after the data") << stereo + QByteArray("LIST\0\0\0\0", 8)
-                                              << "2ch 44100 Hz 16-bit int at 44, 100 frames" << "";
+                                              << "2ch 44100 Hz 16-bit int at 44, 100 frames, canonical" << "";
         QByteArray compressed = stereo;
         compressed[20] = 0x55;
         QTest::newRow("compressed") << compressed << "" << "it holds compressed audio (format 85), not PCM";
