@@ -98,7 +98,7 @@ bool convert(const QString& wav, const QString& raw, int channels)
 void print(const char* what, double ms, const QString& output = QString())
 {
     if (output.isEmpty())
-        std::printf("%-44s %9.1f ms\n", what, ms);
+        std::printf("%-44s %9.3f ms\n", what, ms);
     else
         std::printf("%-44s %9.1f ms  (%.1f MB written)\n", what, ms, QFileInfo(output).size() / 1e6);
 }

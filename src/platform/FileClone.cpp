@@ -69,7 +69,7 @@ bool copyPrefix(const QString& source, const QString& target, qint64 bytes, QStr
     const Descriptor to(::open(targetName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (to.get() < 0)
         return fail(error, errno);
-    if (copyInto(from.get(), to.get(), bytes) && ::fsync(to.get()) == 0)
+    if (copyInto(from.get(), to.get(), bytes))
         return true;
     const int code = errno;
     ::unlink(targetName.constData());
