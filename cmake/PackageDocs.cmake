@@ -1,15 +1,14 @@
 # The manual page and the package's documentation. Debian wants them gzipped
 # with -9n (no name, no time stamp, so every build gives the same bytes).
-# Installing never builds, so they are compressed while configuring, again
-# whenever a source changes.
-set(tolvane_doc_sources data/tolvane.1 data/changelog)
+# Installing never builds, so each install compresses them afresh into the
+# build tree before copying them.
 set(tolvane_gzipped ${CMAKE_BINARY_DIR}/gzipped)
-file(MAKE_DIRECTORY ${tolvane_gzipped})
-foreach(source ${tolvane_doc_sources})
+foreach(source data/tolvane.1 data/changelog)
   get_filename_component(name ${source} NAME)
-  execute_process(COMMAND gzip -9nc ${CMAKE_SOURCE_DIR}/${source}
-    OUTPUT_FILE ${tolvane_gzipped}/${name}.gz COMMAND_ERROR_IS_FATAL ANY)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${source})
+  install(CODE "
+    file(MAKE_DIRECTORY \"${tolvane_gzipped}\")
+    execute_process(COMMAND gzip -9nc \"${CMAKE_SOURCE_DIR}/${source}\"
+      OUTPUT_FILE \"${tolvane_gzipped}/${name}.gz\" COMMAND_ERROR_IS_FATAL ANY)")
 endforeach()
 
 install(FILES ${tolvane_gzipped}/tolvane.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
