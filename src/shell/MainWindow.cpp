@@ -19,6 +19,7 @@
 #include "update/AutoUpdate.h"
 #include "web/CommandBridge.h"
 #include "web/FirstRunFlow.h"
+#include "web/PageFacts.h"
 #include "web/WebPanel.h"
 
 #include <QCloseEvent>
@@ -138,6 +139,7 @@ void MainWindow::buildMenus()
 void MainWindow::connectWeb()
 {
     fraWeb_->setSiteBase(context_.siteBase);
+    fraWeb_->setPageFacts([this] { return PageFacts::of(context_); });
     firstRunFlow_ = std::make_unique<FirstRunFlow>(context_, *this);
     commandBridge_ = std::make_unique<CommandBridge>(context_, *firstRunFlow_, [this] { return fraWeb_->siteBase(); });
     fraWeb_->setNavigationDecider(

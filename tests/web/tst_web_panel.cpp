@@ -62,6 +62,18 @@ bool follow(WebPanel& panel, const QString& id, const QString& expected)
     }, 20000);
 }
 
+// What the shown page says, hidden parts left out.
+QString pageText(WebPanel& panel)
+{
+    QString text;
+    bool done = false;
+    panel.browser()->runJavaScript("document.body.innerText", [&](const QVariant& result) {
+        text = result.toString();
+        done = true;
+    });
+    return QTest::qWaitFor([&] { return done; }, 10000) ? text : QString("(no answer)");
+}
+
 quint16 closedPort()
 {
     QTcpServer probe;
@@ -130,6 +142,45 @@ private slots:
         QCOMPARE(list.header()->sectionSize(0), qRound(0.3 * list.width()));
         QCOMPARE(list.header()->sectionSize(1), qRound(0.065 * list.width()));
         QCOMPARE(list.header()->sectionSize(4), qRound(0.11 * list.width()));
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    // The maker's pages cannot see the computer: the program tells them
+    // whether VQenc.exe is there and which folders it may go to.
+    void firstRunPagesSayWhereTheEncoderIs_data()
+    {
+        QTest::addColumn<QString>("encoderAt");
+        QTest::newRow("no VQenc.exe") << QString();
+        QTest::newRow("in the program folder") << "program/VQenc.exe";
+        QTest::newRow("in the user's folder") << "data/VQenc.exe";
+    }
+
+    void firstRunPagesSayWhereTheEncoderIs()
+    {
+        QFETCH(QString, encoderAt);
+        TestEnvironment env;
+        const QString encoder = encoderAt.isEmpty() ? QString() : env.writeFile(encoderAt, "MZ");
+        DialogSeam::answerMessage(QMessageBox::Ok);
+        auto window = start(env, site_->baseUrl());
+        WebPanel& panel = *window->webPanel();
+        QVERIFY(waitForPage(panel, "/tolvane/firstrun.php3"));
+
+        QVERIFY(follow(panel, "accept", "/tolvane/firstrun2.php3?svq="));
+        const QString second = pageText(panel);
+        QVERIFY2(!second.contains("/usr/lib/tolvane"), qPrintable(second));
+        if (encoder.isEmpty()) {
+            QVERIFY2(second.contains("does not come with Tolvane"), qPrintable(second));
+            QVERIFY2(second.contains(env.programFolder() + "\n") && second.contains(env.path("data")), qPrintable(second));
+        } else {
+            QVERIFY2(second.contains("Tolvane found the NTT encoder VQenc.exe at " + encoder), qPrintable(second));
+            QVERIFY2(!second.contains("put your copy"), qPrintable(second));
+        }
+
+        QVERIFY(follow(panel, "finish", "/tolvane/welcome.php3?version=0.4&xcnt=0"));
+        const QString welcome = pageText(panel);
+        QCOMPARE(welcome.contains("You are all set!"), !encoder.isEmpty());
+        QCOMPARE(welcome.contains("One step left"), encoder.isEmpty());
+        QCOMPARE(welcome.contains(env.path("data")), encoder.isEmpty());
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 
