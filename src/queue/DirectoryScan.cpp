@@ -41,6 +41,7 @@ void DirectoryScan::AddDirectory(const QString& directory, quint8 recurse)
 {
     if (!QFileInfo(directory).isDir())
         return;
+    FileQueue::Admission admission(queue_);
     QSet<QString> walked;
     std::vector<QString> pending{directory};
     while (!pending.empty()) {

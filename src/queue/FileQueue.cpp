@@ -47,14 +47,48 @@ FileQueue::FileQueue(AppContext& context, QueueList& list, QWidget* dialogOwner)
 {
 }
 
+FileQueue::Admission::Admission(FileQueue& queue) : queue_(queue)
+{
+    ++queue_.openAdmissions_;
+}
+
+FileQueue::Admission::~Admission()
+{
+    queue_.endAdmission();
+}
+
+void FileQueue::endAdmission()
+{
+    if (--openAdmissions_ > 0 || leftOut_ == 0)
+        return;
+    context_.messages().AddMessage(leftOut_ == 1
+            ? QStringLiteral("1 file was not added to the list: it holds at most ") + QString::number(kMaxRows)
+                + QStringLiteral(" files.")
+            : QString::number(leftOut_) + QStringLiteral(" files were not added to the list: it holds at most ")
+                + QString::number(kMaxRows) + QStringLiteral(" files."),
+        true);
+    leftOut_ = 0;
+}
+
 void FileQueue::AddFileToQueue(const QString& path)
 {
+    Admission single(*this);
     admit(path, QFileInfo(path));
 }
 
 void FileQueue::AddFileToQueue(const QFileInfo& listed)
 {
+    Admission single(*this);
     admit(listed.filePath(), listed);
+}
+
+void FileQueue::refuseOverLimit()
+{
+    if (leftOut_++ > 0)
+        return;
+    DialogSeam::message(dialogOwner_, Product::kName,
+        QStringLiteral("You may only encode ") + QString::number(kMaxRows) + QStringLiteral(" files at a time!"),
+        DialogSeam::Icon::None);
 }
 
 void FileQueue::admit(const QString& path, const QFileInfo& file)
@@ -66,9 +100,7 @@ void FileQueue::admit(const QString& path, const QFileInfo& file)
     if (model.contains(path))
         return;
     if (model.rowCount() >= kMaxRows) {
-        DialogSeam::message(dialogOwner_, Product::kName,
-            QStringLiteral("You may only encode ") + QString::number(kMaxRows) + QStringLiteral(" files at a time!"),
-            DialogSeam::Icon::None);
+        refuseOverLimit();
         return;
     }
     // Only a regular file that opens can be converted; anything else (a

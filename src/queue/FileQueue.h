@@ -18,10 +18,27 @@ public:
 
     FileQueue(AppContext& context, QueueList& list, QWidget* dialogOwner);
 
+    // Files offered together (a drop, one choice in the file dialog, a
+    // folder scan, a command line) are one admission: at the row limit the
+    // user is told once, and the message window learns how many files were
+    // left out. Admissions nest; the outermost one reports. A file offered
+    // on its own is an admission of its own.
+    class Admission {
+    public:
+        explicit Admission(FileQueue& queue);
+        ~Admission();
+        Admission(const Admission&) = delete;
+        Admission& operator=(const Admission&) = delete;
+
+    private:
+        FileQueue& queue_;
+    };
+
     // Called after every change that the status line shows.
     void setStatusListener(std::function<void()> listener) { statusListener_ = std::move(listener); }
 
-    // Admits a file or refuses it silently; at the row limit it says so.
+    // Admits a file or refuses it silently; at the row limit it says so,
+    // once per admission.
     void AddFileToQueue(const QString& path);
     // The same for a file just listed by a folder scan, whose type and size
     // the listing has already read.
@@ -39,6 +56,8 @@ public:
 
 private:
     void admit(const QString& path, const QFileInfo& file);
+    void refuseOverLimit();
+    void endAdmission();
     static QString sizeText(qint64 bytes);
     void fillMp3Values(QueueRow& row);
 
@@ -46,4 +65,6 @@ private:
     QueueList& list_;
     QWidget* dialogOwner_;
     std::function<void()> statusListener_;
+    int openAdmissions_ = 0;
+    int leftOut_ = 0;
 };

@@ -136,37 +136,51 @@ private slots:
         QCOMPARE(window.main().statusText(), QString("Queued: 2KB in 1 files"));
     }
 
-    // A folder of 10003 files fills the list and is refused three times;
-    // at the limit only the extension and duplicate tests still come first.
-    void theRowLimitRefusesEveryFurtherFileWithAMessage()
+    // A folder of 10003 files fills the list and is refused once, with the
+    // count of the files left out in the message window; at the limit only
+    // the extension and duplicate tests still come first, and every further
+    // admission (the file dialog's choice, a lone file) says so once.
+    void theRowLimitRefusesFurtherFilesOncePerAdmission()
     {
         TestEnvironment env;
         QueueWindow window(env, 0);
         QDir().mkpath(env.path("many"));
         for (int i = 0; i < FileQueue::kMaxRows + 3; ++i)
             makeFile(env, QString("many/f%1.wav").arg(i, 5, 10, QLatin1Char('0')), 1);
-        for (int i = 0; i < 5; ++i)
-            DialogSeam::answerMessage(QMessageBox::Ok);
+        DialogSeam::answerMessage(QMessageBox::Ok);
 
         window.main().directoryScan().AddDirectory(env.path("many"), 0);
         QCOMPARE(window.list().count(), FileQueue::kMaxRows);
         QCOMPARE(window.paths().last(), env.path("many/f09999.wav"));
+        QCOMPARE(DialogSeam::shown().size(), 1);
+        QVERIFY2(env.context().messages().PendingMessages().endsWith(
+                     ") 3 files were not added to the list: it holds at most 10000 files.\r\n"),
+            qPrintable(env.context().messages().PendingMessages()));
+
+        DialogSeam::answerFiles(QStringList{makeFile(env, "other/a.wav", 10), makeFile(env, "other/b.wav", 10)});
+        DialogSeam::answerMessage(QMessageBox::Ok);
+        window.main().cmdAddFiles()->click();
         QCOMPARE(DialogSeam::shown().size(), 3);
-        for (const DialogSeam::Shown& shown : DialogSeam::shown()) {
-            QCOMPARE(shown.kind, QString("message"));
-            QCOMPARE(shown.caption, QString("Tolvane"));
-            QCOMPARE(shown.text, kLimitMessage);
-        }
+        QVERIFY(env.context().messages().PendingMessages().endsWith(") 2 files were not added to the list: it holds at most 10000 files.\r\n"));
 
         FileQueue& queue = window.main().fileQueue();
         queue.AddFileToQueue(env.path("many/f00000.wav"));
         queue.AddFileToQueue(makeFile(env, "other/old.mp2", 10));
         QCOMPARE(DialogSeam::shown().size(), 3);
+        DialogSeam::answerMessage(QMessageBox::Ok);
+        DialogSeam::answerMessage(QMessageBox::Ok);
         queue.AddFileToQueue(env.path("other/missing.wav"));
         queue.AddFileToQueue(makeFile(env, "other/empty.mp3", 0));
         QCOMPARE(DialogSeam::shown().size(), 5);
+        QVERIFY(env.context().messages().PendingMessages().endsWith(") 1 file was not added to the list: it holds at most 10000 files.\r\n"));
         QCOMPARE(window.list().count(), FileQueue::kMaxRows);
         QCOMPARE(window.main().statusText(), QString("Queued: 10KB in 10000 files"));
+        for (const DialogSeam::Shown& shown : DialogSeam::shown()) {
+            if (shown.kind == QString("message")) {
+                QCOMPARE(shown.caption, QString("Tolvane"));
+                QCOMPARE(shown.text, kLimitMessage);
+            }
+        }
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 
