@@ -114,9 +114,10 @@ void FileQueue::admit(const QString& path, const QFileInfo& file)
     // The row is filled before it is listed, so the list takes it in once.
     QueueRow row{path, QueueRow::Status::Grey, {}};
     row.setValue(1, lastThree(path).toUpper());
-    if (ending == QStringLiteral("mp3"))
-        fillMp3Values(row);
-    else
+    if (ending == QStringLiteral("mp3")) {
+        if (!fillMp3Values(row))
+            return;
+    } else
         row.setValue(2, QStringLiteral("---"));
     row.setValue(3, sizeText(bytes));
     model.appendRow(std::move(row));
@@ -125,9 +126,11 @@ void FileQueue::admit(const QString& path, const QFileInfo& file)
         statusListener_();
 }
 
-void FileQueue::fillMp3Values(QueueRow& row)
+bool FileQueue::fillMp3Values(QueueRow& row)
 {
     const Mp3Probe probe = Mp3Probe::read(row.path);
+    if (!probe.hasAudio)
+        return false;
     row.setValue(2, QString::number(probe.bitrateKbps));
     row.setValue(4, probe.title);
     const double encoder = context_.settings().getNumber(QStringLiteral("Settings"), QStringLiteral("UseEncoder"), 0);
@@ -138,6 +141,7 @@ void FileQueue::fillMp3Values(QueueRow& row)
     } else {
         row.setValue(5, probe.comment);
     }
+    return true;
 }
 
 QString FileQueue::sizeText(qint64 bytes)

@@ -37,7 +37,7 @@ public:
     // Called after every change that the status line shows.
     void setStatusListener(std::function<void()> listener) { statusListener_ = std::move(listener); }
 
-    // Admits a file or refuses it silently; at the row limit it says so,
+    // Admits a file or refuses it silently (also an MP3 without audio); at the row limit it says so,
     // once per admission.
     void AddFileToQueue(const QString& path);
     // The same for a file just listed by a folder scan, whose type and size
@@ -59,7 +59,9 @@ private:
     void refuseOverLimit();
     void endAdmission();
     static QString sizeText(qint64 bytes);
-    void fillMp3Values(QueueRow& row);
+    // False for a file without MPEG audio, which is refused like one that
+    // cannot be opened.
+    bool fillMp3Values(QueueRow& row);
 
     AppContext& context_;
     QueueList& list_;

@@ -102,7 +102,10 @@ Mp3Probe Mp3Probe::read(const QString& path)
     // stream closes the descriptor.
     TagLib::FileStream stream(fd, true);
     TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), true, TagLib::AudioProperties::Fast);
-    if (const TagLib::MPEG::Properties* properties = file.audioProperties())
+    // The properties find the first frame or leave the sample rate at 0.
+    const TagLib::MPEG::Properties* properties = file.audioProperties();
+    probe.hasAudio = properties && properties->sampleRate() > 0;
+    if (probe.hasAudio)
         probe.bitrateKbps = int(std::nearbyint(bitsPerSecond(file, *properties) / 1000.0));
     if (const TagLib::Tag* tag = file.tag()) {
         probe.title = toQString(tag->title());

@@ -5,6 +5,9 @@
 // Bit rate and tags of an MP3 file as the file list shows them. A file that
 // cannot be read yields whatever could be read: empty texts, bit rate 0.
 struct Mp3Probe {
+    // Whether an MPEG audio frame was found: without one there is nothing
+    // to convert, whatever the name says.
+    bool hasAudio = false;
     int bitrateKbps = 0;
     QString title;
     QString artist;

@@ -1,3 +1,4 @@
+#include "Mp3Fixture.h"
 #include "QueueWindow.h"
 #include "TestEnvironment.h"
 #include "Unprivileged.h"
@@ -56,7 +57,8 @@ private:
     // a link back to the top, and two levels of subfolders.
     QString makeTree(TestEnvironment& env, bool withLockedFolder = false)
     {
-        for (const QString& name : QStringList{"a.MP3", "b.wav", "c.Wav", "d.mp2", "e.txt", "sub1/x.wav", "sub1/deep/y.wav",
+        env.writeFile("tree/a.MP3", Mp3Fixture::frames(834));
+        for (const QString& name : QStringList{"b.wav", "c.Wav", "d.mp2", "e.txt", "sub1/x.wav", "sub1/deep/y.wav",
                  "sub2/z.wav"})
             env.writeFile("tree/" + name, "0123456789");
         env.writeFile("tree/empty.wav", QByteArray());

@@ -1,3 +1,4 @@
+#include "Mp3Fixture.h"
 #include "QueueWindow.h"
 #include "TestEnvironment.h"
 #include "Unprivileged.h"
@@ -51,11 +52,12 @@ private slots:
         QTest::addColumn<QStringList>("values"); // empty: refused
 
         const auto wav = [](const QString& size) { return QStringList{"WAV", "---", size, "", "", "", ""}; };
-        const auto mp3 = [](const QString& size) { return QStringList{"MP3", "0", size, "", "", "", ""}; };
+        const auto mp3 = [](const QString& size) { return QStringList{"MP3", "128", size, "", "", "", ""}; };
         QTest::newRow("wav") << "plain.wav" << "file" << qint64(100) << wav("0KB");
         QTest::newRow("upper-case WAV") << "LOUD.WAV" << "file" << qint64(100) << wav("0KB");
-        QTest::newRow("mixed-case Mp3") << "song.Mp3" << "file" << qint64(100) << mp3("0KB");
-        QTest::newRow("mp3 without dot") << "songmp3" << "file" << qint64(2048) << mp3("2KB");
+        QTest::newRow("mixed-case Mp3") << "song.Mp3" << "audio" << qint64(2048) << mp3("2KB");
+        QTest::newRow("mp3 without dot") << "songmp3" << "audio" << qint64(2048) << mp3("2KB");
+        QTest::newRow("text named mp3") << "notes.mp3" << "file" << qint64(2048) << QStringList();
         QTest::newRow("wav without dot") << "takeWAV" << "file" << qint64(2048) << wav("2KB");
         QTest::newRow("mp2") << "old.mp2" << "file" << qint64(100) << QStringList();
         QTest::newRow("wave") << "long.wave" << "file" << qint64(100) << QStringList();
@@ -89,6 +91,8 @@ private slots:
         QString path = env.path("in/" + name);
         if (kind == "file" || kind == "unreadable")
             makeFile(env, "in/" + name, bytes);
+        else if (kind == "audio")
+            env.writeFile("in/" + name, Mp3Fixture::frames(bytes));
         else if (kind == "folder")
             QDir().mkpath(path);
         else if (kind == "pipe")

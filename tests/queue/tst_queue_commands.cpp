@@ -1,3 +1,4 @@
+#include "Mp3Fixture.h"
 #include "QueueWindow.h"
 #include "TestEnvironment.h"
 
@@ -249,13 +250,13 @@ private slots:
         const QString single = makeFile(env, "drop/single.wav", 10);
         const QString text = makeFile(env, "drop/notes.txt", 10);
         const QString own = makeFile(env, "drop/folder/own.wav", 10);
-        const QString below = makeFile(env, "drop/folder/sub/below.mp3", 10);
+        const QString below = env.writeFile("drop/folder/sub/below.mp3", Mp3Fixture::frames(834));
 
         QVERIFY(dropOn(window.list(), {QUrl::fromLocalFile(single), QUrl::fromLocalFile(text),
                                           QUrl::fromLocalFile(env.path("drop/folder")),
                                           QUrl("http://127.0.0.1/remote.mp3")}));
         QCOMPARE(window.paths(), (QStringList{single, own, below}));
-        QCOMPARE(window.main().statusText(), QString("Queued: 0KB in 3 files"));
+        QCOMPARE(window.main().statusText(), QString("Queued: 1KB in 3 files"));
     }
 };
 
