@@ -14,6 +14,14 @@
 
 namespace {
 constexpr int kArtistOrder = 6;
+// Widths are kept in twips, as the window's placement is.
+constexpr int kTwipsPerPixel = 15;
+const QString kWindows = QStringLiteral("Windows");
+
+QString widthKey(const QueueModel::Column& column)
+{
+    return QStringLiteral("Column") + column.key + QStringLiteral("Width");
+}
 constexpr int kCopyrightOrder = 7;
 
 QueueModel::Column artistColumn()
@@ -198,9 +206,29 @@ void FileQueue::createColumns(quint8 encoder)
     }
     list_.rows().setColumns(columns);
     QList<double> fractions;
-    for (const QueueModel::Column& column : columns)
+    QList<int> pixels;
+    for (const QueueModel::Column& column : columns) {
         fractions.append(column.widthFraction);
-    list_.setColumnFractions(fractions);
+        pixels.append(storedWidth(column));
+    }
+    list_.setColumnWidths(fractions, pixels);
+}
+
+int FileQueue::storedWidth(const QueueModel::Column& column) const
+{
+    const double twips = context_.settings().getNumber(kWindows, widthKey(column), 0);
+    return twips > 0 ? qRound(twips / kTwipsPerPixel) : 0;
+}
+
+void FileQueue::storeColumnWidths()
+{
+    if (!list_.columnsLaidOut())
+        return;
+    const std::vector<QueueModel::Column>& columns = list_.rows().columns();
+    for (int i = 0; i < int(columns.size()); ++i) {
+        const int pixels = list_.header()->sectionSize(i);
+        context_.settings().save(kWindows, widthKey(columns[size_t(i)]), QString::number(pixels * kTwipsPerPixel));
+    }
 }
 
 void FileQueue::switchColumns(quint8 encoder)
@@ -212,8 +240,10 @@ void FileQueue::switchColumns(quint8 encoder)
             return;
         model.insertColumnAt(kArtistOrder, artistColumn());
         model.insertColumnAt(kCopyrightOrder, copyrightColumn());
-        list_.header()->resizeSection(kArtistOrder - 1, qRound(0.11 * width));
-        list_.header()->resizeSection(kCopyrightOrder - 1, qRound(0.11 * width));
+        for (const auto& [order, column] : {std::pair{kArtistOrder, artistColumn()}, std::pair{kCopyrightOrder, copyrightColumn()}}) {
+            const int stored = storedWidth(column);
+            list_.header()->resizeSection(order - 1, stored > 0 ? stored : qRound(column.widthFraction * width));
+        }
         setCommentPosition(model, 7);
     } else {
         if (model.columnCount() < kCopyrightOrder)

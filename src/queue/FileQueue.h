@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "queue/QueueModel.h"
+
 #include <functional>
 
 class AppContext;
@@ -53,12 +55,16 @@ public:
     void createColumns(quint8 encoder);
     // Inserts or removes the "Artist:" and "Copyright:" columns.
     void switchColumns(quint8 encoder);
+    // Keeps the widths the columns have on screen for the next start; a
+    // column kept so gets its width back instead of its share.
+    void storeColumnWidths();
 
 private:
     void admit(const QString& path, const QFileInfo& file);
     void refuseOverLimit();
     void endAdmission();
     static QString sizeText(qint64 bytes);
+    int storedWidth(const QueueModel::Column& column) const;
     // False for a file without MPEG audio, which is refused like one that
     // cannot be opened.
     bool fillMp3Values(QueueRow& row);

@@ -431,4 +431,5 @@ void MainWindow::storePlacement()
     settings.save(windows, QStringLiteral("MainHeight"), LocaleText::SingleToText(float(toTwips(outer.height()))));
     const int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
     settings.save(windows, QStringLiteral("MainState"), QString::number(state));
+    fileQueue_->storeColumnWidths();
 }

@@ -188,6 +188,30 @@ private slots:
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 
+    // Names in deep folders stay readable: elided in the middle, with the
+    // window's extra width; the widths the user gives the columns last.
+    void fileNamesGetTheRoomAndColumnWidthsLast()
+    {
+        TestEnvironment env;
+        {
+            QueueWindow window(env, 1);
+            QueueList& list = window.list();
+            QCOMPARE(list.textElideMode(), Qt::ElideMiddle);
+            const int listWidth = list.width();
+            const int name = list.header()->sectionSize(0);
+            const int type = list.header()->sectionSize(1);
+            window.main().resize(window.main().width() + 200, window.main().height());
+            QTRY_COMPARE(list.width(), listWidth + 200);
+            QCOMPARE(list.header()->sectionSize(0), name + 200);
+            QCOMPARE(list.header()->sectionSize(1), type);
+            list.header()->resizeSection(4, 321);
+            window.main().close();
+        }
+        QueueWindow again(env, 1);
+        QCOMPARE(again.list().header()->sectionSize(4), 321);
+        QCOMPARE(env.settings().get("Windows", "ColumnTitleWidth"), QString::number(321 * 15));
+    }
+
     void statusText_data()
     {
         QTest::addColumn<QString>("locale");
@@ -316,8 +340,12 @@ private slots:
         QueueList& list = window.list();
         window.main().resize(1200, 800);
         QCOMPARE(window.headers(), headers);
+        // Widths are shares of the list's width when the columns were made;
+        // the file name has every pixel the list gained since.
+        const int gained = list.width() - window.columnsWidth();
         for (int column = 0; column < headers.size(); ++column) {
-            QCOMPARE(list.header()->sectionSize(column), qRound(widths[column] * window.columnsWidth()));
+            QCOMPARE(list.header()->sectionSize(column),
+                qRound(widths[column] * window.columnsWidth()) + (column == 0 ? gained : 0));
             QCOMPARE(list.rows().columns()[size_t(column)].position, positions[column]);
             const auto alignment =
                 list.rows().headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
