@@ -2,6 +2,7 @@
 #include "TestEnvironment.h"
 
 #include "SiteServer.h"
+#include "core/MessageWindow.h"
 #include "platform/BrowserView.h"
 #include "platform/DialogSeam.h"
 #include "platform/ShellOpen.h"
@@ -206,8 +207,17 @@ private slots:
         QCOMPARE(panel.behindLabel()->text(), QString("Autoupdate in progress... please wait patiently!"));
         QVERIFY(panel.behindLabel()->isVisible());
 
+        // The window says that it failed, the message window why.
+        QString why;
+        DialogSeam::answerDialog([&why](QDialog& dialog) {
+            why = static_cast<MessageWindow&>(dialog).text();
+            return int(QDialog::Accepted);
+        });
         updateWindow->okButton()->click();
         QVERIFY(QTest::qWaitFor([&] { return panel.browser()->isVisible(); }, 5000));
+        QVERIFY2(why.contains("Auto-update could not download ftp://127.0.0.1:") && why.contains("Connection refused"),
+            qPrintable(why));
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 
     void commandEdgeCases()
