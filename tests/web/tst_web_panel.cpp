@@ -15,6 +15,8 @@
 #include "web/WebPanel.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QHostAddress>
@@ -315,6 +317,54 @@ private slots:
         QVERIFY(where->isVisible());
         QTest::mouseClick(where, Qt::LeftButton);
         QCOMPARE(pathAndQuery(window->webPanel()->requestedUrl()), QString("/tolvane/wherelabels.php3"));
+    }
+
+    // The Web menu hands its address to the desktop's opener; when that
+    // cannot be started or finds no browser, the user gets the address.
+    void failingOpenerNamesTheAddress_data()
+    {
+        QTest::addColumn<QString>("opener"); // empty: none on the path
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("a browser was started") << "exit 0" << false;
+        QTest::newRow("no browser found") << "exit 3" << true;
+        QTest::newRow("no opener") << QString() << true;
+    }
+
+    void failingOpenerNamesTheAddress()
+    {
+        QFETCH(QString, opener);
+        QFETCH(bool, reported);
+        ShellOpen::endRecording();
+        TestEnvironment env;
+        env.seedNormalStart();
+        QDir().mkpath(env.path("bin"));
+        if (!opener.isEmpty()) {
+            const QString script = env.writeFile("bin/xdg-open", "#!/bin/sh\necho \"$1\" > \"$0.url\"\n" + opener.toUtf8() + "\n");
+            QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        env.variables().set("PATH", QFile::encodeName(env.path("bin")));
+        auto window = start(env, QUrl("http://127.0.0.1:9"));
+        if (reported)
+            DialogSeam::answerMessage(QMessageBox::Ok);
+
+        window->findChild<QAction*>("mnuWebDL")->trigger();
+        if (reported) {
+            QVERIFY(QTest::qWaitFor([] { return !DialogSeam::shown().isEmpty(); }, 10000));
+            QCOMPARE(DialogSeam::shown().size(), 1);
+            QCOMPARE(DialogSeam::shown()[0].kind, QString("message"));
+            QVERIFY2(DialogSeam::shown()[0].text.contains("\n\nhttp://127.0.0.1:9/software/\n\n"),
+                qPrintable(DialogSeam::shown()[0].text));
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return QFile::exists(env.path("bin/xdg-open.url")); }, 10000));
+            QTest::qWait(200);
+            QVERIFY(DialogSeam::shown().isEmpty());
+        }
+        if (!opener.isEmpty()) {
+            QFile passed(env.path("bin/xdg-open.url"));
+            QVERIFY(passed.open(QIODevice::ReadOnly));
+            QCOMPARE(passed.readAll(), QByteArray("http://127.0.0.1:9/software/\n"));
+        }
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 
 private:
