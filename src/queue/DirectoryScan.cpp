@@ -62,7 +62,7 @@ void DirectoryScan::AddDirectory(const QString& directory, quint8 recurse)
             }
             const QString ending = entry.fileName().right(3).toLower();
             if (ending == QStringLiteral("mp3") || ending == QStringLiteral("wav"))
-                queue_.AddFileToQueue(entry);
+                queue_.AddFileToQueue(entry.filePath());
         }
         if (recurse != 1)
             continue;

@@ -57,7 +57,7 @@ FileQueue::FileQueue(AppContext& context, QueueList& list, QWidget* dialogOwner)
 
 FileQueue::Admission::Admission(FileQueue& queue) : queue_(queue)
 {
-    ++queue_.openAdmissions_;
+    queue_.beginAdmission();
 }
 
 FileQueue::Admission::~Admission()
@@ -65,9 +65,24 @@ FileQueue::Admission::~Admission()
     queue_.endAdmission();
 }
 
+// The columns a probe fills follow the stored encoder choice, read once for
+// the files offered together.
+void FileQueue::beginAdmission()
+{
+    if (openAdmissions_++ == 0)
+        admissionEncoder_ = context_.settings().getNumber(QStringLiteral("Settings"), QStringLiteral("UseEncoder"), 0);
+}
+
+// Nothing is drawn while files are admitted, so the status line is told
+// once, when they are in.
 void FileQueue::endAdmission()
 {
-    if (--openAdmissions_ > 0 || leftOut_ == 0)
+    if (--openAdmissions_ > 0)
+        return;
+    if (statusChanged_ && statusListener_)
+        statusListener_();
+    statusChanged_ = false;
+    if (leftOut_ == 0)
         return;
     context_.messages().AddMessage(leftOut_ == 1
             ? QStringLiteral("1 file was not added to the list: it holds at most ") + QString::number(kMaxRows)
@@ -81,13 +96,7 @@ void FileQueue::endAdmission()
 void FileQueue::AddFileToQueue(const QString& path)
 {
     Admission single(*this);
-    admit(path, QFileInfo(path));
-}
-
-void FileQueue::AddFileToQueue(const QFileInfo& listed)
-{
-    Admission single(*this);
-    admit(listed.filePath(), listed);
+    admit(path);
 }
 
 void FileQueue::refuseOverLimit()
@@ -99,7 +108,7 @@ void FileQueue::refuseOverLimit()
         DialogSeam::Icon::None);
 }
 
-void FileQueue::admit(const QString& path, const QFileInfo& file)
+void FileQueue::admit(const QString& path)
 {
     const QString ending = lastThree(path).toLower();
     if (ending != QStringLiteral("mp3") && ending != QStringLiteral("wav"))
@@ -113,36 +122,40 @@ void FileQueue::admit(const QString& path, const QFileInfo& file)
     }
     // Only a regular file that opens can be converted; anything else (a
     // folder, a device, a pipe, a file without read permission) is left out.
-    if (!file.isFile() || !RegularFile::canRead(path))
+    // The one descriptor that proves it also serves the probe.
+    qint64 bytes = 0;
+    const int fd = RegularFile::openDescriptor(path, false, &bytes);
+    if (fd < 0)
         return;
-    const qint64 bytes = file.size();
-    if (bytes == 0)
+    if (bytes == 0) {
+        RegularFile::closeDescriptor(fd);
         return;
+    }
 
     // The row is filled before it is listed, so the list takes it in once.
     QueueRow row{path, QueueRow::Status::Grey, {}};
     row.setValue(1, lastThree(path).toUpper());
     if (ending == QStringLiteral("mp3")) {
-        if (!fillMp3Values(row))
+        if (!fillMp3Values(row, fd))
             return;
-    } else
+    } else {
+        RegularFile::closeDescriptor(fd);
         row.setValue(2, QStringLiteral("---"));
+    }
     row.setValue(3, sizeText(bytes));
     model.appendRow(std::move(row));
     context_.queuedKilobytes = float(context_.queuedKilobytes + bytes / 1024.0);
-    if (statusListener_)
-        statusListener_();
+    statusChanged_ = true;
 }
 
-bool FileQueue::fillMp3Values(QueueRow& row)
+bool FileQueue::fillMp3Values(QueueRow& row, int fd)
 {
-    const Mp3Probe probe = Mp3Probe::read(row.path);
+    const Mp3Probe probe = Mp3Probe::read(fd);
     if (!probe.hasAudio)
         return false;
     row.setValue(2, QString::number(probe.bitrateKbps));
     row.setValue(4, probe.title);
-    const double encoder = context_.settings().getNumber(QStringLiteral("Settings"), QStringLiteral("UseEncoder"), 0);
-    if (encoder == 1) {
+    if (admissionEncoder_ == 1) {
         row.setValue(5, probe.artist);
         row.setValue(6, probe.copyright);
         row.setValue(7, probe.comment);

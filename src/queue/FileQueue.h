@@ -7,7 +7,6 @@
 #include <functional>
 
 class AppContext;
-class QFileInfo;
 class QueueList;
 struct QueueRow;
 class QWidget;
@@ -39,12 +38,9 @@ public:
     // Called after every change that the status line shows.
     void setStatusListener(std::function<void()> listener) { statusListener_ = std::move(listener); }
 
-    // Admits a file or refuses it silently (also an MP3 without audio); at the row limit it says so,
-    // once per admission.
+    // Admits a file or refuses it silently (also an MP3 without audio); at
+    // the row limit it says so, once per admission.
     void AddFileToQueue(const QString& path);
-    // The same for a file just listed by a folder scan, whose type and size
-    // the listing has already read.
-    void AddFileToQueue(const QFileInfo& listed);
     // Removes the rows at the given ascending positions, taking their
     // present sizes off the queued total.
     void removeRows(const QList<int>& ascending);
@@ -60,14 +56,15 @@ public:
     void storeColumnWidths();
 
 private:
-    void admit(const QString& path, const QFileInfo& file);
+    void admit(const QString& path);
     void refuseOverLimit();
+    void beginAdmission();
     void endAdmission();
     static QString sizeText(qint64 bytes);
     int storedWidth(const QueueModel::Column& column) const;
     // False for a file without MPEG audio, which is refused like one that
     // cannot be opened.
-    bool fillMp3Values(QueueRow& row);
+    bool fillMp3Values(QueueRow& row, int fd);
 
     AppContext& context_;
     QueueList& list_;
@@ -75,4 +72,6 @@ private:
     std::function<void()> statusListener_;
     int openAdmissions_ = 0;
     int leftOut_ = 0;
+    double admissionEncoder_ = 0;
+    bool statusChanged_ = false;
 };

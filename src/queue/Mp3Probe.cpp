@@ -94,10 +94,13 @@ QString copyrightText(TagLib::MPEG::File& file)
 
 Mp3Probe Mp3Probe::read(const QString& path)
 {
-    Mp3Probe probe;
     const int fd = RegularFile::openDescriptor(path);
-    if (fd < 0)
-        return probe;
+    return fd < 0 ? Mp3Probe() : read(fd);
+}
+
+Mp3Probe Mp3Probe::read(int fd)
+{
+    Mp3Probe probe;
     // Read-only, so probing never counts as writing the user's file. The
     // stream closes the descriptor.
     TagLib::FileStream stream(fd, true);

@@ -15,6 +15,8 @@ struct Mp3Probe {
     QString comment;
 
     static Mp3Probe read(const QString& path);
+    // Reads from a descriptor open for reading, which the probe closes.
+    static Mp3Probe read(int fd);
     // The copyright text and the copyright number joined as the list shows
     // them: "text - number", " - number" without text, empty for neither.
     static QString joinCopyright(const QString& text, qint16 number);
