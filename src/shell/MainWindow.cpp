@@ -173,6 +173,9 @@ void MainWindow::connectQueue()
     connect(cmdRemove_, &QPushButton::clicked, commands, &QueueCommands::removeSelected);
     connect(lvwFiles_, &QueueList::clickedInList, this,
         [this] { cmdRemove_->setEnabled(!lvwFiles_->selectedPositions().isEmpty()); });
+    const auto disableRemoveWhenEmpty = [this] { cmdRemove_->setEnabled(cmdRemove_->isEnabled() && lvwFiles_->count() > 0); };
+    connect(&lvwFiles_->rows(), &QAbstractItemModel::rowsRemoved, this, disableRemoveWhenEmpty);
+    connect(&lvwFiles_->rows(), &QAbstractItemModel::modelReset, this, disableRemoveWhenEmpty);
     connect(lvwFiles_, &QueueList::keyReleased, fraTagEditor_, &TagEditor::ShowTagsOfSelection);
     connect(lvwFiles_, &QueueList::leftButtonReleased, fraTagEditor_, &TagEditor::ShowTagsOfSelection);
     connect(lvwFiles_, &QueueList::rightButtonReleased, commands, &QueueCommands::showPopup);
@@ -287,12 +290,15 @@ void MainWindow::enterFirstRunLayout()
         QStringLiteral("You must be connected to the Internet the first time you run Tolvane!  If you ")
             + QStringLiteral("are not, please connect now..."),
         DialogSeam::Icon::None);
+    // There is nothing to tag before the list shows; the keys go to the pages.
+    fraTagEditor_->setEnabled(false);
     fraWeb_->NavigateTo(QStringLiteral("/tolvane/firstrun.php3"));
 }
 
 void MainWindow::leaveFirstRunLayout()
 {
     firstRunLayout_ = false;
+    fraTagEditor_->setEnabled(true);
     fraWeb_->setGeometry(toPixels(savedWebGeometry_));
     // The program frame gets its place for the present window size before it
     // shows, so the list is first shown at its real width.
@@ -385,8 +391,9 @@ void MainWindow::setRowStatus(int index, QueueRow::Status status)
 
 void MainWindow::setListButtonsEnabled(bool enabled)
 {
-    for (QPushButton* each : {cmdAddDir_, cmdAddFiles_, cmdEncode_, cmdRemove_})
+    for (QPushButton* each : {cmdAddDir_, cmdAddFiles_, cmdEncode_})
         each->setEnabled(enabled);
+    cmdRemove_->setEnabled(enabled && lvwFiles_->count() > 0);
     queueCommands_->setLocked(!enabled);
 }
 

@@ -7,11 +7,13 @@
 #include "queue/FileQueue.h"
 #include "queue/QueueCommands.h"
 #include "queue/QueueList.h"
+#include "queue/TagEditor.h"
 #include "shell/MainWindow.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
@@ -87,6 +89,30 @@ private slots:
         QCOMPARE(env.context().queuedKilobytes, 11.0f);
         QCOMPARE(window.main().statusText(), QString("Queued: 11KB in 3 files"));
         QVERIFY(window.main().cmdRemove()->isEnabled());
+    }
+
+    // An empty list offers nothing to remove or tag: not after its last row
+    // went, not after a run, not while tags are typed.
+    void anEmptyListEnablesNoRowCommand()
+    {
+        TestEnvironment env;
+        QueueWindow window(env, 0);
+        const QStringList paths = admitSix(env, window);
+        window.selectRows({0, 1, 2, 3, 4, 5});
+        QVERIFY(window.main().cmdRemove()->isEnabled());
+        QTest::mouseClick(window.main().cmdRemove(), Qt::LeftButton);
+        QCOMPARE(window.list().count(), 0);
+        QVERIFY(!window.main().cmdRemove()->isEnabled());
+
+        window.main().setListButtonsEnabled(false);
+        window.main().RestoreUI();
+        QVERIFY(!window.main().cmdRemove()->isEnabled());
+        QVERIFY(window.main().cmdAddFiles()->isEnabled());
+
+        TagEditor& tags = *window.main().tagEditor();
+        QTest::keyClicks(tags.txtTitle, "Song");
+        QVERIFY(!tags.cmdApplyTag->isEnabled());
+        QVERIFY(!tags.cmdRestoreTag->isEnabled());
     }
 
     void removeTakesOffThePresentSizeOnDisk()

@@ -118,6 +118,9 @@ private slots:
         auto window = start(env, site_->baseUrl());
         WebPanel& panel = *window->webPanel();
         QVERIFY(waitForPage(panel, "/tolvane/firstrun.php3"));
+        // Keys go to the pages, not to a tag field.
+        QVERIFY(!window->tagEditor()->txtTitle->isEnabled());
+        QVERIFY(window->focusWidget() != window->tagEditor()->txtTitle);
 
         const QString second = QString("/tolvane/firstrun2.php3?svq=") + (soundVqInstalled ? "1" : "");
         QVERIFY(follow(panel, "accept", second));
@@ -137,6 +140,7 @@ private slots:
         QCOMPARE(env.context().useEncoder, quint8(soundVqInstalled ? 1 : 0));
         QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString(soundVqInstalled ? "1" : "0"));
         QCOMPARE(window->tagEditor()->txtArtist->isVisible(), soundVqInstalled);
+        QVERIFY(window->tagEditor()->txtTitle->isEnabled());
 
         // The list was hidden when its columns were made: their widths come
         // from its real width once it shows.
