@@ -47,7 +47,8 @@ int optionIndex(double stored, int last)
 
 OptionsDialog::OptionsDialog(OptionsHost& owner)
     : QDialog(owner.dialogOwner()), owner_(owner), context_(owner.context()), optEncoder_(new QButtonGroup(this)),
-      lblNttPath_(named(new QLabel(this), "lblNttPath")), txtSVQLocation_(named(new QLineEdit(this), "txtSVQLocation")), optTempDirLoc_(new QButtonGroup(this)),
+      lblNttPath_(named(new QLabel(this), "lblNttPath")),
+      txtSVQLocation_(named(new QLineEdit(this), "txtSVQLocation")), optTempDirLoc_(new QButtonGroup(this)),
       txtTempSpecLoc_(named(new QLineEdit(this), "txtTempSpecLoc")),
       lblMail_(named(new QLabel(Product::kSupportEmail, this), "lblMail")),
       cmdApply_(named(new QPushButton(QStringLiteral("&Apply"), this), "cmdApply"))

@@ -15,7 +15,8 @@
 
 BrowseDirDialog::BrowseDirDialog(bool& cancelRequested, QWidget* owner)
     : QDialog(owner), cancelRequested_(cancelRequested), fraFrame_(new QGroupBox(this)),
-      drive1_(new QComboBox(fraFrame_)), dir1_(new QTreeView(fraFrame_)), txtPath_(new QLineEdit(fraFrame_)), folders_(new QFileSystemModel(this)),
+      drive1_(new QComboBox(fraFrame_)), dir1_(new QTreeView(fraFrame_)), txtPath_(new QLineEdit(fraFrame_)),
+      folders_(new QFileSystemModel(this)),
       chkRecurse_(new QCheckBox(QStringLiteral("Recurse subdirectories"), this))
 {
     setObjectName(QStringLiteral("frmBrowseDir"));

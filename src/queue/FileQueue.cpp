@@ -253,7 +253,8 @@ void FileQueue::switchColumns(quint8 encoder)
             return;
         model.insertColumnAt(kArtistOrder, artistColumn());
         model.insertColumnAt(kCopyrightOrder, copyrightColumn());
-        for (const auto& [order, column] : {std::pair{kArtistOrder, artistColumn()}, std::pair{kCopyrightOrder, copyrightColumn()}}) {
+        for (const auto& [order, column] :
+            {std::pair{kArtistOrder, artistColumn()}, std::pair{kCopyrightOrder, copyrightColumn()}}) {
             const int stored = storedWidth(column);
             list_.header()->resizeSection(order - 1, stored > 0 ? stored : qRound(column.widthFraction * width));
         }

@@ -173,7 +173,8 @@ void MainWindow::connectQueue()
     connect(cmdRemove_, &QPushButton::clicked, commands, &QueueCommands::removeSelected);
     connect(lvwFiles_, &QueueList::clickedInList, this,
         [this] { cmdRemove_->setEnabled(!lvwFiles_->selectedPositions().isEmpty()); });
-    const auto disableRemoveWhenEmpty = [this] { cmdRemove_->setEnabled(cmdRemove_->isEnabled() && lvwFiles_->count() > 0); };
+    const auto disableRemoveWhenEmpty
+        = [this] { cmdRemove_->setEnabled(cmdRemove_->isEnabled() && lvwFiles_->count() > 0); };
     connect(&lvwFiles_->rows(), &QAbstractItemModel::rowsRemoved, this, disableRemoveWhenEmpty);
     connect(&lvwFiles_->rows(), &QAbstractItemModel::modelReset, this, disableRemoveWhenEmpty);
     connect(lvwFiles_, &QueueList::keyReleased, fraTagEditor_, &TagEditor::ShowTagsOfSelection);
