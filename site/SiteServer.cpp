@@ -124,6 +124,9 @@ void SiteServer::addSitePages()
     m_server->route(exactly(QStringLiteral("/site.css")), [] {
         return QHttpServerResponse::fromFile(QStringLiteral(":/site/site.css"));
     });
+    m_server->route(exactly(QStringLiteral("/facts.js")), [] {
+        return QHttpServerResponse::fromFile(QStringLiteral(":/site/facts.js"));
+    });
 }
 
 void SiteServer::addProgramPages()

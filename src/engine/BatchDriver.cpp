@@ -271,7 +271,9 @@ bool BatchDriver::writeScript()
 void BatchDriver::buildNttCommand()
 {
     BatchState& batch = context_.batch;
-    const QString encoder = context_.paths().programFolder() + QStringLiteral("/VQenc.exe");
+    // The program's folder first, then the user's own, which an installed
+    // program leaves writable.
+    const QString encoder = context_.paths().nttEncoderPath();
     const JobFormats::NttCommand command = JobFormats::nttCommand(encoder, batch.entries.entry(batch.CurrentIndex),
         work_.input.path(), work_.output.path(), jobSettings(context_));
     batch.NttCommand = command.line;

@@ -12,6 +12,7 @@
 #include "queue/DirectoryScan.h"
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -46,6 +47,7 @@ int optionIndex(double stored, int last)
 
 OptionsDialog::OptionsDialog(OptionsHost& owner)
     : QDialog(owner.dialogOwner()), owner_(owner), context_(owner.context()), optEncoder_(new QButtonGroup(this)),
+      lblNttPath_(named(new QLabel(this), "lblNttPath")),
       txtSVQLocation_(named(new QLineEdit(this), "txtSVQLocation")), optTempDirLoc_(new QButtonGroup(this)),
       txtTempSpecLoc_(named(new QLineEdit(this), "txtTempSpecLoc")),
       lblMail_(named(new QLabel(Product::kSupportEmail, this), "lblMail")),
@@ -75,10 +77,14 @@ QGroupBox* OptionsDialog::buildEncodingFrame()
 
     auto* grid = new QGridLayout(frame);
     grid->addWidget(addOption(optEncoder_, 0, QStringLiteral("Use built-in NTT encoder"), "optEncoder0", frame), 0, 0, 1, 3);
-    grid->addWidget(addOption(optEncoder_, 1, QStringLiteral("Use external Yamaha encoder"), "optEncoder1", frame), 1, 0, 1, 3);
-    grid->addWidget(named(new QLabel(QStringLiteral("Path:"), frame), "Label3"), 2, 0);
-    grid->addWidget(txtSVQLocation_, 2, 1);
-    grid->addWidget(browse, 2, 2);
+    lblNttPath_->setParent(frame);
+    lblNttPath_->setWordWrap(true);
+    lblNttPath_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(lblNttPath_, 1, 0, 1, 3);
+    grid->addWidget(addOption(optEncoder_, 1, QStringLiteral("Use external Yamaha encoder"), "optEncoder1", frame), 2, 0, 1, 3);
+    grid->addWidget(named(new QLabel(QStringLiteral("Path:"), frame), "Label3"), 3, 0);
+    grid->addWidget(txtSVQLocation_, 3, 1);
+    grid->addWidget(browse, 3, 2);
     return frame;
 }
 
@@ -137,6 +143,7 @@ void OptionsDialog::showOptions(OptionsHost& owner)
 // opens its chooser while the dialog opens.
 void OptionsDialog::load()
 {
+    showNttEncoder();
     const SettingsStore& settings = context_.settings();
     txtTempSpecLoc_->setText(settings.get(kSettings, QStringLiteral("TempSpecLoc")));
     selectTempDirLoc(optionIndex(settings.getNumber(kSettings, QStringLiteral("TempDirLoc"), 0), 2));
@@ -144,6 +151,22 @@ void OptionsDialog::load()
     txtSVQLocation_->setText(settings.get(kSettings, QStringLiteral("svqbatchpath")));
     selectEncoder(optionIndex(context_.useEncoder, 1));
     cmdApply_->setEnabled(false);
+}
+
+// The NTT encoder may lie in either of two folders: the user sees which
+// file is used, or where to put one.
+void OptionsDialog::showNttEncoder()
+{
+    const Paths& paths = context_.paths();
+    const QString encoder = paths.nttEncoderPath();
+    if (QFileInfo(encoder).isFile()) {
+        lblNttPath_->setText(QStringLiteral("Uses ") + QDir::toNativeSeparators(encoder));
+        return;
+    }
+    QStringList places;
+    for (const QString& folder : paths.nttEncoderPlaces())
+        places.append(QDir::toNativeSeparators(folder));
+    lblNttPath_->setText(QStringLiteral("VQenc.exe not found: put it into ") + places.join(QStringLiteral(" or ")));
 }
 
 void OptionsDialog::selectEncoder(int index)

@@ -31,6 +31,7 @@ private:
     QLayout* buildButtonRow();
 
     void load();
+    void showNttEncoder();
     // Selecting from code runs the click handler, as a click would.
     void selectEncoder(int index);
     void selectTempDirLoc(int index);
@@ -45,6 +46,7 @@ private:
     OptionsHost& owner_;
     AppContext& context_;
     QButtonGroup* optEncoder_;
+    QLabel* lblNttPath_;
     QLineEdit* txtSVQLocation_;
     QButtonGroup* optTempDirLoc_;
     QLineEdit* txtTempSpecLoc_;

@@ -4,6 +4,8 @@
 #include <QVBoxLayout>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
@@ -185,6 +187,20 @@ void BrowserView::runJavaScript(const QString& script, const std::function<void(
         view_->page()->runJavaScript(script, done);
     else
         view_->page()->runJavaScript(script);
+}
+
+void BrowserView::setStartScript(const QString& source)
+{
+    static const QString kName = QStringLiteral("tolvane-start");
+    QWebEngineScriptCollection& scripts = page_->scripts();
+    for (const QWebEngineScript& old : scripts.find(kName))
+        scripts.remove(old);
+    QWebEngineScript script;
+    script.setName(kName);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setSourceCode(source);
+    scripts.insert(script);
 }
 
 QWidget* BrowserView::inputWidget() const

@@ -48,6 +48,9 @@ public:
     void navigate(const QUrl& url);
     QUrl url() const;
     void runJavaScript(const QString& script, const std::function<void(const QVariant&)>& done = {});
+    // Runs in every page the main frame loads from now on, before the
+    // page's own scripts; replaces the one set before.
+    void setStartScript(const QString& source);
     // The widget that receives the user's mouse and keys.
     QWidget* inputWidget() const;
 

@@ -59,6 +59,27 @@ QString Paths::svqDefaultLocation() const
     return resolved;
 }
 
+QString Paths::userFolder() const
+{
+    return QFileInfo(dataFolder_).path();
+}
+
+QString Paths::nttEncoderPath() const
+{
+    const QStringList places = nttEncoderPlaces();
+    for (const QString& folder : places) {
+        const QString encoder = folder + QStringLiteral("/VQenc.exe");
+        if (QFileInfo(encoder).isFile())
+            return encoder;
+    }
+    return places.first() + QStringLiteral("/VQenc.exe");
+}
+
+QStringList Paths::nttEncoderPlaces() const
+{
+    return {programFolder_, userFolder()};
+}
+
 QString Paths::logFolder() const
 {
     if (canWriteInto(programFolder_))

@@ -8,7 +8,7 @@
 
 namespace RegularFile {
 
-int openDescriptor(const QString& path, bool forWriting)
+int openDescriptor(const QString& path, bool forWriting, qint64* size)
 {
     // Non-blocking, so that a pipe answers at once; what is found open is
     // then checked before anything is read.
@@ -23,7 +23,14 @@ int openDescriptor(const QString& path, bool forWriting)
         ::close(fd);
         return -1;
     }
+    if (size)
+        *size = status.st_size;
     return fd;
+}
+
+void closeDescriptor(int fd)
+{
+    ::close(fd);
 }
 
 bool open(QFile& file, const QString& path, QIODevice::OpenMode mode)

@@ -12,8 +12,9 @@ namespace RegularFile {
 
 // A descriptor open for reading (and writing with forWriting), or -1 for
 // anything that is not a regular file or cannot be opened. The caller
-// closes it.
-int openDescriptor(const QString& path, bool forWriting = false);
+// closes it. size, when given, receives the file's size.
+int openDescriptor(const QString& path, bool forWriting = false, qint64* size = nullptr);
+void closeDescriptor(int fd);
 // Opens file on path for reading, or reading and writing; false, with the
 // file left closed, as for openDescriptor.
 bool open(QFile& file, const QString& path, QIODevice::OpenMode mode);

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStorageInfo>
 #include <QTreeView>
@@ -14,7 +15,8 @@
 
 BrowseDirDialog::BrowseDirDialog(bool& cancelRequested, QWidget* owner)
     : QDialog(owner), cancelRequested_(cancelRequested), fraFrame_(new QGroupBox(this)),
-      drive1_(new QComboBox(fraFrame_)), dir1_(new QTreeView(fraFrame_)), folders_(new QFileSystemModel(this)),
+      drive1_(new QComboBox(fraFrame_)), dir1_(new QTreeView(fraFrame_)), txtPath_(new QLineEdit(fraFrame_)),
+      folders_(new QFileSystemModel(this)),
       chkRecurse_(new QCheckBox(QStringLiteral("Recurse subdirectories"), this))
 {
     setObjectName(QStringLiteral("frmBrowseDir"));
@@ -22,6 +24,8 @@ BrowseDirDialog::BrowseDirDialog(bool& cancelRequested, QWidget* owner)
     drive1_->setObjectName(QStringLiteral("Drive1"));
     dir1_->setObjectName(QStringLiteral("Dir1"));
     chkRecurse_->setObjectName(QStringLiteral("chkRecurse"));
+    txtPath_->setObjectName(QStringLiteral("txtPath"));
+    txtPath_->setClearButtonEnabled(true);
     chkRecurse_->setChecked(true);
 
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
@@ -34,6 +38,8 @@ BrowseDirDialog::BrowseDirDialog(bool& cancelRequested, QWidget* owner)
     for (int column = 1; column < folders_->columnCount(); ++column)
         dir1_->hideColumn(column);
     connect(drive1_, &QComboBox::activated, this, &BrowseDirDialog::chooseDrive);
+    connect(txtPath_, &QLineEdit::textEdited, this, &BrowseDirDialog::followTypedPath);
+    connect(dir1_->selectionModel(), &QItemSelectionModel::currentChanged, this, &BrowseDirDialog::showCurrentPath);
 
     auto* ok = new QPushButton(QStringLiteral("&OK"), this);
     ok->setObjectName(QStringLiteral("cmdOK"));
@@ -46,6 +52,7 @@ BrowseDirDialog::BrowseDirDialog(bool& cancelRequested, QWidget* owner)
     auto* frameLayout = new QVBoxLayout(fraFrame_);
     frameLayout->addWidget(drive1_);
     frameLayout->addWidget(dir1_);
+    frameLayout->addWidget(txtPath_);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(chkRecurse_);
     buttons->addStretch();
@@ -93,6 +100,27 @@ void BrowseDirDialog::openFolder(const QString& folder)
         return;
     dir1_->setCurrentIndex(index);
     dir1_->scrollTo(index);
+}
+
+// A path typed or pasted moves the tree as soon as it names a folder; "~"
+// stands for the home folder as in a shell.
+void BrowseDirDialog::followTypedPath(const QString& text)
+{
+    QString path = text.trimmed();
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        path = QDir::homePath() + path.mid(1);
+    if (!QDir::isAbsolutePath(path) || !QFileInfo(path).isDir())
+        return;
+    following_ = true;
+    openFolder(QDir::cleanPath(path));
+    following_ = false;
+}
+
+// The line shows the tree's folder, except while the tree follows the line.
+void BrowseDirDialog::showCurrentPath()
+{
+    if (!following_)
+        txtPath_->setText(openedFolder());
 }
 
 QString BrowseDirDialog::openedFolder() const

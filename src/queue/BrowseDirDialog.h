@@ -6,11 +6,13 @@ class QCheckBox;
 class QComboBox;
 class QFileSystemModel;
 class QGroupBox;
+class QLineEdit;
 class QTreeView;
 
-// "frmBrowseDir": a drive list of mounted volumes above a folder tree. The
-// folder made current in the tree is the choice. Cancel and closing by the
-// frame raise the shared cancel flag.
+// "frmBrowseDir": a drive list of mounted volumes above a folder tree, and a
+// line for typing or pasting a path that the tree follows. The folder made
+// current in the tree is the choice. Cancel and closing by the frame raise
+// the shared cancel flag.
 class BrowseDirDialog : public QDialog {
     Q_OBJECT
 public:
@@ -24,17 +26,22 @@ public:
     QString openedFolder() const;
     bool recurseChecked() const;
     QCheckBox* recurseBox() const { return chkRecurse_; }
+    QLineEdit* pathLine() const { return txtPath_; }
 
 public slots:
     void reject() override;
 
 private:
     void chooseDrive(int index);
+    void followTypedPath(const QString& text);
+    void showCurrentPath();
 
     bool& cancelRequested_;
     QGroupBox* fraFrame_;
     QComboBox* drive1_;
     QTreeView* dir1_;
+    QLineEdit* txtPath_;
     QFileSystemModel* folders_;
     QCheckBox* chkRecurse_;
+    bool following_ = false;
 };

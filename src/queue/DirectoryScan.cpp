@@ -41,6 +41,7 @@ void DirectoryScan::AddDirectory(const QString& directory, quint8 recurse)
 {
     if (!QFileInfo(directory).isDir())
         return;
+    FileQueue::Admission admission(queue_);
     QSet<QString> walked;
     std::vector<QString> pending{directory};
     while (!pending.empty()) {
@@ -61,7 +62,7 @@ void DirectoryScan::AddDirectory(const QString& directory, quint8 recurse)
             }
             const QString ending = entry.fileName().right(3).toLower();
             if (ending == QStringLiteral("mp3") || ending == QStringLiteral("wav"))
-                queue_.AddFileToQueue(entry);
+                queue_.AddFileToQueue(entry.filePath());
         }
         if (recurse != 1)
             continue;
@@ -70,13 +71,26 @@ void DirectoryScan::AddDirectory(const QString& directory, quint8 recurse)
     }
 }
 
+// The folder chosen last, which a cancel does not forget; else the home
+// folder, where the user's music is rather than in the temporary folder.
+QString DirectoryScan::initialScanFolder()
+{
+    const QString settings = QStringLiteral("Settings");
+    for (const QString& key : {QStringLiteral("LastScanFolder"), QStringLiteral("AddDirValue")}) {
+        const QString folder = context_.settings().get(settings, key);
+        if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            return folder;
+    }
+    return QDir::homePath();
+}
+
 void DirectoryScan::addDirectoryCommand()
 {
     const QString settings = QStringLiteral("Settings");
-    const QString initial = context_.settings().get(settings, QStringLiteral("AddDirValue"));
-    const QString result = BrowseForDirectory(QStringLiteral("Add directory"), initial, true);
+    const QString result = BrowseForDirectory(QStringLiteral("Add directory"), initialScanFolder(), true);
     context_.settings().save(settings, QStringLiteral("AddDirValue"), result.mid(1));
     if (result.isEmpty())
         return;
+    context_.settings().save(settings, QStringLiteral("LastScanFolder"), result.mid(1));
     AddDirectory(result.mid(1), result.at(0) == QLatin1Char('1') ? 1 : 0);
 }

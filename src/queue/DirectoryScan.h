@@ -23,6 +23,8 @@ public:
     void addDirectoryCommand();
 
 private:
+    QString initialScanFolder();
+
     AppContext& context_;
     FileQueue& queue_;
     QWidget* owner_;

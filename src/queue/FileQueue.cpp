@@ -14,6 +14,14 @@
 
 namespace {
 constexpr int kArtistOrder = 6;
+// Widths are kept in twips, as the window's placement is.
+constexpr int kTwipsPerPixel = 15;
+const QString kWindows = QStringLiteral("Windows");
+
+QString widthKey(const QueueModel::Column& column)
+{
+    return QStringLiteral("Column") + column.key + QStringLiteral("Width");
+}
 constexpr int kCopyrightOrder = 7;
 
 QueueModel::Column artistColumn()
@@ -47,17 +55,60 @@ FileQueue::FileQueue(AppContext& context, QueueList& list, QWidget* dialogOwner)
 {
 }
 
+FileQueue::Admission::Admission(FileQueue& queue) : queue_(queue)
+{
+    queue_.beginAdmission();
+}
+
+FileQueue::Admission::~Admission()
+{
+    queue_.endAdmission();
+}
+
+// The columns a probe fills follow the stored encoder choice, read once for
+// the files offered together.
+void FileQueue::beginAdmission()
+{
+    if (openAdmissions_++ == 0)
+        admissionEncoder_ = context_.settings().getNumber(QStringLiteral("Settings"), QStringLiteral("UseEncoder"), 0);
+}
+
+// Nothing is drawn while files are admitted, so the status line is told
+// once, when they are in.
+void FileQueue::endAdmission()
+{
+    if (--openAdmissions_ > 0)
+        return;
+    if (statusChanged_ && statusListener_)
+        statusListener_();
+    statusChanged_ = false;
+    if (leftOut_ == 0)
+        return;
+    context_.messages().AddMessage(leftOut_ == 1
+            ? QStringLiteral("1 file was not added to the list: it holds at most ") + QString::number(kMaxRows)
+                + QStringLiteral(" files.")
+            : QString::number(leftOut_) + QStringLiteral(" files were not added to the list: it holds at most ")
+                + QString::number(kMaxRows) + QStringLiteral(" files."),
+        true);
+    leftOut_ = 0;
+}
+
 void FileQueue::AddFileToQueue(const QString& path)
 {
-    admit(path, QFileInfo(path));
+    Admission single(*this);
+    admit(path);
 }
 
-void FileQueue::AddFileToQueue(const QFileInfo& listed)
+void FileQueue::refuseOverLimit()
 {
-    admit(listed.filePath(), listed);
+    if (leftOut_++ > 0)
+        return;
+    DialogSeam::message(dialogOwner_, Product::kName,
+        QStringLiteral("You may only encode ") + QString::number(kMaxRows) + QStringLiteral(" files at a time!"),
+        DialogSeam::Icon::None);
 }
 
-void FileQueue::admit(const QString& path, const QFileInfo& file)
+void FileQueue::admit(const QString& path)
 {
     const QString ending = lastThree(path).toLower();
     if (ending != QStringLiteral("mp3") && ending != QStringLiteral("wav"))
@@ -66,46 +117,52 @@ void FileQueue::admit(const QString& path, const QFileInfo& file)
     if (model.contains(path))
         return;
     if (model.rowCount() >= kMaxRows) {
-        DialogSeam::message(dialogOwner_, Product::kName,
-            QStringLiteral("You may only encode ") + QString::number(kMaxRows) + QStringLiteral(" files at a time!"),
-            DialogSeam::Icon::None);
+        refuseOverLimit();
         return;
     }
     // Only a regular file that opens can be converted; anything else (a
     // folder, a device, a pipe, a file without read permission) is left out.
-    if (!file.isFile() || !RegularFile::canRead(path))
+    // The one descriptor that proves it also serves the probe.
+    qint64 bytes = 0;
+    const int fd = RegularFile::openDescriptor(path, false, &bytes);
+    if (fd < 0)
         return;
-    const qint64 bytes = file.size();
-    if (bytes == 0)
+    if (bytes == 0) {
+        RegularFile::closeDescriptor(fd);
         return;
+    }
 
     // The row is filled before it is listed, so the list takes it in once.
     QueueRow row{path, QueueRow::Status::Grey, {}};
     row.setValue(1, lastThree(path).toUpper());
-    if (ending == QStringLiteral("mp3"))
-        fillMp3Values(row);
-    else
+    if (ending == QStringLiteral("mp3")) {
+        if (!fillMp3Values(row, fd))
+            return;
+    } else {
+        RegularFile::closeDescriptor(fd);
         row.setValue(2, QStringLiteral("---"));
+    }
     row.setValue(3, sizeText(bytes));
     model.appendRow(std::move(row));
     context_.queuedKilobytes = float(context_.queuedKilobytes + bytes / 1024.0);
-    if (statusListener_)
-        statusListener_();
+    statusChanged_ = true;
 }
 
-void FileQueue::fillMp3Values(QueueRow& row)
+bool FileQueue::fillMp3Values(QueueRow& row, int fd)
 {
-    const Mp3Probe probe = Mp3Probe::read(row.path);
+    const Mp3Probe probe = Mp3Probe::read(fd);
+    if (!probe.hasAudio)
+        return false;
     row.setValue(2, QString::number(probe.bitrateKbps));
     row.setValue(4, probe.title);
-    const double encoder = context_.settings().getNumber(QStringLiteral("Settings"), QStringLiteral("UseEncoder"), 0);
-    if (encoder == 1) {
+    if (admissionEncoder_ == 1) {
         row.setValue(5, probe.artist);
         row.setValue(6, probe.copyright);
         row.setValue(7, probe.comment);
     } else {
         row.setValue(5, probe.comment);
     }
+    return true;
 }
 
 QString FileQueue::sizeText(qint64 bytes)
@@ -162,9 +219,29 @@ void FileQueue::createColumns(quint8 encoder)
     }
     list_.rows().setColumns(columns);
     QList<double> fractions;
-    for (const QueueModel::Column& column : columns)
+    QList<int> pixels;
+    for (const QueueModel::Column& column : columns) {
         fractions.append(column.widthFraction);
-    list_.setColumnFractions(fractions);
+        pixels.append(storedWidth(column));
+    }
+    list_.setColumnWidths(fractions, pixels);
+}
+
+int FileQueue::storedWidth(const QueueModel::Column& column) const
+{
+    const double twips = context_.settings().getNumber(kWindows, widthKey(column), 0);
+    return twips > 0 ? qRound(twips / kTwipsPerPixel) : 0;
+}
+
+void FileQueue::storeColumnWidths()
+{
+    if (!list_.columnsLaidOut())
+        return;
+    const std::vector<QueueModel::Column>& columns = list_.rows().columns();
+    for (int i = 0; i < int(columns.size()); ++i) {
+        const int pixels = list_.header()->sectionSize(i);
+        context_.settings().save(kWindows, widthKey(columns[size_t(i)]), QString::number(pixels * kTwipsPerPixel));
+    }
 }
 
 void FileQueue::switchColumns(quint8 encoder)
@@ -176,8 +253,11 @@ void FileQueue::switchColumns(quint8 encoder)
             return;
         model.insertColumnAt(kArtistOrder, artistColumn());
         model.insertColumnAt(kCopyrightOrder, copyrightColumn());
-        list_.header()->resizeSection(kArtistOrder - 1, qRound(0.11 * width));
-        list_.header()->resizeSection(kCopyrightOrder - 1, qRound(0.11 * width));
+        for (const auto& [order, column] :
+            {std::pair{kArtistOrder, artistColumn()}, std::pair{kCopyrightOrder, copyrightColumn()}}) {
+            const int stored = storedWidth(column);
+            list_.header()->resizeSection(order - 1, stored > 0 ? stored : qRound(column.widthFraction * width));
+        }
         setCommentPosition(model, 7);
     } else {
         if (model.columnCount() < kCopyrightOrder)

@@ -2,10 +2,11 @@
 
 #include <QString>
 
+#include "queue/QueueModel.h"
+
 #include <functional>
 
 class AppContext;
-class QFileInfo;
 class QueueList;
 struct QueueRow;
 class QWidget;
@@ -18,14 +19,28 @@ public:
 
     FileQueue(AppContext& context, QueueList& list, QWidget* dialogOwner);
 
+    // Files offered together (a drop, one choice in the file dialog, a
+    // folder scan, a command line) are one admission: at the row limit the
+    // user is told once, and the message window learns how many files were
+    // left out. Admissions nest; the outermost one reports. A file offered
+    // on its own is an admission of its own.
+    class Admission {
+    public:
+        explicit Admission(FileQueue& queue);
+        ~Admission();
+        Admission(const Admission&) = delete;
+        Admission& operator=(const Admission&) = delete;
+
+    private:
+        FileQueue& queue_;
+    };
+
     // Called after every change that the status line shows.
     void setStatusListener(std::function<void()> listener) { statusListener_ = std::move(listener); }
 
-    // Admits a file or refuses it silently; at the row limit it says so.
+    // Admits a file or refuses it silently (also an MP3 without audio); at
+    // the row limit it says so, once per admission.
     void AddFileToQueue(const QString& path);
-    // The same for a file just listed by a folder scan, whose type and size
-    // the listing has already read.
-    void AddFileToQueue(const QFileInfo& listed);
     // Removes the rows at the given ascending positions, taking their
     // present sizes off the queued total.
     void removeRows(const QList<int>& ascending);
@@ -36,14 +51,27 @@ public:
     void createColumns(quint8 encoder);
     // Inserts or removes the "Artist:" and "Copyright:" columns.
     void switchColumns(quint8 encoder);
+    // Keeps the widths the columns have on screen for the next start; a
+    // column kept so gets its width back instead of its share.
+    void storeColumnWidths();
 
 private:
-    void admit(const QString& path, const QFileInfo& file);
+    void admit(const QString& path);
+    void refuseOverLimit();
+    void beginAdmission();
+    void endAdmission();
     static QString sizeText(qint64 bytes);
-    void fillMp3Values(QueueRow& row);
+    int storedWidth(const QueueModel::Column& column) const;
+    // False for a file without MPEG audio, which is refused like one that
+    // cannot be opened.
+    bool fillMp3Values(QueueRow& row, int fd);
 
     AppContext& context_;
     QueueList& list_;
     QWidget* dialogOwner_;
     std::function<void()> statusListener_;
+    int openAdmissions_ = 0;
+    int leftOut_ = 0;
+    double admissionEncoder_ = 0;
+    bool statusChanged_ = false;
 };

@@ -94,15 +94,21 @@ QString copyrightText(TagLib::MPEG::File& file)
 
 Mp3Probe Mp3Probe::read(const QString& path)
 {
-    Mp3Probe probe;
     const int fd = RegularFile::openDescriptor(path);
-    if (fd < 0)
-        return probe;
+    return fd < 0 ? Mp3Probe() : read(fd);
+}
+
+Mp3Probe Mp3Probe::read(int fd)
+{
+    Mp3Probe probe;
     // Read-only, so probing never counts as writing the user's file. The
     // stream closes the descriptor.
     TagLib::FileStream stream(fd, true);
     TagLib::MPEG::File file(&stream, TagLib::ID3v2::FrameFactory::instance(), true, TagLib::AudioProperties::Fast);
-    if (const TagLib::MPEG::Properties* properties = file.audioProperties()) {
+    // The properties find the first frame or leave the sample rate at 0.
+    const TagLib::MPEG::Properties* properties = file.audioProperties();
+    probe.hasAudio = properties && properties->sampleRate() > 0;
+    if (probe.hasAudio) {
         probe.bitrateKbps = int(std::nearbyint(bitsPerSecond(file, *properties) / 1000.0));
         probe.durationMs = properties->lengthInMilliseconds();
     }

@@ -34,6 +34,7 @@ void QueueCommands::addFiles()
 {
     if (!dialog_.showOpen(owner_, QStringLiteral("MP3 & WAV files|*.mp3;*.wav"), true))
         return;
+    FileQueue::Admission admission(queue_);
     for (const QString& file : dialog_.chosenFiles()) {
         if (!file.trimmed().isEmpty())
             queue_.AddFileToQueue(file);
@@ -89,6 +90,7 @@ void QueueCommands::admitDropped(const QStringList& paths)
 {
     if (locked_)
         return;
+    FileQueue::Admission admission(queue_);
     for (const QString& path : paths) {
         if (QFileInfo(path).isDir())
             scan_.AddDirectory(path, 1);

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QShowEvent>
 
 #include <algorithm>
@@ -22,6 +23,8 @@ QueueList::QueueList(QWidget* parent) : QTreeView(parent), model_(new QueueModel
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setAllColumnsShowFocus(true);
+    // The ends of a path tell files apart: its folder start and its name.
+    setTextElideMode(Qt::ElideMiddle);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
     setAcceptDrops(true);
@@ -53,30 +56,42 @@ int QueueList::selectedRow() const
     return current.row();
 }
 
-void QueueList::setColumnFractions(const QList<double>& fractions)
+void QueueList::setColumnWidths(const QList<double>& fractions, const QList<int>& pixels)
 {
-    if (isVisible()) {
-        applyColumnFractions(fractions);
-        pendingFractions_.clear();
-    } else {
-        pendingFractions_ = fractions;
-    }
+    pendingFractions_ = fractions;
+    pendingPixels_ = pixels;
+    if (isVisible())
+        applyColumnWidths();
 }
 
 void QueueList::showEvent(QShowEvent* event)
 {
     QTreeView::showEvent(event);
-    if (pendingFractions_.isEmpty())
-        return;
-    applyColumnFractions(pendingFractions_);
-    pendingFractions_.clear();
+    if (!pendingFractions_.isEmpty())
+        applyColumnWidths();
 }
 
-void QueueList::applyColumnFractions(const QList<double>& fractions)
+void QueueList::applyColumnWidths()
 {
     const int listWidth = width();
-    for (int i = 0; i < int(fractions.size()); ++i)
-        header()->resizeSection(i, qRound(fractions[i] * listWidth));
+    for (int i = 0; i < int(pendingFractions_.size()); ++i) {
+        const int pixels = i < pendingPixels_.size() ? pendingPixels_[i] : 0;
+        header()->resizeSection(i, pixels > 0 ? pixels : qRound(pendingFractions_[i] * listWidth));
+    }
+    pendingFractions_.clear();
+    pendingPixels_.clear();
+    laidOut_ = true;
+}
+
+// The file name is what the extra width of a wider window is for; a
+// narrower one takes from it, down to a header's width.
+void QueueList::resizeEvent(QResizeEvent* event)
+{
+    QTreeView::resizeEvent(event);
+    const int change = event->size().width() - event->oldSize().width();
+    if (!laidOut_ || event->oldSize().width() <= 0 || change == 0 || model_->columnCount() == 0)
+        return;
+    header()->resizeSection(0, qMax(header()->minimumSectionSize(), header()->sectionSize(0) + change));
 }
 
 // A click is reported once the button is up: a click on the empty part of

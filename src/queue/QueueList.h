@@ -19,9 +19,14 @@ public:
     QList<int> selectedPositions() const;
     // The row that has the selection focus, or -1.
     int selectedRow() const;
-    // Column widths as fractions of the list's width. A hidden list has no
-    // real width yet (during a first run), so it takes them when first shown.
-    void setColumnFractions(const QList<double>& fractions);
+    // Column widths as fractions of the list's width, or in pixels where a
+    // width is given (the user's, from an earlier start). A hidden list has
+    // no real width yet (during a first run), so it takes them when first
+    // shown.
+    void setColumnWidths(const QList<double>& fractions, const QList<int>& pixels = {});
+    // Whether the columns have their widths on screen, so that they are the
+    // user's to keep.
+    bool columnsLaidOut() const { return laidOut_; }
 
 signals:
     void clickedInList();
@@ -33,6 +38,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -41,8 +47,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void applyColumnFractions(const QList<double>& fractions);
+    void applyColumnWidths();
 
     QueueModel* model_;
     QList<double> pendingFractions_;
+    QList<int> pendingPixels_;
+    bool laidOut_ = false;
 };

@@ -97,8 +97,10 @@ void TagEditor::setState(QLineEdit* field, FieldState state)
 void TagEditor::onChange(QLineEdit* field)
 {
     setState(field, FieldState::Edited);
-    cmdApplyTag->setEnabled(true);
-    cmdRestoreTag->setEnabled(true);
+    // Tags go to listed files; with none there is nothing to apply or restore.
+    const bool filesListed = list_.count() > 0;
+    cmdApplyTag->setEnabled(filesListed);
+    cmdRestoreTag->setEnabled(filesListed);
 }
 
 void TagEditor::onClick(QLineEdit* field)

@@ -19,6 +19,7 @@
 #include "update/AutoUpdate.h"
 #include "web/CommandBridge.h"
 #include "web/FirstRunFlow.h"
+#include "web/PageFacts.h"
 #include "web/WebPanel.h"
 
 #include <QCloseEvent>
@@ -138,6 +139,7 @@ void MainWindow::buildMenus()
 void MainWindow::connectWeb()
 {
     fraWeb_->setSiteBase(context_.siteBase);
+    fraWeb_->setPageFacts([this] { return PageFacts::of(context_); });
     firstRunFlow_ = std::make_unique<FirstRunFlow>(context_, *this);
     commandBridge_ = std::make_unique<CommandBridge>(context_, *firstRunFlow_, [this] { return fraWeb_->siteBase(); });
     fraWeb_->setNavigationDecider(
@@ -173,6 +175,10 @@ void MainWindow::connectQueue()
     connect(cmdRemove_, &QPushButton::clicked, commands, &QueueCommands::removeSelected);
     connect(lvwFiles_, &QueueList::clickedInList, this,
         [this] { cmdRemove_->setEnabled(!lvwFiles_->selectedPositions().isEmpty()); });
+    const auto disableRemoveWhenEmpty
+        = [this] { cmdRemove_->setEnabled(cmdRemove_->isEnabled() && lvwFiles_->count() > 0); };
+    connect(&lvwFiles_->rows(), &QAbstractItemModel::rowsRemoved, this, disableRemoveWhenEmpty);
+    connect(&lvwFiles_->rows(), &QAbstractItemModel::modelReset, this, disableRemoveWhenEmpty);
     connect(lvwFiles_, &QueueList::keyReleased, fraTagEditor_, &TagEditor::ShowTagsOfSelection);
     connect(lvwFiles_, &QueueList::leftButtonReleased, fraTagEditor_, &TagEditor::ShowTagsOfSelection);
     connect(lvwFiles_, &QueueList::rightButtonReleased, commands, &QueueCommands::showPopup);
@@ -289,12 +295,15 @@ void MainWindow::enterFirstRunLayout()
         QStringLiteral("You must be connected to the Internet the first time you run Tolvane!  If you ")
             + QStringLiteral("are not, please connect now..."),
         DialogSeam::Icon::None);
+    // There is nothing to tag before the list shows; the keys go to the pages.
+    fraTagEditor_->setEnabled(false);
     fraWeb_->NavigateTo(QStringLiteral("/tolvane/firstrun.php3"));
 }
 
 void MainWindow::leaveFirstRunLayout()
 {
     firstRunLayout_ = false;
+    fraTagEditor_->setEnabled(true);
     fraWeb_->setGeometry(toPixels(savedWebGeometry_));
     // The program frame gets its place for the present window size before it
     // shows, so the list is first shown at its real width.
@@ -392,8 +401,9 @@ void MainWindow::setRowStatus(int index, QueueRow::Status status)
 
 void MainWindow::setListButtonsEnabled(bool enabled)
 {
-    for (QPushButton* each : {cmdAddDir_, cmdAddFiles_, cmdEncode_, cmdRemove_})
+    for (QPushButton* each : {cmdAddDir_, cmdAddFiles_, cmdEncode_})
         each->setEnabled(enabled);
+    cmdRemove_->setEnabled(enabled && lvwFiles_->count() > 0);
     queueCommands_->setLocked(!enabled);
 }
 
@@ -438,4 +448,5 @@ void MainWindow::storePlacement()
     settings.save(windows, QStringLiteral("MainHeight"), LocaleText::SingleToText(float(toTwips(outer.height()))));
     const int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
     settings.save(windows, QStringLiteral("MainState"), QString::number(state));
+    fileQueue_->storeColumnWidths();
 }

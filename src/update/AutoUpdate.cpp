@@ -153,7 +153,7 @@ bool AutoUpdate::downloadAll(const QStringList& files)
         if (cancelled_)
             return false;
         if (!ftp_.succeeded()) {
-            context_.log().WriteLog(QStringLiteral("Auto-update could not download %1: %2").arg(url, ftp_.failureReason()));
+            reportFailure(QStringLiteral("Auto-update could not download %1: %2").arg(url, ftp_.failureReason()));
             return false;
         }
     }
@@ -248,7 +248,7 @@ bool AutoUpdate::fileVerifies(const MinisignVerifier& verifier, const QString& n
 
 bool AutoUpdate::refuse(const QString& name, const QString& reason) const
 {
-    context_.log().WriteLog(QStringLiteral("Auto-update refused %1: %2").arg(name, reason));
+    reportFailure(QStringLiteral("Auto-update refused %1: %2").arg(name, reason));
     return false;
 }
 
@@ -264,8 +264,8 @@ bool AutoUpdate::moveIntoProgramFolder(const QStringList& files) const
         std::filesystem::rename(QFile::encodeName(stagedFile(name)).toStdString(),
             QFile::encodeName(programFile(name)).toStdString(), failure);
         if (failure) {
-            context_.log().WriteLog(QStringLiteral("Auto-update could not install %1: %2")
-                                        .arg(name, QString::fromStdString(failure.message())));
+            reportFailure(QStringLiteral("Auto-update could not install %1: %2")
+                              .arg(name, QString::fromStdString(failure.message())));
             return false;
         }
     }
@@ -274,19 +274,29 @@ bool AutoUpdate::moveIntoProgramFolder(const QStringList& files) const
 
 void AutoUpdate::endWithoutUpdate(const QString& message, const QString& logText)
 {
-    context_.log().WriteLog(QStringLiteral("Auto-update stopped: ") + logText);
+    reportFailure(QStringLiteral("Auto-update stopped: ") + logText);
     readyToInstall_ = false;
     window_->show();
     SetUpdateStatus(message);
     window_->enableOk();
 }
 
+// The window's text says that the update failed; the message window, shown
+// once the user has read it, says why.
+void AutoUpdate::reportFailure(const QString& text) const
+{
+    context_.log().WriteLog(text);
+    context_.messages().AddMessage(text, true);
+}
+
 void AutoUpdate::cmdOKClick()
 {
-    if (readyToInstall_)
+    if (readyToInstall_) {
         install();
-    else
-        window_->close();
+        return;
+    }
+    window_->close();
+    context_.messages().ShowMessages(window_->parentWidget());
 }
 
 void AutoUpdate::install()

@@ -78,6 +78,8 @@ private:
     // the first file checked sets that version.
     bool fileVerifies(const MinisignVerifier& verifier, const QString& name, QString& version) const;
     bool refuse(const QString& name, const QString& reason) const;
+    // Logs why the update failed and keeps it for the message window.
+    void reportFailure(const QString& text) const;
     bool moveIntoProgramFolder(const QStringList& files) const;
     void endWithoutUpdate(const QString& message, const QString& logText);
     void cmdOKClick();

@@ -4,6 +4,8 @@
 #include "platform/BrowserView.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QStackedLayout>
 
@@ -79,7 +81,23 @@ void WebPanel::load(const QUrl& url)
     requestedUrl_ = url;
     if (siteBase_.isEmpty())
         return;
-    ensureBrowser().navigate(url);
+    BrowserView& browser = ensureBrowser();
+    if (facts_)
+        browser.setStartScript(factsScript());
+    browser.navigate(url);
+}
+
+// Only the maker's own pages get the facts: an advert's frame or a page
+// elsewhere sees no window.tolvane.
+QString WebPanel::factsScript() const
+{
+    const QString origin = siteBase_.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                               .toString(QUrl::StripTrailingSlash);
+    const QByteArray facts = QJsonDocument(facts_()).toJson(QJsonDocument::Compact);
+    const QByteArray originText = QJsonDocument(QJsonArray{origin}).toJson(QJsonDocument::Compact);
+    return QStringLiteral("if (location.origin === %1[0]) Object.defineProperty(window, 'tolvane', "
+                          "{value: Object.freeze(%2)});")
+        .arg(QString::fromUtf8(originText), QString::fromUtf8(facts));
 }
 
 BrowserView& WebPanel::ensureBrowser()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QJsonObject>
 #include <QTimer>
 #include <QUrl>
 
@@ -23,6 +24,9 @@ public:
     QUrl siteBase() const { return siteBase_; }
     // The full address of a path on the maker's site.
     QUrl siteUrl(const QString& pathAndQuery) const;
+    // Facts handed to the maker's pages as window.tolvane, asked afresh for
+    // every page the program opens.
+    void setPageFacts(std::function<QJsonObject()> facts) { facts_ = std::move(facts); }
     // Decides on every navigation the browser is about to make.
     void setNavigationDecider(BrowserView::Decider decider) { decider_ = std::move(decider); }
 
@@ -55,6 +59,7 @@ private:
     void load(const QUrl& url);
     BrowserView& ensureBrowser();
     void onLoadFinished(const QUrl& url, bool ok);
+    QString factsScript() const;
 
     QUrl siteBase_;
     QUrl requestedUrl_;
@@ -66,4 +71,5 @@ private:
     BrowserView* browser_ = nullptr;
     bool panelShown_ = false;
     BrowserView::Decider decider_;
+    std::function<QJsonObject()> facts_;
 };

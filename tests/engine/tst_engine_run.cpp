@@ -363,9 +363,10 @@ private slots:
     void refusedMp3GivesOneMessage()
     {
         EngineFixture fixture(EngineFixture::Encoder::Ntt);
-        const QString fake = fixture.env().writeFile("a/fake.mp3", QByteArray(4096, 'x'));
+        // Listed as a real MP3, then broken before the run.
+        const QString fake = fixture.makeMp3("a/fake.mp3", {"-b", "128"});
         fixture.queue(fake);
-        fixture.window().lvwFiles()->rows().setValue(0, 2, "128");
+        fixture.env().writeFile("a/fake.mp3", QByteArray(4096, 'x'));
         // The refusal ends the run at once, inside the click.
         QString messages;
         DialogSeam::answerDialog([](QDialog& dialog) {

@@ -160,6 +160,29 @@ private slots:
         QCOMPARE(shownCaption, caption);
     }
 
+    void showsWhichNttEncoderIsUsed_data()
+    {
+        QTest::addColumn<QString>("encoderAt");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("none") << QString() << "VQenc.exe not found: put it into %1 or %2";
+        QTest::newRow("in the program folder") << "program" << "Uses %1/VQenc.exe";
+        QTest::newRow("in the user's folder") << "data" << "Uses %2/VQenc.exe";
+    }
+
+    void showsWhichNttEncoderIsUsed()
+    {
+        QFETCH(QString, encoderAt);
+        QFETCH(QString, shown);
+        TestEnvironment env;
+        if (!encoderAt.isEmpty())
+            env.writeFile(encoderAt + "/VQenc.exe", "MZ");
+        auto window = start(env);
+        QString label;
+        answerOptions([&label](QDialog& dialog) { label = child<QLabel>(dialog, "lblNttPath").text(); });
+        OptionsDialog::showOptions(*window);
+        QCOMPARE(label, QString(shown).replace("%1", env.programFolder()).replace("%2", env.path("data")));
+    }
+
     void opensWithTheStoredChoices_data()
     {
         QTest::addColumn<QString>("tempDirLoc");

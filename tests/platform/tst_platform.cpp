@@ -6,6 +6,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/WavFormat.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -202,6 +203,35 @@ private slots:
         const Paths blocked(env.path("blocker/program"), env.path("data/Tolvane"), env.winePrefix());
         QCOMPARE(blocked.logFolder(), env.path("data/Tolvane"));
         QVERIFY(QFileInfo(env.path("data/Tolvane")).isDir());
+    }
+
+    // A read-only program folder (an installed Tolvane) leaves the user's
+    // own Tolvane folder, the data folder's parent, for VQenc.exe.
+    void nttEncoderIsLookedForInBothPlaces_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("used");
+        QTest::newRow("none") << QStringList() << "program";
+        QTest::newRow("program folder") << QStringList{"program"} << "program";
+        QTest::newRow("user folder") << QStringList{"data"} << "data";
+        QTest::newRow("both") << QStringList{"data", "program"} << "program";
+        QTest::newRow("a folder by that name") << QStringList{"data", "program/VQenc.exe"} << "data";
+    }
+
+    void nttEncoderIsLookedForInBothPlaces()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QString, used);
+        TestEnvironment env;
+        for (const QString& folder : present) {
+            if (folder.endsWith("VQenc.exe"))
+                QDir().mkpath(env.path(folder));
+            else
+                env.writeFile(folder + "/VQenc.exe", "MZ");
+        }
+        const Paths& paths = env.context().paths();
+        QCOMPARE(paths.nttEncoderPlaces(), (QStringList{env.programFolder(), env.path("data")}));
+        QCOMPARE(paths.nttEncoderPath(), env.path(used + "/VQenc.exe"));
     }
 
     void wavFormat_data()

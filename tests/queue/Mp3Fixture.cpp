@@ -16,6 +16,17 @@
 
 namespace Mp3Fixture {
 
+QByteArray frames(qsizetype bytes)
+{
+    QByteArray frame = QByteArray::fromHex("fffb9000");
+    frame.append(QByteArray(417 - frame.size(), '\0'));
+    QByteArray all;
+    while (all.size() < bytes)
+        all += frame;
+    all.truncate(bytes);
+    return all;
+}
+
 namespace {
 constexpr int kSampleRate = 44100;
 

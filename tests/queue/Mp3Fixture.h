@@ -11,6 +11,10 @@ namespace Mp3Fixture {
 // A 16-bit mono 44.1 kHz PCM WAV; a 440 Hz tone, or silence.
 QByteArray wav(double seconds, bool silent = false);
 
+// Silent MPEG-1 layer III frames of 128 kbps at 44.1 kHz, 417 bytes each,
+// cut to the given size: the least a reader takes for MP3 audio.
+QByteArray frames(qsizetype bytes);
+
 // Encodes a tone of the given length with lame and its extra arguments
 // (bitrate, --tt/--ta/--tc/--ty ...); true when lame made the file.
 bool encode(const QString& mp3, double seconds, const QStringList& lameArgs);

@@ -1,3 +1,4 @@
+#include "Mp3Fixture.h"
 #include "QueueWindow.h"
 #include "TestEnvironment.h"
 #include "Unprivileged.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
@@ -55,7 +57,8 @@ private:
     // a link back to the top, and two levels of subfolders.
     QString makeTree(TestEnvironment& env, bool withLockedFolder = false)
     {
-        for (const QString& name : QStringList{"a.MP3", "b.wav", "c.Wav", "d.mp2", "e.txt", "sub1/x.wav", "sub1/deep/y.wav",
+        env.writeFile("tree/a.MP3", Mp3Fixture::frames(834));
+        for (const QString& name : QStringList{"b.wav", "c.Wav", "d.mp2", "e.txt", "sub1/x.wav", "sub1/deep/y.wav",
                  "sub2/z.wav"})
             env.writeFile("tree/" + name, "0123456789");
         env.writeFile("tree/empty.wav", QByteArray());
@@ -148,20 +151,27 @@ private slots:
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 
-    void cancelForgetsTheFolder_data()
+    void cancelKeepsTheFolderChosenLast_data()
     {
         QTest::addColumn<bool>("byFrame");
         QTest::newRow("Cancel button") << false;
         QTest::newRow("window frame") << true;
     }
 
-    void cancelForgetsTheFolder()
+    // A cancel empties the folder of the last use but not the one chosen
+    // last, where the next chooser opens.
+    void cancelKeepsTheFolderChosenLast()
     {
         QFETCH(bool, byFrame);
         TestEnvironment env;
         QueueWindow window(env, 0);
         const QString tree = makeTree(env);
-        env.settings().save("Settings", "AddDirValue", tree);
+        ChooserVisit first;
+        answerChooser(first, tree + "/sub1", false);
+        QTest::mouseClick(window.main().cmdAddDir(), Qt::LeftButton);
+        QCOMPARE(first.openedAtStart, QDir::homePath());
+        QCOMPARE(window.list().count(), 1);
+
         bool cancelSeen = false;
         DialogSeam::answerDialog([&](QDialog& dialog) {
             if (byFrame) {
@@ -176,13 +186,38 @@ private slots:
         QTest::mouseClick(window.main().cmdAddDir(), Qt::LeftButton);
         QVERIFY(cancelSeen);
         QVERIFY(!env.context().cancelRequested);
-        QCOMPARE(window.list().count(), 0);
+        QCOMPARE(window.list().count(), 1);
         QCOMPARE(env.settings().get("Settings", "AddDirValue", "absent"), QString());
 
         ChooserVisit next;
         answerChooser(next, QString());
         QTest::mouseClick(window.main().cmdAddDir(), Qt::LeftButton);
-        QCOMPARE(next.openedAtStart, QDir::cleanPath(Paths::systemTempFolder()));
+        QCOMPARE(next.openedAtStart, tree + "/sub1");
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    // A path typed or pasted into the chooser moves the tree; the line
+    // shows the folder the tree opens.
+    void typedPathIsFollowed()
+    {
+        TestEnvironment env;
+        QueueWindow window(env, 0);
+        const QString tree = makeTree(env);
+        env.settings().save("Settings", "LastScanFolder", tree);
+        QString shownAtStart;
+        DialogSeam::answerDialog([&](QDialog& dialog) {
+            auto& chooser = static_cast<BrowseDirDialog&>(dialog);
+            shownAtStart = chooser.pathLine()->text();
+            chooser.pathLine()->clear();
+            QTest::keyClicks(chooser.pathLine(), tree + "/sub1/deep/");
+            QTest::keyClicks(chooser.pathLine(), "nowhere");
+            chooser.findChild<QPushButton*>("cmdOK")->click();
+            return int(QDialog::Accepted);
+        });
+        QTest::mouseClick(window.main().cmdAddDir(), Qt::LeftButton);
+        QCOMPARE(shownAtStart, tree);
+        QCOMPARE(window.paths(), QStringList{tree + "/sub1/deep/y.wav"});
+        QCOMPARE(env.settings().get("Settings", "LastScanFolder"), tree + "/sub1/deep");
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 

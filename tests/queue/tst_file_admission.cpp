@@ -1,3 +1,4 @@
+#include "Mp3Fixture.h"
 #include "QueueWindow.h"
 #include "TestEnvironment.h"
 #include "Unprivileged.h"
@@ -51,11 +52,12 @@ private slots:
         QTest::addColumn<QStringList>("values"); // empty: refused
 
         const auto wav = [](const QString& size) { return QStringList{"WAV", "---", size, "", "", "", ""}; };
-        const auto mp3 = [](const QString& size) { return QStringList{"MP3", "0", size, "", "", "", ""}; };
+        const auto mp3 = [](const QString& size) { return QStringList{"MP3", "128", size, "", "", "", ""}; };
         QTest::newRow("wav") << "plain.wav" << "file" << qint64(100) << wav("0KB");
         QTest::newRow("upper-case WAV") << "LOUD.WAV" << "file" << qint64(100) << wav("0KB");
-        QTest::newRow("mixed-case Mp3") << "song.Mp3" << "file" << qint64(100) << mp3("0KB");
-        QTest::newRow("mp3 without dot") << "songmp3" << "file" << qint64(2048) << mp3("2KB");
+        QTest::newRow("mixed-case Mp3") << "song.Mp3" << "audio" << qint64(2048) << mp3("2KB");
+        QTest::newRow("mp3 without dot") << "songmp3" << "audio" << qint64(2048) << mp3("2KB");
+        QTest::newRow("text named mp3") << "notes.mp3" << "file" << qint64(2048) << QStringList();
         QTest::newRow("wav without dot") << "takeWAV" << "file" << qint64(2048) << wav("2KB");
         QTest::newRow("mp2") << "old.mp2" << "file" << qint64(100) << QStringList();
         QTest::newRow("wave") << "long.wave" << "file" << qint64(100) << QStringList();
@@ -89,6 +91,8 @@ private slots:
         QString path = env.path("in/" + name);
         if (kind == "file" || kind == "unreadable")
             makeFile(env, "in/" + name, bytes);
+        else if (kind == "audio")
+            env.writeFile("in/" + name, Mp3Fixture::frames(bytes));
         else if (kind == "folder")
             QDir().mkpath(path);
         else if (kind == "pipe")
@@ -136,38 +140,76 @@ private slots:
         QCOMPARE(window.main().statusText(), QString("Queued: 2KB in 1 files"));
     }
 
-    // A folder of 10003 files fills the list and is refused three times;
-    // at the limit only the extension and duplicate tests still come first.
-    void theRowLimitRefusesEveryFurtherFileWithAMessage()
+    // A folder of 10003 files fills the list and is refused once, with the
+    // count of the files left out in the message window; at the limit only
+    // the extension and duplicate tests still come first, and every further
+    // admission (the file dialog's choice, a lone file) says so once.
+    void theRowLimitRefusesFurtherFilesOncePerAdmission()
     {
         TestEnvironment env;
         QueueWindow window(env, 0);
         QDir().mkpath(env.path("many"));
         for (int i = 0; i < FileQueue::kMaxRows + 3; ++i)
             makeFile(env, QString("many/f%1.wav").arg(i, 5, 10, QLatin1Char('0')), 1);
-        for (int i = 0; i < 5; ++i)
-            DialogSeam::answerMessage(QMessageBox::Ok);
+        DialogSeam::answerMessage(QMessageBox::Ok);
 
         window.main().directoryScan().AddDirectory(env.path("many"), 0);
         QCOMPARE(window.list().count(), FileQueue::kMaxRows);
         QCOMPARE(window.paths().last(), env.path("many/f09999.wav"));
+        QCOMPARE(DialogSeam::shown().size(), 1);
+        QVERIFY2(env.context().messages().PendingMessages().endsWith(
+                     ") 3 files were not added to the list: it holds at most 10000 files.\r\n"),
+            qPrintable(env.context().messages().PendingMessages()));
+
+        DialogSeam::answerFiles(QStringList{makeFile(env, "other/a.wav", 10), makeFile(env, "other/b.wav", 10)});
+        DialogSeam::answerMessage(QMessageBox::Ok);
+        window.main().cmdAddFiles()->click();
         QCOMPARE(DialogSeam::shown().size(), 3);
-        for (const DialogSeam::Shown& shown : DialogSeam::shown()) {
-            QCOMPARE(shown.kind, QString("message"));
-            QCOMPARE(shown.caption, QString("Tolvane"));
-            QCOMPARE(shown.text, kLimitMessage);
-        }
+        QVERIFY(env.context().messages().PendingMessages().endsWith(") 2 files were not added to the list: it holds at most 10000 files.\r\n"));
 
         FileQueue& queue = window.main().fileQueue();
         queue.AddFileToQueue(env.path("many/f00000.wav"));
         queue.AddFileToQueue(makeFile(env, "other/old.mp2", 10));
         QCOMPARE(DialogSeam::shown().size(), 3);
+        DialogSeam::answerMessage(QMessageBox::Ok);
+        DialogSeam::answerMessage(QMessageBox::Ok);
         queue.AddFileToQueue(env.path("other/missing.wav"));
         queue.AddFileToQueue(makeFile(env, "other/empty.mp3", 0));
         QCOMPARE(DialogSeam::shown().size(), 5);
+        QVERIFY(env.context().messages().PendingMessages().endsWith(") 1 file was not added to the list: it holds at most 10000 files.\r\n"));
         QCOMPARE(window.list().count(), FileQueue::kMaxRows);
         QCOMPARE(window.main().statusText(), QString("Queued: 10KB in 10000 files"));
+        for (const DialogSeam::Shown& shown : DialogSeam::shown()) {
+            if (shown.kind == QString("message")) {
+                QCOMPARE(shown.caption, QString("Tolvane"));
+                QCOMPARE(shown.text, kLimitMessage);
+            }
+        }
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    // Names in deep folders stay readable: elided in the middle, with the
+    // window's extra width; the widths the user gives the columns last.
+    void fileNamesGetTheRoomAndColumnWidthsLast()
+    {
+        TestEnvironment env;
+        {
+            QueueWindow window(env, 1);
+            QueueList& list = window.list();
+            QCOMPARE(list.textElideMode(), Qt::ElideMiddle);
+            const int listWidth = list.width();
+            const int name = list.header()->sectionSize(0);
+            const int type = list.header()->sectionSize(1);
+            window.main().resize(window.main().width() + 200, window.main().height());
+            QTRY_COMPARE(list.width(), listWidth + 200);
+            QCOMPARE(list.header()->sectionSize(0), name + 200);
+            QCOMPARE(list.header()->sectionSize(1), type);
+            list.header()->resizeSection(4, 321);
+            window.main().close();
+        }
+        QueueWindow again(env, 1);
+        QCOMPARE(again.list().header()->sectionSize(4), 321);
+        QCOMPARE(env.settings().get("Windows", "ColumnTitleWidth"), QString::number(321 * 15));
     }
 
     void statusText_data()
@@ -298,8 +340,12 @@ private slots:
         QueueList& list = window.list();
         window.main().resize(1200, 800);
         QCOMPARE(window.headers(), headers);
+        // Widths are shares of the list's width when the columns were made;
+        // the file name has every pixel the list gained since.
+        const int gained = list.width() - window.columnsWidth();
         for (int column = 0; column < headers.size(); ++column) {
-            QCOMPARE(list.header()->sectionSize(column), qRound(widths[column] * window.columnsWidth()));
+            QCOMPARE(list.header()->sectionSize(column),
+                qRound(widths[column] * window.columnsWidth()) + (column == 0 ? gained : 0));
             QCOMPARE(list.rows().columns()[size_t(column)].position, positions[column]);
             const auto alignment =
                 list.rows().headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();

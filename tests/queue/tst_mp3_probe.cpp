@@ -114,11 +114,6 @@ private slots:
                                                 << QStringList{"64", "", "", "Label - 0", ""};
         QTest::newRow("non-ASCII tags") << "unicode.mp3" << quint8(1)
                                         << QStringList{"128", "Ünïcödé ☃", "Björk", " - 2001", "Ça va"};
-        QTest::newRow("tag without audio") << "tagonly.mp3" << quint8(1)
-                                           << QStringList{"0", "Title", "Artist", "Label - 1999", "Comment"};
-        QTest::newRow("cut inside the tag") << "cutintag.mp3" << quint8(1) << QStringList{"0", "", "", "", ""};
-        QTest::newRow("text named mp3") << "text.mp3" << quint8(1) << QStringList{"0", "", "", "", ""};
-        QTest::newRow("WAV named mp3") << "wave.mp3" << quint8(1) << QStringList{"0", "", "", "", ""};
         // Counts that no stream could have: the rate of the frame carrying them.
         QTest::newRow("Xing byte count far too large") << "xinghugesize.mp3" << quint8(1)
                                                        << QStringList{"128", "", "", "", ""};
@@ -148,16 +143,38 @@ private slots:
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 
-    // Files a reader might trip over: a lone frame header, audio cut short.
-    void brokenAudioIsAdmittedWithWhateverCouldBeRead()
+    // Audio cut short is admitted with whatever could be read.
+    void audioCutShortIsAdmitted()
     {
         TestEnvironment env;
         QueueWindow window(env, 1);
-        window.main().fileQueue().AddFileToQueue(fixture("frameheader.mp3"));
         window.main().fileQueue().AddFileToQueue(fixture("cutinaudio.mp3"));
-        QCOMPARE(window.list().count(), 2);
-        QCOMPARE(window.value(1, 4), QString("Title"));
-        QCOMPARE(window.value(1, 2), QString("128"));
+        QCOMPARE(window.list().count(), 1);
+        QCOMPARE(window.value(0, 4), QString("Title"));
+        QCOMPARE(window.value(0, 2), QString("128"));
+    }
+
+    // Without an MPEG audio frame there is nothing to convert: such a file is
+    // refused silently, as one that cannot be opened.
+    void filesWithoutAudioAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("tag without audio") << "tagonly.mp3";
+        QTest::newRow("cut inside the tag") << "cutintag.mp3";
+        QTest::newRow("text named mp3") << "text.mp3";
+        QTest::newRow("WAV named mp3") << "wave.mp3";
+        QTest::newRow("a lone frame header") << "frameheader.mp3";
+    }
+
+    void filesWithoutAudioAreRefused()
+    {
+        QFETCH(QString, name);
+        TestEnvironment env;
+        QueueWindow window(env, 1);
+        window.main().fileQueue().AddFileToQueue(fixture(name));
+        QCOMPARE(window.list().count(), 0);
+        QCOMPARE(window.main().statusText(), QString("Ready!"));
+        QVERIFY(DialogSeam::shown().isEmpty());
     }
 
     void copyrightJoin_data()

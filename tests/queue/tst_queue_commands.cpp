@@ -1,3 +1,4 @@
+#include "Mp3Fixture.h"
 #include "QueueWindow.h"
 #include "TestEnvironment.h"
 
@@ -6,11 +7,13 @@
 #include "queue/FileQueue.h"
 #include "queue/QueueCommands.h"
 #include "queue/QueueList.h"
+#include "queue/TagEditor.h"
 #include "shell/MainWindow.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
@@ -86,6 +89,30 @@ private slots:
         QCOMPARE(env.context().queuedKilobytes, 11.0f);
         QCOMPARE(window.main().statusText(), QString("Queued: 11KB in 3 files"));
         QVERIFY(window.main().cmdRemove()->isEnabled());
+    }
+
+    // An empty list offers nothing to remove or tag: not after its last row
+    // went, not after a run, not while tags are typed.
+    void anEmptyListEnablesNoRowCommand()
+    {
+        TestEnvironment env;
+        QueueWindow window(env, 0);
+        const QStringList paths = admitSix(env, window);
+        window.selectRows({0, 1, 2, 3, 4, 5});
+        QVERIFY(window.main().cmdRemove()->isEnabled());
+        QTest::mouseClick(window.main().cmdRemove(), Qt::LeftButton);
+        QCOMPARE(window.list().count(), 0);
+        QVERIFY(!window.main().cmdRemove()->isEnabled());
+
+        window.main().setListButtonsEnabled(false);
+        window.main().RestoreUI();
+        QVERIFY(!window.main().cmdRemove()->isEnabled());
+        QVERIFY(window.main().cmdAddFiles()->isEnabled());
+
+        TagEditor& tags = *window.main().tagEditor();
+        QTest::keyClicks(tags.txtTitle, "Song");
+        QVERIFY(!tags.cmdApplyTag->isEnabled());
+        QVERIFY(!tags.cmdRestoreTag->isEnabled());
     }
 
     void removeTakesOffThePresentSizeOnDisk()
@@ -249,13 +276,13 @@ private slots:
         const QString single = makeFile(env, "drop/single.wav", 10);
         const QString text = makeFile(env, "drop/notes.txt", 10);
         const QString own = makeFile(env, "drop/folder/own.wav", 10);
-        const QString below = makeFile(env, "drop/folder/sub/below.mp3", 10);
+        const QString below = env.writeFile("drop/folder/sub/below.mp3", Mp3Fixture::frames(834));
 
         QVERIFY(dropOn(window.list(), {QUrl::fromLocalFile(single), QUrl::fromLocalFile(text),
                                           QUrl::fromLocalFile(env.path("drop/folder")),
                                           QUrl("http://127.0.0.1/remote.mp3")}));
         QCOMPARE(window.paths(), (QStringList{single, own, below}));
-        QCOMPARE(window.main().statusText(), QString("Queued: 0KB in 3 files"));
+        QCOMPARE(window.main().statusText(), QString("Queued: 1KB in 3 files"));
     }
 };
 

@@ -131,6 +131,8 @@ private slots:
         checkNextDialog(cut);
         window->findChild<QAction*>("mnuOptions")->trigger();
         checkNextDialog(cut);
+        // The chooser is closed without a cancel, so its folder is scanned.
+        env.settings().save("Settings", "LastScanFolder", env.path("music"));
         QTest::mouseClick(window->cmdAddDir(), Qt::LeftButton);
 
         StatusWindow& status = window->statusWindow();

@@ -2,6 +2,7 @@
 #include "TestEnvironment.h"
 
 #include "SiteServer.h"
+#include "core/MessageWindow.h"
 #include "platform/BrowserView.h"
 #include "platform/DialogSeam.h"
 #include "platform/ShellOpen.h"
@@ -14,6 +15,8 @@
 #include "web/WebPanel.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QHostAddress>
@@ -62,6 +65,18 @@ bool follow(WebPanel& panel, const QString& id, const QString& expected)
     }, 20000);
 }
 
+// What the shown page says, hidden parts left out.
+QString pageText(WebPanel& panel)
+{
+    QString text;
+    bool done = false;
+    panel.browser()->runJavaScript("document.body.innerText", [&](const QVariant& result) {
+        text = result.toString();
+        done = true;
+    });
+    return QTest::qWaitFor([&] { return done; }, 10000) ? text : QString("(no answer)");
+}
+
 quint16 closedPort()
 {
     QTcpServer probe;
@@ -103,6 +118,9 @@ private slots:
         auto window = start(env, site_->baseUrl());
         WebPanel& panel = *window->webPanel();
         QVERIFY(waitForPage(panel, "/tolvane/firstrun.php3"));
+        // Keys go to the pages, not to a tag field.
+        QVERIFY(!window->tagEditor()->txtTitle->isEnabled());
+        QVERIFY(window->focusWidget() != window->tagEditor()->txtTitle);
 
         const QString second = QString("/tolvane/firstrun2.php3?svq=") + (soundVqInstalled ? "1" : "");
         QVERIFY(follow(panel, "accept", second));
@@ -122,6 +140,7 @@ private slots:
         QCOMPARE(env.context().useEncoder, quint8(soundVqInstalled ? 1 : 0));
         QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString(soundVqInstalled ? "1" : "0"));
         QCOMPARE(window->tagEditor()->txtArtist->isVisible(), soundVqInstalled);
+        QVERIFY(window->tagEditor()->txtTitle->isEnabled());
 
         // The list was hidden when its columns were made: their widths come
         // from its real width once it shows.
@@ -130,6 +149,45 @@ private slots:
         QCOMPARE(list.header()->sectionSize(0), qRound(0.3 * list.width()));
         QCOMPARE(list.header()->sectionSize(1), qRound(0.065 * list.width()));
         QCOMPARE(list.header()->sectionSize(4), qRound(0.11 * list.width()));
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    // The maker's pages cannot see the computer: the program tells them
+    // whether VQenc.exe is there and which folders it may go to.
+    void firstRunPagesSayWhereTheEncoderIs_data()
+    {
+        QTest::addColumn<QString>("encoderAt");
+        QTest::newRow("no VQenc.exe") << QString();
+        QTest::newRow("in the program folder") << "program/VQenc.exe";
+        QTest::newRow("in the user's folder") << "data/VQenc.exe";
+    }
+
+    void firstRunPagesSayWhereTheEncoderIs()
+    {
+        QFETCH(QString, encoderAt);
+        TestEnvironment env;
+        const QString encoder = encoderAt.isEmpty() ? QString() : env.writeFile(encoderAt, "MZ");
+        DialogSeam::answerMessage(QMessageBox::Ok);
+        auto window = start(env, site_->baseUrl());
+        WebPanel& panel = *window->webPanel();
+        QVERIFY(waitForPage(panel, "/tolvane/firstrun.php3"));
+
+        QVERIFY(follow(panel, "accept", "/tolvane/firstrun2.php3?svq="));
+        const QString second = pageText(panel);
+        QVERIFY2(!second.contains("/usr/lib/tolvane"), qPrintable(second));
+        if (encoder.isEmpty()) {
+            QVERIFY2(second.contains("does not come with Tolvane"), qPrintable(second));
+            QVERIFY2(second.contains(env.programFolder() + "\n") && second.contains(env.path("data")), qPrintable(second));
+        } else {
+            QVERIFY2(second.contains("Tolvane found the NTT encoder VQenc.exe at " + encoder), qPrintable(second));
+            QVERIFY2(!second.contains("put your copy"), qPrintable(second));
+        }
+
+        QVERIFY(follow(panel, "finish", "/tolvane/welcome.php3?version=0.4&xcnt=0"));
+        const QString welcome = pageText(panel);
+        QCOMPARE(welcome.contains("You are all set!"), !encoder.isEmpty());
+        QCOMPARE(welcome.contains("One step left"), encoder.isEmpty());
+        QCOMPARE(welcome.contains(env.path("data")), encoder.isEmpty());
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 
@@ -155,8 +213,17 @@ private slots:
         QCOMPARE(panel.behindLabel()->text(), QString("Autoupdate in progress... please wait patiently!"));
         QVERIFY(panel.behindLabel()->isVisible());
 
+        // The window says that it failed, the message window why.
+        QString why;
+        DialogSeam::answerDialog([&why](QDialog& dialog) {
+            why = static_cast<MessageWindow&>(dialog).text();
+            return int(QDialog::Accepted);
+        });
         updateWindow->okButton()->click();
         QVERIFY(QTest::qWaitFor([&] { return panel.browser()->isVisible(); }, 5000));
+        QVERIFY2(why.contains("Auto-update could not download ftp://127.0.0.1:") && why.contains("Connection refused"),
+            qPrintable(why));
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 
     void commandEdgeCases()
@@ -254,6 +321,54 @@ private slots:
         QVERIFY(where->isVisible());
         QTest::mouseClick(where, Qt::LeftButton);
         QCOMPARE(pathAndQuery(window->webPanel()->requestedUrl()), QString("/tolvane/wherelabels.php3"));
+    }
+
+    // The Web menu hands its address to the desktop's opener; when that
+    // cannot be started or finds no browser, the user gets the address.
+    void failingOpenerNamesTheAddress_data()
+    {
+        QTest::addColumn<QString>("opener"); // empty: none on the path
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("a browser was started") << "exit 0" << false;
+        QTest::newRow("no browser found") << "exit 3" << true;
+        QTest::newRow("no opener") << QString() << true;
+    }
+
+    void failingOpenerNamesTheAddress()
+    {
+        QFETCH(QString, opener);
+        QFETCH(bool, reported);
+        ShellOpen::endRecording();
+        TestEnvironment env;
+        env.seedNormalStart();
+        QDir().mkpath(env.path("bin"));
+        if (!opener.isEmpty()) {
+            const QString script = env.writeFile("bin/xdg-open", "#!/bin/sh\necho \"$1\" > \"$0.url\"\n" + opener.toUtf8() + "\n");
+            QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        env.variables().set("PATH", QFile::encodeName(env.path("bin")));
+        auto window = start(env, QUrl("http://127.0.0.1:9"));
+        if (reported)
+            DialogSeam::answerMessage(QMessageBox::Ok);
+
+        window->findChild<QAction*>("mnuWebDL")->trigger();
+        if (reported) {
+            QVERIFY(QTest::qWaitFor([] { return !DialogSeam::shown().isEmpty(); }, 10000));
+            QCOMPARE(DialogSeam::shown().size(), 1);
+            QCOMPARE(DialogSeam::shown()[0].kind, QString("message"));
+            QVERIFY2(DialogSeam::shown()[0].text.contains("\n\nhttp://127.0.0.1:9/software/\n\n"),
+                qPrintable(DialogSeam::shown()[0].text));
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return QFile::exists(env.path("bin/xdg-open.url")); }, 10000));
+            QTest::qWait(200);
+            QVERIFY(DialogSeam::shown().isEmpty());
+        }
+        if (!opener.isEmpty()) {
+            QFile passed(env.path("bin/xdg-open.url"));
+            QVERIFY(passed.open(QIODevice::ReadOnly));
+            QCOMPARE(passed.readAll(), QByteArray("http://127.0.0.1:9/software/\n"));
+        }
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 
 private:
