@@ -24,6 +24,7 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -75,6 +76,7 @@ MainWindow::MainWindow(AppContext& context) : context_(context)
     connectQueue();
     connectWeb();
     batchDriver_ = std::make_unique<BatchDriver>(context_, *this);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { askBeforeStopping_ = false; });
     connect(cmdEncode_, &QPushButton::clicked, this,
         [this] { BeforeConvertDialog::openFor(context_, *this, *batchDriver_); });
 }
@@ -417,8 +419,22 @@ QString MainWindow::statusText() const
     return statusLabel_->text();
 }
 
+void MainWindow::quitWithoutAsking()
+{
+    askBeforeStopping_ = false;
+    close();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // A stray click must not throw away a long run.
+    if (askBeforeStopping_ && context_.batch.running
+        && DialogSeam::message(this, Product::kName, QStringLiteral("Files are still being converted. Stop and quit?"),
+               DialogSeam::Icon::Question, QMessageBox::Yes | QMessageBox::No)
+            != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
     // A waiting update ends first, so that nothing is logged after the rotation.
     if (autoUpdate_)
         autoUpdate_->cancel();

@@ -42,6 +42,9 @@ public:
     void load();
 
     void RestoreUI() override;
+    // Ends the program as File > Exit does, without the question a running
+    // conversion would raise: for the session's end and the shell's signals.
+    void quitWithoutAsking();
     void UpdateStatus();
     void setListButtonsEnabled(bool enabled) override;
 
@@ -127,6 +130,9 @@ private:
     std::unique_ptr<CommandBridge> commandBridge_;
     std::unique_ptr<AutoUpdate> autoUpdate_;
     bool updating_ = false;
+    // Whether closing during a run asks first; the session manager's quit
+    // and the shell's signals do not.
+    bool askBeforeStopping_ = true;
     bool firstRunLayout_ = false;
     QRect savedWebGeometry_;
     // The stored placement is the outer one, but only the inner size can be

@@ -3,6 +3,8 @@
 #include "platform/BrowserView.h"
 #include "platform/Paths.h"
 #include "platform/SettingsStore.h"
+#include "platform/TerminationSignals.h"
+#include "shell/MainWindow.h"
 #include "shell/Startup.h"
 
 #include "SiteServer.h"
@@ -34,7 +36,15 @@ int main(int argc, char* argv[])
     context.siteBase = QUrl(qEnvironmentVariable("TOLVANE_SITE_URL"));
     if (context.siteBase.isEmpty() && site.listen(QHostAddress::LocalHost))
         context.siteBase = site.baseUrl();
-    if (!Startup(context).run())
+    MainWindow* window = Startup(context).run();
+    if (!window)
         return EXIT_FAILURE;
+    // Logout, a service manager or a closed terminal end the program as
+    // File > Exit does: the run ends cleanly and the log is rotated.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, window, [window] {
+        window->quitWithoutAsking();
+        QCoreApplication::exit(EXIT_SUCCESS);
+    });
     return app.exec();
 }

@@ -7,12 +7,14 @@
 #include "engine/BeforeConvertDialog.h"
 #include "engine/EncoderLauncher.h"
 #include "platform/DialogSeam.h"
+#include "platform/TerminationSignals.h"
 #include "queue/DirectoryScan.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
 #include "shell/MainWindow.h"
 #include "web/WebPanel.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -23,6 +25,8 @@
 #include <QLocale>
 #include <QTest>
 #include <QUrlQuery>
+
+#include <csignal>
 
 #include <sys/stat.h>
 
@@ -182,6 +186,22 @@ private slots:
         QCOMPARE(readAll(wav), bytes);
         QCOMPARE(leftoverFiles(fixture.env().path("music/v1.0"), {"takewav", "takewav.vqf"}), QStringList());
         QCOMPARE(leftoverFiles(fixture.env().path("music"), {}), QStringList());
+    }
+
+    // An installed program's folder takes no files from the user: the
+    // encoder the user put into their own Tolvane folder is used.
+    void encoderInTheUsersFolderIsUsed()
+    {
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        const QString users = fixture.context().paths().userFolder() + "/VQenc.exe";
+        QVERIFY(QDir().mkpath(fixture.context().paths().userFolder()));
+        QVERIFY(QFile::rename(fixture.env().programFolder() + "/VQenc.exe", users));
+        const QString wav = fixture.makeWav("a/song.wav");
+        fixture.queue(wav);
+        fixture.startRun();
+        fixture.runToEnd();
+        QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Green);
+        QVERIFY(fixture.logText().contains("Command string: " + users + " -c "));
     }
 
     void missingEncoderEndsTheRun()
@@ -507,20 +527,50 @@ private slots:
         QVERIFY(fixture.logText().contains("Restored the WAV header of '" + wav + "' after an unclean end"));
     }
 
+    void closingDuringARunStopsAndCleansUp_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("File > Exit, the user says no") << "no";
+        QTest::newRow("File > Exit, the user says yes") << "yes";
+        QTest::newRow("SIGTERM") << "SIGTERM";
+        QTest::newRow("SIGHUP") << "SIGHUP";
+    }
+
+    // A stray click asks first; logout and the shell's signals end the run
+    // as closing does, without asking: the encoder ends, the temporary
+    // files go, the log is rotated, and no crash is reported next time.
     void closingDuringARunStopsAndCleansUp()
     {
+        QFETCH(QString, how);
         EngineFixture fixture(EngineFixture::Encoder::Ntt);
         const QString mp3 = fixture.makeMp3("a/song.mp3", {"-b", "128"});
+        const QByteArray mp3Bytes = readAll(mp3);
         fixture.queue(mp3);
         EngineFixture::setEncoderMode("hang");
         fixture.startRun();
         QVERIFY(QTest::qWaitFor([&] { return fixture.window().batchDriver().tmrEncoding().isActive()
             || (fixture.window().batchDriver().tmrDecodingTick(), false); }, 10000));
         QVERIFY(fixture.waitForEncoder());
-        fixture.window().close();
+        TerminationSignals termination;
+        connect(&termination, &TerminationSignals::received, &fixture.window(), &MainWindow::quitWithoutAsking);
+        if (how.startsWith("SIG")) {
+            ::raise(how == "SIGTERM" ? SIGTERM : SIGHUP);
+            QVERIFY(QTest::qWaitFor([&] { return !fixture.window().isVisible(); }, 5000));
+        } else {
+            DialogSeam::answerMessage(how == "yes" ? QMessageBox::Yes : QMessageBox::No);
+            fixture.window().findChild<QAction*>("mnuExit")->trigger();
+            QCOMPARE(DialogSeam::shown().last().text, QString("Files are still being converted. Stop and quit?"));
+        }
+        if (how == "no") {
+            QVERIFY(fixture.window().isVisible());
+            QVERIFY(fixture.window().batchDriver().launcher().isRunning());
+            return;
+        }
         QVERIFY(!fixture.window().batchDriver().launcher().isRunning());
+        QCOMPARE(readAll(mp3), mp3Bytes);
         QCOMPARE(leftoverFiles(fixture.env().path("a"), {"song.mp3"}), QStringList());
         QVERIFY(!fixture.context().log().LogExists());
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 
     void tenThousandSkippedEntriesEndWithoutDeepRecursion()

@@ -276,6 +276,7 @@ private slots:
         const qint64 encoder = driver.launcher().EncoderTaskId();
 
         if (closeWindow) {
+            DialogSeam::answerMessage(QMessageBox::Yes);
             fixture.window().close();
         } else {
             fixture.context().cancelRequested = true;
