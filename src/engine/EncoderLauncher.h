@@ -26,6 +26,7 @@ public:
     bool encoderFailed() const;
     // Shows the SoundVQ encoder's progress from its window title.
     void showProgress();
+    void keepEncoderWindows();
     void terminate();
     qint64 EncoderTaskId() const { return taskId_; }
     // Whether the last launch started a process.
@@ -48,4 +49,5 @@ private:
     std::function<void()> onEnded_;
     qint64 taskId_ = 0;
     bool started_ = false;
+    bool showEncoder_ = false;
 };

@@ -1,5 +1,6 @@
 #include "platform/EncoderProcess.h"
 
+#include "platform/EncoderWindows.h"
 #include "platform/ProcessGroup.h"
 #include "platform/RegularFile.h"
 
@@ -53,6 +54,18 @@ QProcessEnvironment wineEnvironment()
         environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
     return environment;
 }
+
+// Wine's start passes the exit code back with /wait, and with /b the output
+// stays ours. Minimised from the start the window never shows nor takes the
+// focus; starting through it costs a few tenths of a second, so only where
+// there is a display to keep clear.
+QStringList wineArguments(const QString& program, const QStringList& arguments, bool showWindow)
+{
+    QStringList wine = {EncoderProcess::toWinePath(program)};
+    if (!showWindow && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        wine = QStringList{QStringLiteral("start"), QStringLiteral("/b"), QStringLiteral("/min"), QStringLiteral("/wait")} + wine;
+    return wine + arguments;
+}
 }
 
 EncoderProcess::EncoderProcess(QObject* parent) : QObject(parent)
@@ -78,7 +91,8 @@ QString EncoderProcess::toWinePath(const QString& path)
     return QStringLiteral("Z:") + QString(path).replace(QLatin1Char('/'), QLatin1Char('\\'));
 }
 
-bool EncoderProcess::start(const QString& program, QStringList arguments, const QList<int>& pathArguments, bool idle)
+bool EncoderProcess::start(const QString& program, QStringList arguments, const QList<int>& pathArguments, bool idle,
+    bool showWindow)
 {
     error_.clear();
     if (!QFileInfo(program).isFile()) {
@@ -90,7 +104,7 @@ bool EncoderProcess::start(const QString& program, QStringList arguments, const 
     if (isWindowsExecutable(program)) {
         for (int index : pathArguments)
             arguments[index] = toWinePath(arguments[index]);
-        arguments.prepend(toWinePath(program));
+        arguments = wineArguments(program, arguments, showWindow);
         executable = QStandardPaths::findExecutable(QStringLiteral("wine"));
         if (executable.isEmpty()) {
             error_ = QStringLiteral("wine is needed to run ") + program + QStringLiteral(" but was not found");
@@ -101,6 +115,7 @@ bool EncoderProcess::start(const QString& program, QStringList arguments, const 
     process_.setProgram(executable);
     process_.setArguments(arguments);
     process_.setChildProcessModifier(idle ? ownGroupAtIdle : ownGroup);
+    windows_ = std::make_unique<EncoderWindows>(showWindow);
     process_.start();
     if (!process_.waitForStarted()) {
         error_ = process_.errorString();
@@ -108,6 +123,12 @@ bool EncoderProcess::start(const QString& program, QStringList arguments, const 
     }
     processId_ = process_.processId();
     return true;
+}
+
+void EncoderProcess::enforceWindowState()
+{
+    if (windows_ && isRunning())
+        windows_->enforce(processId_);
 }
 
 bool EncoderProcess::isRunning() const

@@ -47,6 +47,17 @@ QList<qint64> ProcessGroup::encoderProcesses() const
     return found;
 }
 
+QSet<quint32> ProcessGroup::windowOwners() const
+{
+    QSet<quint32> owners;
+    if (groupId_ <= 0)
+        return owners;
+    owners.insert(quint32(groupId_));
+    for (qint64 pid : encoderProcesses())
+        owners.insert(quint32(pid));
+    return owners;
+}
+
 void ProcessGroup::kill() const
 {
     for (qint64 pid : encoderProcesses())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 
 // The processes of one process group, so that an encoder and every program it
 // started can be ended together. Wine starts a Windows program's helpers and,
@@ -13,6 +14,10 @@ public:
     // The group's processes except wine's own programs from the prefix's
     // system folder.
     QList<qint64> encoderProcesses() const;
+    // Whose windows are the encoder's: the group's number as a process, even
+    // one leading no group, and the group's encoder processes (through wine's
+    // start, the program's window is its child's).
+    QSet<quint32> windowOwners() const;
     // Kills them at once; the group's leader is reaped by its owner.
     void kill() const;
 
