@@ -10,22 +10,21 @@ void EncoderWindows::enforce(qint64 processGroup)
 {
     if (!display_.usable())
         return;
-    const QList<XWindowInfo> windows = display_.windowsOf(ProcessGroup(processGroup).windowOwners());
-    const xcb_window_t focused = display_.focusedWindow();
-    bool encoderFocused = false;
-    bool newWindowFocused = false;
-    for (const XWindowInfo& window : windows) {
-        encoderFocused = encoderFocused || window.window == focused;
+    const QSet<quint32> owners = ProcessGroup(processGroup).windowOwners();
+    for (const XWindowInfo& window : display_.windowsOf(owners)) {
         if (!window.viewable)
             continue;
-        const int seen = ++sightings_[window.window];
-        newWindowFocused = newWindowFocused || (window.window == focused && seen <= kNewForCalls);
+        ++sightings_[window.window];
         if (!show_)
             display_.iconify(window.window);
     }
-    // Wherever the user has gone since is where the focus is to come back to.
-    if (!encoderFocused && focused != XCB_WINDOW_NONE)
+    const xcb_window_t focused = display_.focusedWindow();
+    if (focused == XCB_WINDOW_NONE)
+        return;
+    // Read from the window itself: a window manager may be reparenting it
+    // just as the search walks the tree.
+    if (!owners.contains(display_.processOf(focused)))
         userFocus_ = focused;
-    else if (newWindowFocused && userFocus_ != XCB_WINDOW_NONE)
+    else if (sightings_.value(focused) <= kNewForCalls && userFocus_ != XCB_WINDOW_NONE)
         display_.focus(userFocus_);
 }

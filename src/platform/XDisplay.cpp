@@ -68,8 +68,8 @@ QList<XWindowInfo> XDisplay::windowsOf(const QSet<quint32>& processIds) const
         nested += children(window);
     QList<XWindowInfo> found;
     for (xcb_window_t window : topLevel + nested) {
-        quint32 processId = 0;
-        if (ownedBy(window, processIds, processId))
+        const quint32 processId = processOf(window);
+        if (processIds.contains(processId))
             found.append({processId, viewable(window), title(window), iconic(window), window});
     }
     return found;
@@ -127,10 +127,12 @@ QList<xcb_window_t> XDisplay::children(xcb_window_t parent) const
     return QList<xcb_window_t>(first, first + xcb_query_tree_children_length(tree.get()));
 }
 
-bool XDisplay::ownedBy(xcb_window_t window, const QSet<quint32>& processIds, quint32& processId) const
+quint32 XDisplay::processOf(xcb_window_t window) const
 {
-    return firstValue(property(connection_, window, pidAtom_, XCB_ATOM_CARDINAL), processId)
-        && processIds.contains(processId);
+    quint32 processId = 0;
+    if (!connection_ || !firstValue(property(connection_, window, pidAtom_, XCB_ATOM_CARDINAL), processId))
+        return 0;
+    return processId;
 }
 
 bool XDisplay::viewable(xcb_window_t window) const

@@ -31,6 +31,8 @@ public:
     // order: top-level windows first, then their children (for window
     // managers that reparent).
     QList<XWindowInfo> windowsOf(const QSet<quint32>& processIds) const;
+    // The process named by the window's _NET_WM_PID; 0 when it names none.
+    quint32 processOf(xcb_window_t window) const;
     // The window holding the keyboard focus; none when the focus is on no
     // particular window.
     xcb_window_t focusedWindow() const;
@@ -42,7 +44,6 @@ public:
 private:
     xcb_atom_t atom(const char* name) const;
     QList<xcb_window_t> children(xcb_window_t parent) const;
-    bool ownedBy(xcb_window_t window, const QSet<quint32>& processIds, quint32& processId) const;
     bool viewable(xcb_window_t window) const;
     bool iconic(xcb_window_t window) const;
     QString title(xcb_window_t window) const;
