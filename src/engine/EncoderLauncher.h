@@ -26,6 +26,7 @@ public:
     bool encoderFailed() const;
     // Shows the SoundVQ encoder's progress from its window title.
     void showProgress();
+    // Keeps the running encoder's windows as the settings ask; on each tick.
     void keepEncoderWindows();
     void terminate();
     qint64 EncoderTaskId() const { return taskId_; }

@@ -57,14 +57,14 @@ QProcessEnvironment wineEnvironment()
 
 // Wine's start passes the exit code back with /wait, and with /b the output
 // stays ours. Minimised from the start the window never shows nor takes the
-// focus; starting through it costs a few tenths of a second, so only where
+// focus; starting through it costs about a tenth of a second more, so only where
 // there is a display to keep clear.
 QStringList wineArguments(const QString& program, const QStringList& arguments, bool showWindow)
 {
-    QStringList wine = {EncoderProcess::toWinePath(program)};
+    QStringList launch;
     if (!showWindow && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        wine = QStringList{QStringLiteral("start"), QStringLiteral("/b"), QStringLiteral("/min"), QStringLiteral("/wait")} + wine;
-    return wine + arguments;
+        launch = {QStringLiteral("start"), QStringLiteral("/b"), QStringLiteral("/min"), QStringLiteral("/wait")};
+    return launch + QStringList{EncoderProcess::toWinePath(program)} + arguments;
 }
 }
 
@@ -72,6 +72,8 @@ EncoderProcess::EncoderProcess(QObject* parent) : QObject(parent)
 {
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
     process_.setInputChannelMode(QProcess::ForwardedInputChannel);
+    // An ended encoder's number may soon be another program's.
+    connect(&process_, &QProcess::finished, this, [this] { windows_.reset(); });
     connect(&process_, &QProcess::finished, this, &EncoderProcess::ended);
 }
 
@@ -122,13 +124,14 @@ bool EncoderProcess::start(const QString& program, QStringList arguments, const 
         return false;
     }
     processId_ = process_.processId();
+    windows_->follow(processId_);
     return true;
 }
 
 void EncoderProcess::enforceWindowState()
 {
     if (windows_ && isRunning())
-        windows_->enforce(processId_);
+        windows_->enforce();
 }
 
 bool EncoderProcess::isRunning() const

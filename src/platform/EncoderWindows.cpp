@@ -2,19 +2,38 @@
 
 #include "platform/ProcessGroup.h"
 
+#include <QSocketNotifier>
+
 EncoderWindows::EncoderWindows(bool show) : show_(show), userFocus_(display_.focusedWindow())
 {
+    clock_.start();
 }
 
-void EncoderWindows::enforce(qint64 processGroup)
+EncoderWindows::~EncoderWindows() = default;
+
+void EncoderWindows::follow(qint64 processGroup)
 {
+    processGroup_ = processGroup;
     if (!display_.usable())
         return;
-    const QSet<quint32> owners = ProcessGroup(processGroup).windowOwners();
+    display_.watchRootProperties();
+    changes_ = std::make_unique<QSocketNotifier>(display_.fileDescriptor(), QSocketNotifier::Read);
+    QObject::connect(changes_.get(), &QSocketNotifier::activated, changes_.get(), [this] {
+        if (display_.takeEvents())
+            enforce();
+    });
+}
+
+void EncoderWindows::enforce()
+{
+    if (!display_.usable() || processGroup_ <= 0)
+        return;
+    const QSet<quint32> owners = ProcessGroup(processGroup_).windowOwners();
     for (const XWindowInfo& window : display_.windowsOf(owners)) {
         if (!window.viewable)
             continue;
-        ++sightings_[window.window];
+        if (!firstSeen_.contains(window.window))
+            firstSeen_.insert(window.window, clock_.elapsed());
         if (!show_)
             display_.iconify(window.window);
     }
@@ -25,6 +44,7 @@ void EncoderWindows::enforce(qint64 processGroup)
     // just as the search walks the tree.
     if (!owners.contains(display_.processOf(focused)))
         userFocus_ = focused;
-    else if (sightings_.value(focused) <= kNewForCalls && userFocus_ != XCB_WINDOW_NONE)
+    else if (clock_.elapsed() - firstSeen_.value(focused, clock_.elapsed()) <= kNewForMs
+        && userFocus_ != XCB_WINDOW_NONE)
         display_.focus(userFocus_);
 }

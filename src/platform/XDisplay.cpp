@@ -111,6 +111,32 @@ void XDisplay::focus(xcb_window_t window)
     xcb_flush(connection_);
 }
 
+void XDisplay::watchRootProperties()
+{
+    if (!connection_)
+        return;
+    const quint32 events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &events);
+    xcb_flush(connection_);
+}
+
+int XDisplay::fileDescriptor() const
+{
+    return connection_ ? xcb_get_file_descriptor(connection_) : -1;
+}
+
+bool XDisplay::takeEvents()
+{
+    bool changed = false;
+    while (connection_) {
+        const Reply<xcb_generic_event_t> event(xcb_poll_for_event(connection_));
+        if (!event)
+            break;
+        changed = changed || (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+    }
+    return changed;
+}
+
 xcb_atom_t XDisplay::atom(const char* name) const
 {
     const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection_,

@@ -41,6 +41,14 @@ public:
     // Hands the keyboard focus to the window without raising it.
     void focus(xcb_window_t window);
 
+    // Asks for word of changes to the root window's properties, where a
+    // window manager keeps its list of windows and the active one.
+    void watchRootProperties();
+    // To wait on for that word.
+    int fileDescriptor() const;
+    // Reads what has arrived; true when a root property changed.
+    bool takeEvents();
+
 private:
     xcb_atom_t atom(const char* name) const;
     QList<xcb_window_t> children(xcb_window_t parent) const;

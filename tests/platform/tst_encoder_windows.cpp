@@ -154,20 +154,26 @@ private slots:
     {
         QTest::addColumn<bool>("wine");
         QTest::addColumn<bool>("show");
+        QTest::addColumn<bool>("ticks");
         // The first wine row sets the prefix up on the way.
-        QTest::newRow("through wine, hidden") << true << false;
-        QTest::newRow("through wine, shown") << true << true;
-        QTest::newRow("native, hidden") << false << false;
-        QTest::newRow("native, shown") << false << true;
+        QTest::newRow("through wine, hidden") << true << false << true;
+        QTest::newRow("through wine, shown") << true << true << true;
+        QTest::newRow("native, hidden") << false << false << true;
+        QTest::newRow("native, shown") << false << true << true;
+        QTest::newRow("through wine, shown, no tick") << true << true << false;
+        QTest::newRow("native, hidden, no tick") << false << false << false;
+        QTest::newRow("native, shown, no tick") << false << true << false;
     }
 
-    // The encoder hangs with its window up; each poll is a tick of the engine.
-    // Wine starts a hidden program minimised, so its window never shows; a
-    // native program's window is minimised once it appears.
+    // The encoder hangs with its window up; each poll is a tick of the engine,
+    // or, without ticks, only the window manager's announcements are acted
+    // on. Wine starts a hidden program minimised, so its window never shows;
+    // a native program's window is minimised once it appears.
     void windowFollowsTheSetting()
     {
         QFETCH(bool, wine);
         QFETCH(bool, show);
+        QFETCH(bool, ticks);
         const QString program = wine ? windowsEncoder() : encoderFolder() + "/test_svq_encoder";
         if (wine && (program.isEmpty() || QStandardPaths::findExecutable("wine").isEmpty()))
             QSKIP("needs wine and the test encoders built as Windows programs");
@@ -183,7 +189,8 @@ private slots:
         qint64 appeared = -1;
         bool everViewable = false;
         while (appeared < 0 ? clock.elapsed() < kAppearTimeoutMs : clock.elapsed() - appeared < kWatchMs) {
-            encoder.enforceWindowState();
+            if (ticks)
+                encoder.enforceWindowState();
             const ProgressWindows windows = progressWindowsOf(encoder);
             if (windows.exist && appeared < 0)
                 appeared = clock.elapsed();
