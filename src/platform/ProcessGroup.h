@@ -18,7 +18,8 @@ public:
     // one leading no group, and the group's encoder processes (through wine's
     // start, the program's window is its child's).
     QSet<quint32> windowOwners() const;
-    // Kills them at once; the group's leader is reaped by its owner.
+    // Kills them at once and waits a while until they are gone; the group's
+    // leader, once killed, counts as gone: it is reaped by its owner.
     void kill() const;
 
 private:

@@ -21,7 +21,6 @@
 #include <QTest>
 
 #include <cstdlib>
-#include <memory>
 #include <optional>
 
 #include <xcb/xcb.h>
