@@ -351,6 +351,7 @@ void BatchDriver::tmrEncodingTick()
     if (!tmrEncoding_.isActive())
         return;
     if (launcher_->isRunning() && !context_.cancelRequested) {
+        launcher_->keepEncoderWindows();
         if (context_.batch.UseEncoder == 1)
             launcher_->showProgress();
         return;

@@ -46,6 +46,7 @@ void EncoderLauncher::LaunchEncoder()
 {
     prepareStatusWindow();
     const bool idle = context_.settings().getNumber(QStringLiteral("Settings"), QStringLiteral("IdleProcess"), 1) == 1;
+    showEncoder_ = context_.settings().getNumber(QStringLiteral("Settings"), QStringLiteral("ShowEncoder"), 0) == 1;
     process_ = std::make_unique<EncoderProcess>();
     QObject::connect(process_.get(), &EncoderProcess::ended, process_.get(), [this] {
         if (onEnded_)
@@ -66,14 +67,14 @@ bool EncoderLauncher::startSoundVq(bool idle)
 {
     context_.log().WriteLog(QStringLiteral("Launching SVQ encoder"));
     const QStringList arguments = {context_.batch.ScriptPath, QStringLiteral("-delete"), QStringLiteral("-nobeep")};
-    return process_->start(context_.batch.SvqPath, arguments, {0}, idle);
+    return process_->start(context_.batch.SvqPath, arguments, {0}, idle, showEncoder_);
 }
 
 bool EncoderLauncher::startNtt(bool idle)
 {
     context_.log().WriteLog(QStringLiteral("Launching NTT encoder"));
     const BatchState& batch = context_.batch;
-    const bool started = process_->start(batch.NttProgram, batch.NttArguments, batch.NttPathArguments, idle);
+    const bool started = process_->start(batch.NttProgram, batch.NttArguments, batch.NttPathArguments, idle, showEncoder_);
     if (!started)
         context_.log().WriteLog(QStringLiteral("Error when launching encoder: ") + process_->errorDescription());
     return started;
@@ -113,6 +114,11 @@ void EncoderLauncher::showProgress()
         status.pgbProgress->setValue(percent);
     status.lblStatusText->repaint();
     status.pgbProgress->repaint();
+}
+
+void EncoderLauncher::keepEncoderWindows()
+{
+    process_->enforceWindowState();
 }
 
 void EncoderLauncher::terminate()

@@ -30,6 +30,8 @@ public:
     int exitCode() const;
     // Shows the SoundVQ encoder's progress from its window title.
     void showProgress();
+    // Keeps the running encoder's windows as the settings ask; on each tick.
+    void keepEncoderWindows();
     void terminate();
     qint64 EncoderTaskId() const { return taskId_; }
     // Whether the last launch started a process.
@@ -48,4 +50,5 @@ private:
     std::function<void()> onEnded_;
     qint64 taskId_ = 0;
     bool started_ = false;
+    bool showEncoder_ = false;
 };

@@ -1,5 +1,6 @@
 #include "platform/EncoderProcess.h"
 
+#include "platform/EncoderWindows.h"
 #include "platform/ProcessGroup.h"
 #include "platform/RegularFile.h"
 
@@ -54,12 +55,26 @@ QProcessEnvironment wineEnvironment()
         environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
     return environment;
 }
+
+// Wine's start passes the exit code back with /wait, and with /b the output
+// stays ours. Minimised from the start the window never shows nor takes the
+// focus; starting through it costs about a tenth of a second more, so only where
+// there is a display to keep clear.
+QStringList wineArguments(const QString& program, const QStringList& arguments, bool showWindow)
+{
+    QStringList launch;
+    if (!showWindow && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        launch = {QStringLiteral("start"), QStringLiteral("/b"), QStringLiteral("/min"), QStringLiteral("/wait")};
+    return launch + QStringList{EncoderProcess::toWinePath(program)} + arguments;
+}
 }
 
 EncoderProcess::EncoderProcess(QObject* parent) : QObject(parent)
 {
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
     process_.setInputChannelMode(QProcess::ForwardedInputChannel);
+    // An ended encoder's number may soon be another program's.
+    connect(&process_, &QProcess::finished, this, [this] { windows_.reset(); });
     connect(&process_, &QProcess::finished, this, &EncoderProcess::ended);
 }
 
@@ -79,7 +94,8 @@ QString EncoderProcess::toWinePath(const QString& path)
     return QStringLiteral("Z:") + QString(path).replace(QLatin1Char('/'), QLatin1Char('\\'));
 }
 
-bool EncoderProcess::start(const QString& program, QStringList arguments, const QList<int>& pathArguments, bool idle)
+bool EncoderProcess::start(const QString& program, QStringList arguments, const QList<int>& pathArguments, bool idle,
+    bool showWindow)
 {
     error_.clear();
     if (!QFileInfo(program).isFile()) {
@@ -91,7 +107,7 @@ bool EncoderProcess::start(const QString& program, QStringList arguments, const 
     if (isWindowsExecutable(program)) {
         for (int index : pathArguments)
             arguments[index] = toWinePath(arguments[index]);
-        arguments.prepend(toWinePath(program));
+        arguments = wineArguments(program, arguments, showWindow);
         executable = QStandardPaths::findExecutable(QStringLiteral("wine"));
         if (executable.isEmpty()) {
             error_ = QStringLiteral("wine is needed to run ") + program + QStringLiteral(" but was not found");
@@ -107,13 +123,21 @@ bool EncoderProcess::start(const QString& program, QStringList arguments, const 
         if (idle)
             lowerPriority();
     });
+    windows_ = std::make_unique<EncoderWindows>(showWindow);
     process_.start();
     if (!process_.waitForStarted()) {
         error_ = process_.errorString();
         return false;
     }
     processId_ = process_.processId();
+    windows_->follow(processId_);
     return true;
+}
+
+void EncoderProcess::enforceWindowState()
+{
+    if (windows_ && isRunning())
+        windows_->enforce();
 }
 
 bool EncoderProcess::isRunning() const

@@ -4,6 +4,10 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <memory>
+
+class EncoderWindows;
+
 // One external encoder process. A Windows executable (a file starting with
 // "MZ") is run through wine, with its path arguments in the form wine maps
 // to the same files; a native one directly. Never through a shell.
@@ -19,9 +23,11 @@ public:
 
     // Starts the program with its arguments; pathArguments names which
     // arguments are file paths. With idle set, the process runs at the
-    // lowest scheduling priority. False with a description when it could
-    // not be started.
-    bool start(const QString& program, QStringList arguments, const QList<int>& pathArguments, bool idle);
+    // lowest scheduling priority. Without showWindow its windows are kept
+    // minimised; with it they show without taking the keyboard focus. False
+    // with a description when it could not be started.
+    bool start(const QString& program, QStringList arguments, const QList<int>& pathArguments, bool idle,
+        bool showWindow);
     QString errorDescription() const { return error_; }
     qint64 processId() const { return processId_; }
     bool isRunning() const;
@@ -33,6 +39,9 @@ public:
     int exitCode() const;
     // Ends the encoder and what it started in its process group.
     void kill();
+    // Puts right what the window manager did to the encoder's windows since
+    // the last call (see EncoderWindows); called while the encoder runs.
+    void enforceWindowState();
 
 signals:
     // The process has ended, by itself or killed.
@@ -42,4 +51,5 @@ private:
     QProcess process_;
     QString error_;
     qint64 processId_ = 0;
+    std::unique_ptr<EncoderWindows> windows_;
 };

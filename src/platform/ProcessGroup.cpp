@@ -1,11 +1,15 @@
 #include "platform/ProcessGroup.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <csignal>
 
 namespace {
+constexpr int kEndTimeoutMs = 3000;
+
 // The group of a living process: the state and the group follow the command
 // name in /proc/<pid>/stat, which is in parentheses and may hold blanks and
 // parentheses itself. A dead process waiting to be reaped has none.
@@ -47,8 +51,25 @@ QList<qint64> ProcessGroup::encoderProcesses() const
     return found;
 }
 
+QSet<quint32> ProcessGroup::windowOwners() const
+{
+    QSet<quint32> owners;
+    if (groupId_ <= 0)
+        return owners;
+    owners.insert(quint32(groupId_));
+    for (qint64 pid : encoderProcesses())
+        owners.insert(quint32(pid));
+    return owners;
+}
+
+// A killed process that is not our child dies on its own time, and may write
+// a little more meanwhile: what it wrote is only judged once it is gone.
 void ProcessGroup::kill() const
 {
-    for (qint64 pid : encoderProcesses())
-        ::kill(pid_t(pid), SIGKILL);
+    QDeadlineTimer deadline(kEndTimeoutMs);
+    for (QList<qint64> left = encoderProcesses(); !left.isEmpty() && !deadline.hasExpired(); left = encoderProcesses()) {
+        for (qint64 pid : left)
+            ::kill(pid_t(pid), SIGKILL);
+        QThread::msleep(5);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 
 // The processes of one process group, so that an encoder and every program it
 // started can be ended together. Wine starts a Windows program's helpers and,
@@ -13,7 +14,12 @@ public:
     // The group's processes except wine's own programs from the prefix's
     // system folder.
     QList<qint64> encoderProcesses() const;
-    // Kills them at once; the group's leader is reaped by its owner.
+    // Whose windows are the encoder's: the group's number as a process, even
+    // one leading no group, and the group's encoder processes (through wine's
+    // start, the program's window is its child's).
+    QSet<quint32> windowOwners() const;
+    // Kills them at once and waits a while until they are gone; the group's
+    // leader, once killed, counts as gone: it is reaped by its owner.
     void kill() const;
 
 private:

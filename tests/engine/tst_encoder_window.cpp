@@ -118,6 +118,9 @@ private slots:
         QTest::newRow("no title anywhere: the first window") << Windows{{7, false, ""}, {7, true, ""}} << "";
         QTest::newRow("titles without '%': the first window")
             << Windows{{7, false, "Default IME"}, {7, true, "SoundVQ batch"}} << "Default IME";
+        QTest::newRow("a minimised window's progress still counts")
+            << Windows{{7, false, "Default IME"}, {7, false, "SoundVQ batch - a.wav (35%)", true}}
+            << "SoundVQ batch - a.wav (35%)";
         QTest::newRow("only hidden windows hold '%': the first window")
             << Windows{{7, true, "Encoder"}, {7, false, "Hidden (5%)"}} << "Encoder";
     }

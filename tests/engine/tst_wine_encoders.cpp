@@ -226,8 +226,9 @@ private slots:
         QVERIFY(driver.launcher().isRunning());
         const qint64 encoder = driver.launcher().EncoderTaskId();
         QTRY_VERIFY_WITH_TIMEOUT(EncoderProgress::percentFromTitle(WindowTitles::titleOfProcess(encoder)) >= 20, 30000);
-        // Hold the encoder still so that its title cannot move on meanwhile.
-        ::kill(pid_t(encoder), SIGSTOP);
+        // Hold the encoder still so that its title cannot move on meanwhile;
+        // the whole group, as wine may run the program in a child.
+        ::killpg(pid_t(encoder), SIGSTOP);
         const int percent = EncoderProgress::percentFromTitle(WindowTitles::titleOfProcess(encoder));
         driver.tmrEncodingTick();
         StatusWindow& status = fixture.window().statusWindow();

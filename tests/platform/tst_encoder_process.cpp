@@ -35,20 +35,33 @@ private slots:
     {
         QTest::addColumn<QByteArray>("userOverrides");
         QTest::addColumn<QByteArray>("userDebug");
+        QTest::addColumn<bool>("showWindow");
+        QTest::addColumn<QByteArray>("display");
         QTest::addColumn<QString>("overrides");
         QTest::addColumn<QString>("debug");
-        QTest::newRow("nothing set by the user") << QByteArray() << QByteArray()
-                                                 << "mscoree,mshtml=;winedbg.exe=d" << "-all";
+        QTest::addColumn<QStringList>("launch");
+        const QStringList minimised = {"start", "/b", "/min", "/wait"};
+        QTest::newRow("nothing set by the user") << QByteArray() << QByteArray() << true << QByteArray(":9999")
+                                                 << "mscoree,mshtml=;winedbg.exe=d" << "-all" << QStringList();
         QTest::newRow("the user's own settings win")
-            << QByteArray("mscoree=b") << QByteArray("+seh") << "mscoree,mshtml=;winedbg.exe=d;mscoree=b" << "+seh";
+            << QByteArray("mscoree=b") << QByteArray("+seh") << true << QByteArray(":9999")
+            << "mscoree,mshtml=;winedbg.exe=d;mscoree=b" << "+seh" << QStringList();
+        QTest::newRow("hidden: started minimised") << QByteArray() << QByteArray() << false << QByteArray(":9999")
+                                                   << "mscoree,mshtml=;winedbg.exe=d" << "-all" << minimised;
+        QTest::newRow("hidden without a display: nothing to minimise")
+            << QByteArray() << QByteArray() << false << QByteArray() << "mscoree,mshtml=;winedbg.exe=d" << "-all"
+            << QStringList();
     }
 
     void windowsEncoderRunsThroughWine()
     {
         QFETCH(QByteArray, userOverrides);
         QFETCH(QByteArray, userDebug);
+        QFETCH(bool, showWindow);
+        QFETCH(QByteArray, display);
         QFETCH(QString, overrides);
         QFETCH(QString, debug);
+        QFETCH(QStringList, launch);
         QTemporaryDir dir;
         const QString record = dir.filePath("record");
         QFile wine(dir.filePath("wine"));
@@ -64,15 +77,16 @@ private slots:
         ScopedEnvironment variables;
         variables.set("PATH", dir.path().toUtf8() + ":" + qgetenv("PATH"));
         variables.set("RECORD", record.toUtf8());
-        for (const auto& [name, value] : {std::pair{"WINEDLLOVERRIDES", userOverrides}, {"WINEDEBUG", userDebug}})
+        for (const auto& [name, value] :
+            {std::pair{"WINEDLLOVERRIDES", userOverrides}, {"WINEDEBUG", userDebug}, {"DISPLAY", display}})
             value.isEmpty() ? variables.unset(name) : variables.set(name, value);
 
         EncoderProcess process;
-        QVERIFY(process.start(encoder.fileName(), {"-T", "/not a path", "/x/é.raw"}, {2}, false));
+        QVERIFY(process.start(encoder.fileName(), {"-T", "/not a path", "/x/é.raw"}, {2}, false, showWindow));
         QTRY_VERIFY(!process.isRunning());
         QFile recorded(record);
         QVERIFY(recorded.open(QIODevice::ReadOnly));
-        const QStringList expected = {EncoderProcess::toWinePath(encoder.fileName()), "-T", "/not a path",
+        const QStringList expected = launch + QStringList{EncoderProcess::toWinePath(encoder.fileName()), "-T", "/not a path",
             QString::fromUtf8("Z:\\x\\é.raw"), "LC_ALL=C.UTF-8", "OVERRIDES=" + overrides, "DEBUG=" + debug};
         QCOMPARE(QString::fromUtf8(recorded.readAll()).split('\n', Qt::SkipEmptyParts), expected);
     }
@@ -96,7 +110,7 @@ private slots:
         const QString helperFile = dir.filePath("helper.pid");
         EncoderProcess encoder;
         QVERIFY(encoder.start("/bin/bash",
-            {"-c", "(exec -a \"$0\" sleep 300) & echo $! > \"$1\"; exec sleep 300", helperName, helperFile}, {}, false));
+            {"-c", "(exec -a \"$0\" sleep 300) & echo $! > \"$1\"; exec sleep 300", helperName, helperFile}, {}, false, true));
         QTRY_VERIFY(QFile(helperFile).size() > 0);
         QFile file(helperFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
