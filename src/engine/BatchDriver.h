@@ -1,38 +1,31 @@
 #pragma once
 
-#include "engine/EncoderInput.h"
-#include "engine/EncoderOutput.h"
-#include "engine/JobFolder.h"
+#include "engine/RunOptions.h"
 
-#include <QByteArray>
 #include <QHash>
-#include <QSet>
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 class AppContext;
 class DecodeStage;
 class EncoderLauncher;
 class EngineHost;
+class FileConversion;
 class TemporaryFiles;
 
-// Runs a conversion: one entry at a time through decoding, the encoder's
-// input, the encoder, the check of its VQF and clean-up, waiting on the two
-// timers. The user's files are only ever read: the encoder reads a file of
-// the program's own or the source as it is, and writes under a temporary
-// name that replaces the VQF only once it is checked.
+// Runs a conversion: takes the entries in list order, each through a
+// FileConversion of its own, and watches them; after each one the maker's
+// success page, after the last one the messages.
 class BatchDriver {
 public:
     BatchDriver(AppContext& context, EngineHost& host);
     ~BatchDriver();
 
-    // Prepares and starts the entry chosen by the two indices: (-1, -1)
-    // starts a fresh run at entry 1, (i, -1) resumes entry i after its
-    // decode, (-1, n) goes on with entry n.
+    // (-1, -1) starts a fresh run at entry 1 with the options as they are
+    // now; (-1, n) goes on with entry n.
     void EncodeNextFile(qint16 resumeIndex, qint16 nextIndex);
-    void tmrDecodingTick();
-    void tmrEncodingTick();
 
     // Ends a run at once when the program closes: stops the encoder or
     // decoder and removes temporary files; the sources stay as they were.
@@ -42,55 +35,34 @@ public:
     // temporary files.
     void recoverFromUncleanEnd();
 
-    QTimer& tmrEncoding() { return tmrEncoding_; }
-    QTimer& tmrDecoding() { return tmrDecoding_; }
-    EncoderLauncher& launcher() { return *launcher_; }
-    DecodeStage& decodeStage() { return *decodeStage_; }
+    // The entry in hand: the one converting, else the last one that did;
+    // nullptr before the first.
+    FileConversion* job() const;
+    // The entry in hand's, for the design's two timers.
+    QTimer& tmrEncoding();
+    QTimer& tmrDecoding();
+    void tmrEncodingTick();
+    void tmrDecodingTick();
+    EncoderLauncher& launcher();
+    DecodeStage& decodeStage();
 
 private:
-    // What one entry works with, from its start to its verdict.
-    struct Work {
-        QString source;
-        QString vqf;
-        JobFolder job;
-        EncoderInput input;
-        EncoderOutput output;
-        double sourceSeconds = 0;
-        // Why the entry failed before its encoder could start.
-        QString failure;
-        QByteArray encoder;
-    };
-
-    QString outputPath() const;
     void reserveOutputs();
-    bool prepareEntry(qint16 resumeIndex);
-    bool startEntry(const QString& file);
-    void buildJob();
-    bool prepareInput();
-    bool writeScript();
-    void buildNttCommand();
-    void launch();
-    void failBeforeLaunch(const QString& reason);
-    void finishEntry();
-    void killEncoder();
-    void removeReadme();
-    void cleanUpAfterEncoder();
-    QString verdictProblem();
-    void judge(const QString& rowText);
-    void endWork();
-    void reportLostTagCharacters();
-    void failEntry(const QString& message, const QString& logLine);
+    void startNext();
+    void onFinished(FileConversion* job);
+    void retire();
+    void endRun();
 
     AppContext& context_;
     EngineHost& host_;
-    QTimer tmrEncoding_;
-    QTimer tmrDecoding_;
     std::unique_ptr<TemporaryFiles> temporaries_;
-    std::unique_ptr<DecodeStage> decodeStage_;
-    std::unique_ptr<EncoderLauncher> launcher_;
-    Work work_;
-    // The VQF each entry writes, and the entries that would write one an
-    // earlier entry of the run already writes.
-    QHash<QString, int> firstWriter_;
-    QSet<int> secondWriters_;
+    RunOptions options_;
+    int nextIndex_ = 1;
+    std::unique_ptr<FileConversion> active_;
+    std::unique_ptr<FileConversion> last_;
+    // For each entry that would write a VQF an earlier one already writes,
+    // that earlier entry's file.
+    QHash<int, QString> duplicates_;
+    // Stands for a timer when no entry is in hand.
+    QTimer idle_;
 };

@@ -5,6 +5,7 @@
 #include "engine/EncoderInput.h"
 #include "engine/EngineHost.h"
 #include "engine/FileMessages.h"
+#include "engine/JobState.h"
 #include "engine/StatusWindow.h"
 #include "platform/DialogSeam.h"
 #include "platform/Mp3Decoder.h"
@@ -19,12 +20,13 @@ namespace {
 constexpr int kDecodingTickMs = 2000;
 }
 
-DecodeStage::DecodeStage(AppContext& context, EngineHost& host, QTimer& tmrDecoding)
-    : context_(context), host_(host), tmrDecoding_(tmrDecoding), decoder_(std::make_unique<Mp3Decoder>())
+DecodeStage::DecodeStage(AppContext& context, EngineHost& host, QTimer& tmrDecoding, JobState& job, int channels)
+    : context_(context), host_(host), tmrDecoding_(tmrDecoding), job_(job), channels_(channels),
+      decoder_(std::make_unique<Mp3Decoder>())
 {
     QObject::connect(decoder_.get(), &Mp3Decoder::progress, decoder_.get(), [this](qint32 frame) { onProgress(frame); });
     QObject::connect(decoder_.get(), &Mp3Decoder::done, decoder_.get(), [this] {
-        context_.batch.DecodingInProgress = false;
+        job_.DecodingInProgress = false;
         if (onDone_)
             onDone_();
     });
@@ -38,7 +40,7 @@ bool DecodeStage::DecodeToWav(const QString& mp3Path, const QString& wavPath)
     wavPath_ = wavPath;
     // Straight to what the NTT encoder reads; the SoundVQ script declares
     // the same channels.
-    decoder_->forceFormat(EncoderInput::kSampleRate, context_.batch.ChannelCount);
+    decoder_->forceFormat(EncoderInput::kSampleRate, channels_);
     const int opened = decoder_->open(mp3Path, wavPath);
     if (opened != 0) {
         refuse(mp3Path, opened == 4 ? decoder_->failure() : QString());
@@ -54,8 +56,8 @@ bool DecodeStage::DecodeToWav(const QString& mp3Path, const QString& wavPath)
         refuse(mp3Path, QString());
         return false;
     }
-    context_.batch.WorkPath = wavPath;
-    context_.batch.DecodingInProgress = true;
+    job_.WorkPath = wavPath;
+    job_.DecodingInProgress = true;
     tmrDecoding_.start(kDecodingTickMs);
     return true;
 }
@@ -68,7 +70,7 @@ void DecodeStage::refuse(const QString& mp3Path, const QString& cause)
             + QStringLiteral("settable in the options)")
                                          : QStringLiteral("Could not decode MP3 to WAV file: ") + cause;
     context_.messages().AddMessage(FileMessages::about(mp3Path, text), true);
-    host_.setRowStatus(context_.batch.CurrentIndex, QueueRow::Status::Red);
+    host_.setRowStatus(job_.index, QueueRow::Status::Red);
 }
 
 void DecodeStage::showStatus(const QString& mp3Path)
@@ -89,7 +91,7 @@ void DecodeStage::showStatus(const QString& mp3Path)
 void DecodeStage::onProgress(qint32 frame)
 {
     // Progress queued before the end of a decode is of no interest after it.
-    if (!context_.batch.DecodingInProgress)
+    if (!job_.DecodingInProgress)
         return;
     StatusWindow& status = host_.statusWindow();
     if (frame <= status.pgbProgress->maximum())
@@ -103,7 +105,7 @@ void DecodeStage::abort()
     decoder_->stop();
     decoder_->close();
     // The decode is over: the progress already queued must not abort again.
-    context_.batch.DecodingInProgress = false;
+    job_.DecodingInProgress = false;
     QString reason;
     if (wavPath_.isEmpty() || !QFile::exists(wavPath_) || PathHelpers::DeleteFileRetry(wavPath_, &reason))
         return;

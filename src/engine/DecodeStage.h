@@ -9,12 +9,13 @@ class AppContext;
 class EngineHost;
 class Mp3Decoder;
 class QTimer;
+struct JobState;
 
-// Decodes the current MP3 entry into a temporary WAV, with progress in the
+// Decodes an entry's MP3 into a temporary WAV, with progress in the
 // status window; the decoding timer notices the end.
 class DecodeStage {
 public:
-    DecodeStage(AppContext& context, EngineHost& host, QTimer& tmrDecoding);
+    DecodeStage(AppContext& context, EngineHost& host, QTimer& tmrDecoding, JobState& job, int channels);
     ~DecodeStage();
 
     // Starts decoding the MP3 into wavPath and arms the timer. A decode that
@@ -42,6 +43,8 @@ private:
     AppContext& context_;
     EngineHost& host_;
     QTimer& tmrDecoding_;
+    JobState& job_;
+    int channels_;
     std::unique_ptr<Mp3Decoder> decoder_;
     std::function<void()> onDone_;
     QString wavPath_;

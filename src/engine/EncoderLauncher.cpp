@@ -4,6 +4,8 @@
 #include "engine/EncoderProgress.h"
 #include "engine/EngineHost.h"
 #include "engine/JobFormats.h"
+#include "engine/JobState.h"
+#include "engine/RunOptions.h"
 #include "engine/StatusWindow.h"
 #include "platform/DialogSeam.h"
 #include "platform/EncoderProcess.h"
@@ -17,8 +19,9 @@ namespace {
 constexpr int kEncodingTickMs = 5000;
 }
 
-EncoderLauncher::EncoderLauncher(AppContext& context, EngineHost& host, QTimer& tmrEncoding)
-    : context_(context), host_(host), tmrEncoding_(tmrEncoding)
+EncoderLauncher::EncoderLauncher(AppContext& context, EngineHost& host, QTimer& tmrEncoding, const JobState& job,
+    const RunOptions& options)
+    : context_(context), host_(host), tmrEncoding_(tmrEncoding), job_(job), options_(options)
 {
 }
 
@@ -28,34 +31,26 @@ void EncoderLauncher::prepareStatusWindow()
 {
     StatusWindow& status = host_.statusWindow();
     status.setWindowTitle(QStringLiteral("Encoding..."));
-    status.lblStatus->setText(QStringLiteral("Encoding ") + host_.rowText(context_.batch.CurrentIndex));
+    status.lblStatus->setText(QStringLiteral("Encoding ") + host_.rowText(job_.index));
     status.lblStatusText->clear();
-    status.pgbProgress->setVisible(context_.batch.UseEncoder == 1);
+    status.pgbProgress->setVisible(options_.encoder == 1);
     status.pgbProgress->setRange(0, 100);
     status.pgbProgress->setValue(0);
     status.show();
 }
 
-void EncoderLauncher::forget()
-{
-    process_.reset();
-    started_ = false;
-}
-
 void EncoderLauncher::LaunchEncoder()
 {
     prepareStatusWindow();
-    const bool idle = context_.settings().getNumber(QStringLiteral("Settings"), QStringLiteral("IdleProcess"), 1) == 1;
-    showEncoder_ = context_.settings().getNumber(QStringLiteral("Settings"), QStringLiteral("ShowEncoder"), 0) == 1;
     process_ = std::make_unique<EncoderProcess>();
     QObject::connect(process_.get(), &EncoderProcess::ended, process_.get(), [this] {
         if (onEnded_)
             onEnded_();
     });
-    started_ = context_.batch.UseEncoder == 1 ? startSoundVq(idle) : startNtt(idle);
+    started_ = options_.encoder == 1 ? startSoundVq() : startNtt();
     if (started_) {
         taskId_ = process_->processId();
-        if (idle)
+        if (options_.idle)
             context_.log().WriteLog(QStringLiteral("Setting priority class to low"));
     } else {
         reportNotFound();
@@ -63,18 +58,18 @@ void EncoderLauncher::LaunchEncoder()
     tmrEncoding_.start(kEncodingTickMs);
 }
 
-bool EncoderLauncher::startSoundVq(bool idle)
+bool EncoderLauncher::startSoundVq()
 {
     context_.log().WriteLog(QStringLiteral("Launching SVQ encoder"));
-    const QStringList arguments = {context_.batch.ScriptPath, QStringLiteral("-delete"), QStringLiteral("-nobeep")};
-    return process_->start(context_.batch.SvqPath, arguments, {0}, idle, showEncoder_);
+    const QStringList arguments = {job_.ScriptPath, QStringLiteral("-delete"), QStringLiteral("-nobeep")};
+    return process_->start(options_.svqPath, arguments, {0}, options_.idle, options_.showEncoder);
 }
 
-bool EncoderLauncher::startNtt(bool idle)
+bool EncoderLauncher::startNtt()
 {
     context_.log().WriteLog(QStringLiteral("Launching NTT encoder"));
-    const BatchState& batch = context_.batch;
-    const bool started = process_->start(batch.NttProgram, batch.NttArguments, batch.NttPathArguments, idle, showEncoder_);
+    const bool started = process_->start(job_.NttProgram, job_.NttArguments, job_.NttPathArguments, options_.idle,
+        options_.showEncoder);
     if (!started)
         context_.log().WriteLog(QStringLiteral("Error when launching encoder: ") + process_->errorDescription());
     return started;

@@ -9,17 +9,18 @@ class AppContext;
 class EncoderProcess;
 class EngineHost;
 class QTimer;
+struct JobState;
+struct RunOptions;
 
 // Starts the chosen encoder for the current entry and watches it: whether
 // it still runs, its progress, and killing it on cancel.
 class EncoderLauncher {
 public:
-    EncoderLauncher(AppContext& context, EngineHost& host, QTimer& tmrEncoding);
+    EncoderLauncher(AppContext& context, EngineHost& host, QTimer& tmrEncoding, const JobState& job,
+        const RunOptions& options);
     ~EncoderLauncher();
 
     void LaunchEncoder();
-    // A new entry begins: nothing of the last one's process counts any more.
-    void forget();
     // Called when a started encoder ends, from the process's own signal:
     // whoever reacts must not finish the entry inside it.
     void setOnEnded(std::function<void()> onEnded) { onEnded_ = std::move(onEnded); }
@@ -38,17 +39,18 @@ public:
     bool startedThisEntry() const { return started_; }
 
 private:
-    bool startSoundVq(bool idle);
-    bool startNtt(bool idle);
+    bool startSoundVq();
+    bool startNtt();
     void reportNotFound();
     void prepareStatusWindow();
 
     AppContext& context_;
     EngineHost& host_;
     QTimer& tmrEncoding_;
+    const JobState& job_;
+    const RunOptions& options_;
     std::unique_ptr<EncoderProcess> process_;
     std::function<void()> onEnded_;
     qint64 taskId_ = 0;
     bool started_ = false;
-    bool showEncoder_ = false;
 };

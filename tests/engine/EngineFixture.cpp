@@ -8,6 +8,7 @@
 #include "engine/BeforeConvertDialog.h"
 #include "engine/DecodeStage.h"
 #include "engine/EncoderLauncher.h"
+#include "engine/FileConversion.h"
 #include "platform/DialogSeam.h"
 #include "queue/FileQueue.h"
 #include "shell/MainWindow.h"
@@ -160,7 +161,10 @@ QString EngineFixture::runToEnd(int timeoutMs)
 
 bool EngineFixture::waitForEncoder(int timeoutMs)
 {
-    return QTest::qWaitFor([this] { return window_->batchDriver().launcher().isRunning(); }, timeoutMs);
+    return QTest::qWaitFor([this] {
+        FileConversion* job = window_->batchDriver().job();
+        return job && job->launcher().isRunning();
+    }, timeoutMs);
 }
 
 void EngineFixture::crashAndRestart(const std::function<void()>& meanwhile)
@@ -168,9 +172,11 @@ void EngineFixture::crashAndRestart(const std::function<void()>& meanwhile)
     // A crashed program's timers never fire again. Its encoder lives on
     // here (the test process lives), as it would if its death signal were
     // lost: the next start must end it.
-    window_->batchDriver().tmrEncoding().stop();
-    window_->batchDriver().tmrDecoding().stop();
-    window_->batchDriver().decodeStage().closeDecoder();
+    if (FileConversion* job = window_->batchDriver().job()) {
+        job->tmrEncoding().stop();
+        job->tmrDecoding().stop();
+        job->decodeStage().closeDecoder();
+    }
     // Deliberately leaked: a crashed program runs no destructors.
     window_->hide();
     (void)window_.release();

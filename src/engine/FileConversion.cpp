@@ -1,0 +1,441 @@
+#include "engine/FileConversion.h"
+
+#include "core/AppContext.h"
+#include "engine/DecodeStage.h"
+#include "engine/EncoderLauncher.h"
+#include "engine/EngineHost.h"
+#include "engine/FileMessages.h"
+#include "engine/JobFormats.h"
+#include "engine/TemporaryFiles.h"
+#include "engine/VqfCheck.h"
+#include "platform/EncoderProcess.h"
+#include "platform/LocaleText.h"
+#include "platform/PathHelpers.h"
+#include "platform/ProcessIdentity.h"
+#include "queue/Mp3Probe.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+constexpr int kTimerDesignMs = 2000;
+const QString kNotCreated = QStringLiteral("The VQF file was not created...  Encoder error?  User cancelled?");
+
+QString quotedPath(const QString& path)
+{
+    return QStringLiteral("'") + path + QStringLiteral("'");
+}
+
+bool isMp3(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('.')) + 1).toLower() == QStringLiteral("mp3");
+}
+}
+
+FileConversion::FileConversion(AppContext& context, EngineHost& host, const RunOptions& options,
+    TemporaryFiles& temporaries, int index, QString duplicateOf)
+    : context_(context), host_(host), options_(options), temporaries_(temporaries), duplicateOf_(std::move(duplicateOf)),
+      decodeStage_(std::make_unique<DecodeStage>(context, host, tmrDecoding_, job_, options.channelCount)),
+      launcher_(std::make_unique<EncoderLauncher>(context, host, tmrEncoding_, job_, options))
+{
+    job_.index = index;
+    tmrEncoding_.setInterval(kTimerDesignMs);
+    tmrDecoding_.setInterval(kTimerDesignMs);
+    connect(&tmrEncoding_, &QTimer::timeout, this, &FileConversion::tmrEncodingTick);
+    connect(&tmrDecoding_, &QTimer::timeout, this, &FileConversion::tmrDecodingTick);
+    // The end of a decode or an encoder is acted on at once instead of at the
+    // next poll; queued, so the tick never runs inside the decoder's or the
+    // process's own signal.
+    decodeStage_->setOnDone([this] { QTimer::singleShot(0, &tmrDecoding_, [this] { tmrDecodingTick(); }); });
+    launcher_->setOnEnded([this] { QTimer::singleShot(0, &tmrEncoding_, [this] { tmrEncodingTick(); }); });
+}
+
+FileConversion::~FileConversion() = default;
+
+BatchEntry& FileConversion::entry()
+{
+    return context_.batch.entries.entry(job_.index);
+}
+
+bool FileConversion::start()
+{
+    const ActivityLog& log = context_.log();
+    const QString file = entry().FileName;
+    log.WriteLog(QStringLiteral("Current file: ") + quotedPath(file));
+    if (!QFileInfo(file).isFile()) {
+        log.WriteLog(QStringLiteral("File ") + quotedPath(file) + QStringLiteral(" does not exist"));
+        context_.messages().AddMessage(FileMessages::about(file, QStringLiteral("Cannot find file to encode...")), true);
+        return false;
+    }
+    if (passedOver(file))
+        return false;
+    if (isMp3(file))
+        return startDecode(file);
+    job_.FromMp3 = false;
+    continueWithWav();
+    return true;
+}
+
+// The checks of a fresh entry and its private folder; true when it is
+// passed over.
+bool FileConversion::passedOver(const QString& file)
+{
+    const ActivityLog& log = context_.log();
+    source_ = file;
+    vqf_ = PathHelpers::StripExtension(host_.rowText(job_.index)) + QStringLiteral(".vqf");
+    if (!duplicateOf_.isEmpty()) {
+        failEntry(FileMessages::about(file, QStringLiteral("Not converted: ") + quotedPath(duplicateOf_)
+                          + QStringLiteral(" of the same run is converted to ") + quotedPath(vqf_)),
+            QStringLiteral("Another file of the run writes ") + quotedPath(vqf_));
+        return true;
+    }
+    if (options_.skipExisting && QFileInfo::exists(vqf_)) {
+        host_.setRowStatus(job_.index, QueueRow::Status::Grey);
+        log.WriteLog(QStringLiteral("Skipping ") + quotedPath(file) + QStringLiteral(" .... VQF exists"));
+        context_.messages().AddMessage(QStringLiteral("Skipping ") + quotedPath(host_.rowText(job_.index))
+                + QStringLiteral(" since ") + QStringLiteral("a converted VQF already exists."),
+            true);
+        return true;
+    }
+    QString reason;
+    if (!folder_.make(options_.tempFolder, file, temporaries_, &reason)) {
+        failEntry(FileMessages::about(file, QStringLiteral("Cannot make a temporary folder: ") + reason),
+            QStringLiteral("Cannot make a temporary folder for ") + quotedPath(file) + QStringLiteral(": ") + reason);
+        return true;
+    }
+    return false;
+}
+
+bool FileConversion::startDecode(const QString& file)
+{
+    sourceSeconds_ = Mp3Probe::read(file).durationMs / 1000.0;
+    const QString wav = folder_.file(file, QStringLiteral(".wav"));
+    if (!decodeStage_->DecodeToWav(file, wav)) {
+        endWork();
+        return false;
+    }
+    entry().FileName = wav;
+    job_.FromMp3 = true;
+    return true;
+}
+
+void FileConversion::failEntry(const QString& message, const QString& logLine)
+{
+    context_.log().WriteLog(logLine);
+    context_.messages().AddMessage(message, true);
+    host_.setRowStatus(job_.index, QueueRow::Status::Red);
+}
+
+void FileConversion::continueWithWav()
+{
+    BatchEntry& wav = entry();
+    if (wav.Comment.isEmpty())
+        wav.Comment = QStringLiteral("Encoded on ") + LocaleText::ShortDate();
+    if (wav.Copyright.isEmpty())
+        wav.Copyright = QStringLiteral("-");
+    buildJob();
+}
+
+void FileConversion::buildJob()
+{
+    const ActivityLog& log = context_.log();
+    if (!JobFormats::tagsFitWindows1252(entry()))
+        context_.messages().AddMessage(JobFormats::lostTagCharactersMessage(host_.rowText(job_.index)), true);
+    if (options_.encoder == 1)
+        log.WriteLog(QStringLiteral("Writing output script file"));
+    else
+        log.WriteLog(QStringLiteral("Removing WAV header for NTT encoder"));
+    if (!prepareInput())
+        return;
+    QString reason;
+    if (!output_.reserve(vqf_, folder_, temporaries_, &reason)) {
+        failBeforeLaunch(QStringLiteral("Cannot write into ") + quotedPath(PathHelpers::FolderOf(vqf_))
+            + QStringLiteral(": ") + reason);
+        return;
+    }
+    if (options_.encoder == 1) {
+        if (!writeScript())
+            return;
+    } else {
+        log.WriteLog(QStringLiteral("Setting up command string for NTT encoder"));
+        buildNttCommand();
+    }
+    log.WriteLog(QStringLiteral("Command string: ") + context_.batch.NttCommand);
+    launch();
+}
+
+bool FileConversion::prepareInput()
+{
+    const QString wav = entry().FileName;
+    const bool prepared = options_.encoder == 1 ? input_.prepareSoundVq(wav, folder_)
+                                                : input_.prepareNtt(wav, job_.FromMp3, options_.channelCount, folder_);
+    if (!input_.logLine().isEmpty())
+        context_.log().WriteLog(input_.logLine());
+    if (!prepared) {
+        failBeforeLaunch(input_.error());
+        return false;
+    }
+    if (sourceSeconds_ <= 0)
+        sourceSeconds_ = input_.sourceSeconds();
+    return true;
+}
+
+namespace {
+JobFormats::Settings jobSettings(const RunOptions& options, bool fromMp3)
+{
+    JobFormats::Settings settings;
+    settings.channelCount = options.channelCount;
+    settings.channelBitrate = options.channelBitrate;
+    settings.highQuality = options.highQuality;
+    settings.fromMp3 = fromMp3;
+    return settings;
+}
+}
+
+bool FileConversion::writeScript()
+{
+    const bool wine = EncoderProcess::isWindowsExecutable(options_.svqPath);
+    const auto form = [wine](const QString& path) { return wine ? EncoderProcess::toWinePath(path) : path; };
+    const QByteArray job = JobFormats::script(entry(), form(input_.path()), form(output_.path()),
+        jobSettings(options_, job_.FromMp3));
+    job_.ScriptPath = folder_.path() + QStringLiteral("/VQEnc.scr");
+    QFile script(job_.ScriptPath);
+    // A fresh folder of the entry's own: no stale script can stand there.
+    const bool written = script.open(QIODevice::WriteOnly | QIODevice::NewOnly) && script.write(job) == job.size()
+        && script.flush();
+    if (!written) {
+        failBeforeLaunch(QStringLiteral("Cannot write the SoundVQ script ") + quotedPath(job_.ScriptPath)
+            + QStringLiteral(": ") + script.errorString());
+        return false;
+    }
+    return true;
+}
+
+void FileConversion::buildNttCommand()
+{
+    const JobFormats::NttCommand command = JobFormats::nttCommand(options_.nttPath, entry(), input_.path(),
+        output_.path(), jobSettings(options_, job_.FromMp3));
+    context_.batch.NttCommand = command.line;
+    job_.NttProgram = options_.nttPath;
+    job_.NttArguments = command.arguments;
+    job_.NttPathArguments = command.pathArguments;
+}
+
+void FileConversion::launch()
+{
+    launcher_->LaunchEncoder();
+    if (!launcher_->startedThisEntry())
+        return;
+    // Recorded at once, so that a start after a crash can end it.
+    encoder_ = ProcessIdentity::of(launcher_->EncoderTaskId());
+    temporaries_.addProcess(encoder_);
+}
+
+// The entry ends as a failed one without an encoder; the encoding timer
+// finishes it as soon as the event loop runs.
+void FileConversion::failBeforeLaunch(const QString& reason)
+{
+    context_.log().WriteLog(reason);
+    failure_ = reason;
+    tmrEncoding_.start(0);
+}
+
+// A tick whose timer was already stopped comes too late: its work is done.
+void FileConversion::tmrDecodingTick()
+{
+    if (!tmrDecoding_.isActive())
+        return;
+    if (!decodeStage_->decoderIdle() && job_.DecodingInProgress && !context_.cancelRequested)
+        return;
+    decodeStage_->closeDecoder();
+    job_.DecodingInProgress = false;
+    host_.unloadStatusWindow();
+    tmrDecoding_.stop();
+    QCoreApplication::processEvents();
+    // Closing Tolvane meanwhile has ended the run and rotated the log.
+    if (!context_.batch.running)
+        return;
+    const ActivityLog& log = context_.log();
+    if (context_.cancelRequested) {
+        log.WriteLog(QStringLiteral("User cancelled file decode.... kicking back to UI"));
+        decodeStage_->abort();
+        endWork();
+        job_.WorkPath.clear();
+        emit finished();
+        return;
+    }
+    const bool cut = decodeStage_->discardFailedDecode(source_);
+    log.WriteLog(QStringLiteral("Done decoding WAV file"));
+    if (cut || !QFileInfo::exists(job_.WorkPath)) {
+        // One line about the MP3: the WAV it should have given was never
+        // the user's.
+        if (!cut) {
+            log.WriteLog(QStringLiteral("WAV file not found!"));
+            context_.messages().AddMessage(FileMessages::about(source_,
+                QStringLiteral("Could not locate temp WAV file!!  Not enough temp space, maybe?")), true);
+        }
+        host_.setRowStatus(job_.index, QueueRow::Status::Red);
+        job_.FromMp3 = false;
+        endWork();
+        emit finished();
+        return;
+    }
+    log.WriteLog(QStringLiteral("Current file: ") + quotedPath(entry().FileName));
+    continueWithWav();
+}
+
+void FileConversion::tmrEncodingTick()
+{
+    if (!tmrEncoding_.isActive())
+        return;
+    if (launcher_->isRunning() && !context_.cancelRequested) {
+        launcher_->keepEncoderWindows();
+        if (options_.encoder == 1)
+            launcher_->showProgress();
+        return;
+    }
+    finishEntry();
+}
+
+void FileConversion::finishEntry()
+{
+    reachedEncoder_ = true;
+    const ActivityLog& log = context_.log();
+    const QString rowText = host_.rowText(job_.index);
+    if (context_.cancelRequested) {
+        log.WriteLog(QStringLiteral("Killed encoding of ") + quotedPath(rowText));
+        context_.messages().AddMessage(QStringLiteral("Cancelling encoding of ") + quotedPath(rowText), true);
+        killEncoder();
+    }
+    removeReadme();
+    tmrEncoding_.stop();
+    cleanUpAfterEncoder();
+    judge(rowText);
+    endWork();
+    host_.repaintNow();
+    QCoreApplication::processEvents();
+    if (!context_.batch.running)
+        return;
+    emit finished();
+}
+
+// What the encoder wrote goes with its temporary name; the VQF, old or
+// absent, is never touched.
+void FileConversion::killEncoder()
+{
+    const ActivityLog& log = context_.log();
+    log.WriteLog(QStringLiteral("Killing encoder process"));
+    launcher_->terminate();
+    log.WriteLog(QStringLiteral("Deleting partially-encoded VQF"));
+    output_.discard();
+}
+
+// The NTT encoder leaves its readme beside the file it read, which is in
+// the entry's own folder; a readme of the user's is never touched.
+void FileConversion::removeReadme()
+{
+    context_.log().WriteLog(QStringLiteral("Deleting NTT readme"));
+    if (options_.encoder == 0 && !folder_.path().isEmpty())
+        QFile::remove(folder_.path() + QStringLiteral("/readmetv.txt"));
+}
+
+void FileConversion::cleanUpAfterEncoder()
+{
+    const ActivityLog& log = context_.log();
+    if (!encoder_.isEmpty())
+        temporaries_.removeProcess(encoder_);
+    if (options_.encoder == 1) {
+        if (!job_.ScriptPath.isEmpty())
+            PathHelpers::DeleteFileRetry(job_.ScriptPath);
+    } else if (!input_.path().isEmpty()) {
+        // The temporary WAV of an MP3 became the encoder's input itself.
+        if (job_.FromMp3)
+            job_.WorkPath = input_.path();
+        else
+            PathHelpers::DeleteFileRetry(input_.path());
+    }
+    if (!job_.FromMp3) {
+        log.WriteLog(QStringLiteral("No temp wave file?"));
+        return;
+    }
+    job_.FromMp3 = false;
+    log.WriteLog(QStringLiteral("Deleting temp WAV file (") + quotedPath(job_.WorkPath) + QStringLiteral(")"));
+    if (job_.WorkPath.isEmpty()) {
+        log.WriteLog(QStringLiteral("No temp wave file?"));
+        return;
+    }
+    const bool deleted = PathHelpers::DeleteFileRetry(job_.WorkPath);
+    log.WriteLog(QStringLiteral("Delete ") + (deleted ? QStringLiteral("succeeded") : QStringLiteral("failed!")));
+    job_.WorkPath.clear();
+}
+
+// Empty when the encoder's output is a whole VQF that now stands in place;
+// the exit code proves nothing either way.
+QString FileConversion::verdictProblem()
+{
+    if (!failure_.isEmpty())
+        return failure_;
+    if (context_.cancelRequested || !launcher_->startedThisEntry())
+        return QString();
+    if (launcher_->endedBySignal())
+        return QStringLiteral("The encoder of ") + quotedPath(PathHelpers::FileNameOf(source_))
+            + QStringLiteral(" crashed");
+    const QString problem = VqfCheck::problem(output_.path(), PathHelpers::FileNameOf(vqf_),
+        PathHelpers::FileNameOf(source_), options_.channelCount, sourceSeconds_);
+    const int code = launcher_->exitCode();
+    if (code != 0)
+        context_.log().WriteLog(QStringLiteral("Encoder ended with exit code ") + QString::number(code)
+            + (problem.isEmpty() ? QStringLiteral("; its VQF passed the check") : QStringLiteral("; ") + problem));
+    QString reason;
+    if (problem.isEmpty() && !output_.commit(&reason))
+        return QStringLiteral("Cannot put the VQF in place of ") + quotedPath(vqf_) + QStringLiteral(": ") + reason;
+    return problem;
+}
+
+void FileConversion::judge(const QString& rowText)
+{
+    const ActivityLog& log = context_.log();
+    const QString problem = verdictProblem();
+    const bool converted = problem.isEmpty() && failure_.isEmpty() && launcher_->startedThisEntry()
+        && !context_.cancelRequested;
+    if (converted) {
+        log.WriteLog(QStringLiteral("Conversion successful!"));
+        context_.messages().AddMessage(QStringLiteral("File ") + quotedPath(rowText) + QStringLiteral(" successfully converted to VQF"), true);
+        host_.setRowStatus(job_.index, QueueRow::Status::Green);
+        return;
+    }
+    if (QFileInfo(output_.path()).size() > 0)
+        log.WriteLog(QStringLiteral("Deleting partially-encoded VQF"));
+    output_.discard();
+    log.WriteLog(QStringLiteral("VQF file not found... conversion failed"));
+    context_.messages().AddMessage(FileMessages::about(rowText, kNotCreated), true);
+    if (!problem.isEmpty()) {
+        log.WriteLog(problem);
+        context_.messages().AddMessage(problem, true);
+    }
+    host_.setRowStatus(job_.index, QueueRow::Status::Red);
+}
+
+// Everything the entry made goes; only a file that could not be removed
+// stays on the record for the next start.
+void FileConversion::endWork()
+{
+    output_.discard();
+    folder_.remove();
+    temporaries_.forgetRemoved();
+}
+
+void FileConversion::abortForShutdown()
+{
+    if (tmrDecoding_.isActive()) {
+        tmrDecoding_.stop();
+        decodeStage_->abort();
+    }
+    if (tmrEncoding_.isActive()) {
+        tmrEncoding_.stop();
+        killEncoder();
+        cleanUpAfterEncoder();
+    }
+    endWork();
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "core/BatchEntry.h"
+#include "engine/EncoderInput.h"
+#include "engine/EncoderOutput.h"
+#include "engine/JobFolder.h"
+#include "engine/JobState.h"
+#include "engine/RunOptions.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+class AppContext;
+class DecodeStage;
+class EncoderLauncher;
+class EngineHost;
+class TemporaryFiles;
+
+// One entry of a run from its checks to its verdict: the MP3's decode, the
+// encoder's input, the encoder, the check of its VQF and the clean-up, in
+// a private folder of its own. The user's files are only ever read: the
+// encoder reads a file of the program's own or the source as it is, and
+// writes under a temporary name that replaces the VQF only once checked.
+class FileConversion : public QObject {
+    Q_OBJECT
+public:
+    // duplicateOf names the earlier entry of the run that writes the same
+    // VQF; empty when there is none.
+    FileConversion(AppContext& context, EngineHost& host, const RunOptions& options, TemporaryFiles& temporaries,
+        int index, QString duplicateOf);
+    ~FileConversion() override;
+
+    // False when the entry is passed over (missing, skipped, refused): it is
+    // over then, and finished is not emitted.
+    bool start();
+    void tmrDecodingTick();
+    void tmrEncodingTick();
+    // Ends the entry at once for the program's end: stops the encoder or
+    // decoder and removes the temporary files.
+    void abortForShutdown();
+
+    int index() const { return job_.index; }
+    // Whether the entry got as far as its encoder (started or not).
+    bool reachedEncoder() const { return reachedEncoder_; }
+    QTimer& tmrEncoding() { return tmrEncoding_; }
+    QTimer& tmrDecoding() { return tmrDecoding_; }
+    EncoderLauncher& launcher() { return *launcher_; }
+    DecodeStage& decodeStage() { return *decodeStage_; }
+
+signals:
+    // Judged or cancelled: the run may go on.
+    void finished();
+
+private:
+    bool passedOver(const QString& file);
+    bool startDecode(const QString& file);
+    void continueWithWav();
+    void buildJob();
+    bool prepareInput();
+    bool writeScript();
+    void buildNttCommand();
+    void launch();
+    void failBeforeLaunch(const QString& reason);
+    void finishEntry();
+    void killEncoder();
+    void removeReadme();
+    void cleanUpAfterEncoder();
+    QString verdictProblem();
+    void judge(const QString& rowText);
+    void endWork();
+    void failEntry(const QString& message, const QString& logLine);
+    BatchEntry& entry();
+
+    AppContext& context_;
+    EngineHost& host_;
+    const RunOptions& options_;
+    TemporaryFiles& temporaries_;
+    JobState job_;
+    QString duplicateOf_;
+    QTimer tmrEncoding_;
+    QTimer tmrDecoding_;
+    std::unique_ptr<DecodeStage> decodeStage_;
+    std::unique_ptr<EncoderLauncher> launcher_;
+    QString source_;
+    QString vqf_;
+    JobFolder folder_;
+    EncoderInput input_;
+    EncoderOutput output_;
+    double sourceSeconds_ = 0;
+    // Why the entry failed before its encoder could start.
+    QString failure_;
+    QByteArray encoder_;
+    bool reachedEncoder_ = false;
+};

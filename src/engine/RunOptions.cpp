@@ -1,0 +1,24 @@
+#include "engine/RunOptions.h"
+
+#include "core/AppContext.h"
+
+RunOptions RunOptions::capture(AppContext& context)
+{
+    const auto number = [&context](const char* key, double fallback) {
+        return context.settings().getNumber(QStringLiteral("Settings"), QLatin1String(key), fallback);
+    };
+    RunOptions options;
+    options.encoder = context.useEncoder == 1 ? 1 : 0;
+    options.svqPath = context.svqPath;
+    // The program's folder first, then the user's own, which an installed
+    // program leaves writable.
+    options.nttPath = context.paths().nttEncoderPath();
+    options.channelCount = context.batch.ChannelCount;
+    options.channelBitrate = context.batch.ChannelBitrate;
+    options.highQuality = number("QualMode", 0) == 0;
+    options.skipExisting = number("SkipIfVQF", 1) == 1;
+    options.idle = number("IdleProcess", 1) == 1;
+    options.showEncoder = number("ShowEncoder", 0) == 1;
+    options.tempFolder = context.tempFolder;
+    return options;
+}
