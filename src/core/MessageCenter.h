@@ -11,6 +11,8 @@ public:
     // when withTime is set.
     void AddMessage(const QString& text, bool withTime);
     QString PendingMessages() const { return pending_; }
+    // Appends lines collected elsewhere, as they are.
+    void append(const QString& lines) { pending_ += lines; }
     // Shows and empties the collected messages modally; nothing without any.
     void ShowMessages(QWidget* owner);
 

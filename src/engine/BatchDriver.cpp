@@ -10,6 +10,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 QString quotedPath(const QString& path)
 {
@@ -26,29 +28,29 @@ BatchDriver::~BatchDriver() = default;
 
 FileConversion* BatchDriver::job() const
 {
-    return active_ ? active_.get() : last_.get();
+    return active_.empty() ? last_.get() : active_.front().get();
 }
 
 QTimer& BatchDriver::tmrEncoding()
 {
-    return active_ ? active_->tmrEncoding() : idle_;
+    return active_.empty() ? idle_ : active_.front()->tmrEncoding();
 }
 
 QTimer& BatchDriver::tmrDecoding()
 {
-    return active_ ? active_->tmrDecoding() : idle_;
+    return active_.empty() ? idle_ : active_.front()->tmrDecoding();
 }
 
 void BatchDriver::tmrEncodingTick()
 {
-    if (active_)
-        active_->tmrEncodingTick();
+    if (!active_.empty())
+        active_.front()->tmrEncodingTick();
 }
 
 void BatchDriver::tmrDecodingTick()
 {
-    if (active_)
-        active_->tmrDecodingTick();
+    if (!active_.empty())
+        active_.front()->tmrDecodingTick();
 }
 
 EncoderLauncher& BatchDriver::launcher()
@@ -85,54 +87,64 @@ void BatchDriver::EncodeNextFile(qint16 resumeIndex, qint16 nextIndex)
         nextIndex_ = nextIndex;
     } else {
         nextIndex_ = 1;
+        nextToReport_ = 1;
+        heldLines_.clear();
         options_ = RunOptions::capture(context_);
         reserveOutputs();
     }
+    entriesLeft_ = true;
     context_.batch.running = true;
     startNext();
 }
 
-// Missing and skipped entries are passed over here, not by recursion.
+// Fills the free places in list order. Missing and skipped entries are
+// passed over here, not by recursion.
 void BatchDriver::startNext()
 {
-    while (true) {
-        // A name recorded for a file that was never made must not stay on
-        // the record: the user may make a file of that name later.
-        temporaries_->forgetRemoved();
-        const int index = nextIndex_++;
-        if (context_.batch.entries.entry(index).FileName.isEmpty()) {
-            endRun();
-            return;
-        }
-        context_.batch.CurrentIndex = qint16(index);
-        auto job = std::make_unique<FileConversion>(context_, host_, options_, *temporaries_, index,
-            duplicates_.value(index));
-        FileConversion* started = job.get();
-        QObject::connect(started, &FileConversion::finished, [this, started] { onFinished(started); });
-        active_ = std::move(job);
-        if (active_->start())
-            return;
-        retire();
+    while (entriesLeft_ && int(active_.size()) < options_.concurrentFiles && !context_.cancelRequested) {
+        if (!startOne())
+            entriesLeft_ = false;
     }
+    if (active_.empty() && context_.batch.running)
+        endRun();
 }
 
-// The entry in hand becomes the last one; the one before goes once the
-// event loop runs, as its signal may still be on the stack.
-void BatchDriver::retire()
+// False at the end of the batch.
+bool BatchDriver::startOne()
 {
-    if (last_)
-        last_.release()->deleteLater();
-    last_ = std::move(active_);
+    // A name recorded for a file that was never made must not stay on the
+    // record: the user may make a file of that name later.
+    temporaries_->forgetRemoved();
+    const int index = nextIndex_++;
+    if (context_.batch.entries.entry(index).FileName.isEmpty())
+        return false;
+    context_.batch.CurrentIndex = qint16(index);
+    auto job = std::make_unique<FileConversion>(context_, host_, options_, *temporaries_, index, duplicates_.value(index));
+    FileConversion* started = job.get();
+    QObject::connect(started, &FileConversion::finished, [this, started] { onFinished(started); });
+    active_.push_back(std::move(job));
+    if (!started->start())
+        retire(started);
+    return true;
 }
 
 void BatchDriver::onFinished(FileConversion* job)
 {
-    if (active_.get() != job)
+    const auto found = std::find_if(active_.begin(), active_.end(), [job](const auto& each) { return each.get() == job; });
+    if (found == active_.end())
         return;
-    retire();
+    retire(job);
     if (context_.cancelRequested) {
-        context_.batch.running = false;
-        host_.RestoreUI();
+        // The others end at their next tick; the run ends with the last.
+        for (const auto& other : active_)
+            QTimer::singleShot(0, other.get(), [other = other.get()] {
+                other->tmrDecodingTick();
+                other->tmrEncodingTick();
+            });
+        if (active_.empty()) {
+            context_.batch.running = false;
+            host_.RestoreUI();
+        }
         return;
     }
     if (job->reachedEncoder())
@@ -140,6 +152,28 @@ void BatchDriver::onFinished(FileConversion* job)
             + QString::fromLatin1(QUrl::toPercentEncoding(host_.rowText(job->index()))) + QStringLiteral("&enc=")
             + QString::number(options_.encoder));
     startNext();
+}
+
+// An entry that is over becomes the last one; the one before goes once the
+// event loop runs, as its signal may still be on the stack.
+void BatchDriver::retire(FileConversion* job)
+{
+    const auto found = std::find_if(active_.begin(), active_.end(), [job](const auto& each) { return each.get() == job; });
+    report(job->index(), job->messageLines());
+    if (last_)
+        last_.release()->deleteLater();
+    last_ = std::move(*found);
+    active_.erase(found);
+}
+
+void BatchDriver::report(int index, const QString& lines)
+{
+    heldLines_[index] = lines;
+    for (auto next = heldLines_.find(nextToReport_); next != heldLines_.end(); next = heldLines_.find(nextToReport_)) {
+        context_.messages().append(next->second);
+        heldLines_.erase(next);
+        ++nextToReport_;
+    }
 }
 
 void BatchDriver::endRun()
@@ -154,8 +188,8 @@ void BatchDriver::abortForShutdown()
     if (!context_.batch.running)
         return;
     context_.cancelRequested = true;
-    if (active_)
-        active_->abortForShutdown();
+    for (const auto& job : active_)
+        job->abortForShutdown();
     context_.log().WriteLog(QStringLiteral("Run ended by closing Tolvane"));
     context_.batch.running = false;
 }

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QTimer>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -16,8 +17,9 @@ class FileConversion;
 class TemporaryFiles;
 
 // Runs a conversion: takes the entries in list order, each through a
-// FileConversion of its own, and watches them; after each one the maker's
-// success page, after the last one the messages.
+// FileConversion of its own, as many at once as the run allows, and
+// watches them; after each one the maker's success page, after the last
+// one the messages, in list order.
 class BatchDriver {
 public:
     BatchDriver(AppContext& context, EngineHost& host);
@@ -35,9 +37,11 @@ public:
     // temporary files.
     void recoverFromUncleanEnd();
 
-    // The entry in hand: the one converting, else the last one that did;
-    // nullptr before the first.
+    // The entry in hand: the first one converting, else the last one that
+    // did; nullptr before the first.
     FileConversion* job() const;
+    // How many entries convert at this moment.
+    int converting() const { return int(active_.size()); }
     // The entry in hand's, for the design's two timers.
     QTimer& tmrEncoding();
     QTimer& tmrDecoding();
@@ -49,8 +53,10 @@ public:
 private:
     void reserveOutputs();
     void startNext();
+    bool startOne();
     void onFinished(FileConversion* job);
-    void retire();
+    void retire(FileConversion* job);
+    void report(int index, const QString& lines);
     void endRun();
 
     AppContext& context_;
@@ -58,8 +64,13 @@ private:
     std::unique_ptr<TemporaryFiles> temporaries_;
     RunOptions options_;
     int nextIndex_ = 1;
-    std::unique_ptr<FileConversion> active_;
+    bool entriesLeft_ = false;
+    std::vector<std::unique_ptr<FileConversion>> active_;
     std::unique_ptr<FileConversion> last_;
+    // Lines of entries that ended before an earlier one, and the entry
+    // whose lines go to the message window next.
+    std::map<int, QString> heldLines_;
+    int nextToReport_ = 1;
     // For each entry that would write a VQF an earlier one already writes,
     // that earlier entry's file.
     QHash<int, QString> duplicates_;

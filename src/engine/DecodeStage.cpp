@@ -4,6 +4,7 @@
 #include "core/Product.h"
 #include "engine/EncoderInput.h"
 #include "engine/EngineHost.h"
+#include "engine/EntryMessages.h"
 #include "engine/FileMessages.h"
 #include "engine/JobState.h"
 #include "engine/StatusWindow.h"
@@ -20,8 +21,9 @@ namespace {
 constexpr int kDecodingTickMs = 2000;
 }
 
-DecodeStage::DecodeStage(AppContext& context, EngineHost& host, QTimer& tmrDecoding, JobState& job, int channels)
-    : context_(context), host_(host), tmrDecoding_(tmrDecoding), job_(job), channels_(channels),
+DecodeStage::DecodeStage(AppContext& context, EngineHost& host, EntryMessages& messages, QTimer& tmrDecoding,
+    JobState& job, int channels)
+    : context_(context), host_(host), messages_(messages), tmrDecoding_(tmrDecoding), job_(job), channels_(channels),
       decoder_(std::make_unique<Mp3Decoder>())
 {
     QObject::connect(decoder_.get(), &Mp3Decoder::progress, decoder_.get(), [this](qint32 frame) { onProgress(frame); });
@@ -49,7 +51,7 @@ bool DecodeStage::DecodeToWav(const QString& mp3Path, const QString& wavPath)
     showStatus(mp3Path);
     if (!decoder_->start()) {
         context_.log().WriteLog(QStringLiteral("Decoder returned 0 status after decode..... whhhhyyyy?"));
-        host_.message(QStringLiteral("Error decoding"), QStringLiteral("Error decoding MP3...  maybe disk full?"),
+        messages_.box(QStringLiteral("Error decoding"), QStringLiteral("Error decoding MP3...  maybe disk full?"),
             DialogSeam::Icon::Information);
         decoder_->close();
         QFile::remove(wavPath);
@@ -69,7 +71,7 @@ void DecodeStage::refuse(const QString& mp3Path, const QString& cause)
     const QString text = cause.isEmpty() ? QStringLiteral("Could not decode MP3 to WAV file..  Temp folder full?  (it is ")
             + QStringLiteral("settable in the options)")
                                          : QStringLiteral("Could not decode MP3 to WAV file: ") + cause;
-    context_.messages().AddMessage(FileMessages::about(mp3Path, text), true);
+    messages_.add(FileMessages::about(mp3Path, text));
     host_.setRowStatus(job_.index, QueueRow::Status::Red);
 }
 
@@ -109,7 +111,7 @@ void DecodeStage::abort()
     QString reason;
     if (wavPath_.isEmpty() || !QFile::exists(wavPath_) || PathHelpers::DeleteFileRetry(wavPath_, &reason))
         return;
-    host_.message(Product::kName,
+    messages_.box(Product::kName,
         QStringLiteral("Error:  couldn't delete temp wave file after cancel.  Please delete this ")
             + QStringLiteral("file manually.  Reason: ") + reason,
         DialogSeam::Icon::None);
@@ -121,9 +123,9 @@ bool DecodeStage::discardFailedDecode(const QString& mp3Path)
     if (reason.isEmpty())
         return false;
     context_.log().WriteLog(QStringLiteral("Decoder stopped before the end of the MP3: ") + reason);
-    host_.message(QStringLiteral("Error decoding"), QStringLiteral("Error decoding MP3...  maybe disk full?"),
+    messages_.box(QStringLiteral("Error decoding"), QStringLiteral("Error decoding MP3...  maybe disk full?"),
         DialogSeam::Icon::Information);
-    context_.messages().AddMessage(FileMessages::about(mp3Path, QStringLiteral("Could not decode MP3 to WAV file: ") + reason), true);
+    messages_.add(FileMessages::about(mp3Path, QStringLiteral("Could not decode MP3 to WAV file: ") + reason));
     PathHelpers::DeleteFileRetry(wavPath_);
     return true;
 }

@@ -7,6 +7,7 @@
 
 class AppContext;
 class EngineHost;
+class EntryMessages;
 class Mp3Decoder;
 class QTimer;
 struct JobState;
@@ -15,7 +16,8 @@ struct JobState;
 // status window; the decoding timer notices the end.
 class DecodeStage {
 public:
-    DecodeStage(AppContext& context, EngineHost& host, QTimer& tmrDecoding, JobState& job, int channels);
+    DecodeStage(AppContext& context, EngineHost& host, EntryMessages& messages, QTimer& tmrDecoding, JobState& job,
+        int channels);
     ~DecodeStage();
 
     // Starts decoding the MP3 into wavPath and arms the timer. A decode that
@@ -42,6 +44,7 @@ private:
 
     AppContext& context_;
     EngineHost& host_;
+    EntryMessages& messages_;
     QTimer& tmrDecoding_;
     JobState& job_;
     int channels_;

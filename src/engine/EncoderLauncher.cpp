@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "engine/EncoderProgress.h"
 #include "engine/EngineHost.h"
+#include "engine/EntryMessages.h"
 #include "engine/JobFormats.h"
 #include "engine/JobState.h"
 #include "engine/RunOptions.h"
@@ -19,9 +20,9 @@ namespace {
 constexpr int kEncodingTickMs = 5000;
 }
 
-EncoderLauncher::EncoderLauncher(AppContext& context, EngineHost& host, QTimer& tmrEncoding, const JobState& job,
-    const RunOptions& options)
-    : context_(context), host_(host), tmrEncoding_(tmrEncoding), job_(job), options_(options)
+EncoderLauncher::EncoderLauncher(AppContext& context, EngineHost& host, EntryMessages& messages, QTimer& tmrEncoding,
+    const JobState& job, const RunOptions& options)
+    : context_(context), host_(host), messages_(messages), tmrEncoding_(tmrEncoding), job_(job), options_(options)
 {
 }
 
@@ -78,7 +79,7 @@ bool EncoderLauncher::startNtt()
 void EncoderLauncher::reportNotFound()
 {
     context_.log().WriteLog(QStringLiteral("Encoder program not found!  Bailing out"));
-    host_.message(QStringLiteral("Death is imminent"),
+    messages_.box(QStringLiteral("Death is imminent"),
         QStringLiteral("Encoder program not found!  You can try switching the encoder you're using ")
             + QStringLiteral("via the options menu (File->Options)"),
         DialogSeam::Icon::Critical);

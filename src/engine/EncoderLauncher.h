@@ -8,6 +8,7 @@
 class AppContext;
 class EncoderProcess;
 class EngineHost;
+class EntryMessages;
 class QTimer;
 struct JobState;
 struct RunOptions;
@@ -16,8 +17,8 @@ struct RunOptions;
 // it still runs, its progress, and killing it on cancel.
 class EncoderLauncher {
 public:
-    EncoderLauncher(AppContext& context, EngineHost& host, QTimer& tmrEncoding, const JobState& job,
-        const RunOptions& options);
+    EncoderLauncher(AppContext& context, EngineHost& host, EntryMessages& messages, QTimer& tmrEncoding,
+        const JobState& job, const RunOptions& options);
     ~EncoderLauncher();
 
     void LaunchEncoder();
@@ -46,6 +47,7 @@ private:
 
     AppContext& context_;
     EngineHost& host_;
+    EntryMessages& messages_;
     QTimer& tmrEncoding_;
     const JobState& job_;
     const RunOptions& options_;

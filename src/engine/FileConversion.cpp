@@ -36,8 +36,9 @@ bool isMp3(const QString& path)
 FileConversion::FileConversion(AppContext& context, EngineHost& host, const RunOptions& options,
     TemporaryFiles& temporaries, int index, QString duplicateOf)
     : context_(context), host_(host), options_(options), temporaries_(temporaries), duplicateOf_(std::move(duplicateOf)),
-      decodeStage_(std::make_unique<DecodeStage>(context, host, tmrDecoding_, job_, options.channelCount)),
-      launcher_(std::make_unique<EncoderLauncher>(context, host, tmrEncoding_, job_, options))
+      messages_(host, options.concurrentFiles == 1),
+      decodeStage_(std::make_unique<DecodeStage>(context, host, messages_, tmrDecoding_, job_, options.channelCount)),
+      launcher_(std::make_unique<EncoderLauncher>(context, host, messages_, tmrEncoding_, job_, options))
 {
     job_.index = index;
     tmrEncoding_.setInterval(kTimerDesignMs);
@@ -65,7 +66,7 @@ bool FileConversion::start()
     log.WriteLog(QStringLiteral("Current file: ") + quotedPath(file));
     if (!QFileInfo(file).isFile()) {
         log.WriteLog(QStringLiteral("File ") + quotedPath(file) + QStringLiteral(" does not exist"));
-        context_.messages().AddMessage(FileMessages::about(file, QStringLiteral("Cannot find file to encode...")), true);
+        messages_.add(FileMessages::about(file, QStringLiteral("Cannot find file to encode...")));
         return false;
     }
     if (passedOver(file))
@@ -93,9 +94,8 @@ bool FileConversion::passedOver(const QString& file)
     if (options_.skipExisting && QFileInfo::exists(vqf_)) {
         host_.setRowStatus(job_.index, QueueRow::Status::Grey);
         log.WriteLog(QStringLiteral("Skipping ") + quotedPath(file) + QStringLiteral(" .... VQF exists"));
-        context_.messages().AddMessage(QStringLiteral("Skipping ") + quotedPath(host_.rowText(job_.index))
-                + QStringLiteral(" since ") + QStringLiteral("a converted VQF already exists."),
-            true);
+        messages_.add(QStringLiteral("Skipping ") + quotedPath(host_.rowText(job_.index))
+            + QStringLiteral(" since ") + QStringLiteral("a converted VQF already exists."));
         return true;
     }
     QString reason;
@@ -123,7 +123,7 @@ bool FileConversion::startDecode(const QString& file)
 void FileConversion::failEntry(const QString& message, const QString& logLine)
 {
     context_.log().WriteLog(logLine);
-    context_.messages().AddMessage(message, true);
+    messages_.add(message);
     host_.setRowStatus(job_.index, QueueRow::Status::Red);
 }
 
@@ -141,7 +141,7 @@ void FileConversion::buildJob()
 {
     const ActivityLog& log = context_.log();
     if (!JobFormats::tagsFitWindows1252(entry()))
-        context_.messages().AddMessage(JobFormats::lostTagCharactersMessage(host_.rowText(job_.index)), true);
+        messages_.add(JobFormats::lostTagCharactersMessage(host_.rowText(job_.index)));
     if (options_.encoder == 1)
         log.WriteLog(QStringLiteral("Writing output script file"));
     else
@@ -272,8 +272,8 @@ void FileConversion::tmrDecodingTick()
         // the user's.
         if (!cut) {
             log.WriteLog(QStringLiteral("WAV file not found!"));
-            context_.messages().AddMessage(FileMessages::about(source_,
-                QStringLiteral("Could not locate temp WAV file!!  Not enough temp space, maybe?")), true);
+            messages_.add(FileMessages::about(source_,
+                QStringLiteral("Could not locate temp WAV file!!  Not enough temp space, maybe?")));
         }
         host_.setRowStatus(job_.index, QueueRow::Status::Red);
         job_.FromMp3 = false;
@@ -305,7 +305,7 @@ void FileConversion::finishEntry()
     const QString rowText = host_.rowText(job_.index);
     if (context_.cancelRequested) {
         log.WriteLog(QStringLiteral("Killed encoding of ") + quotedPath(rowText));
-        context_.messages().AddMessage(QStringLiteral("Cancelling encoding of ") + quotedPath(rowText), true);
+        messages_.add(QStringLiteral("Cancelling encoding of ") + quotedPath(rowText));
         killEncoder();
     }
     removeReadme();
@@ -401,7 +401,7 @@ void FileConversion::judge(const QString& rowText)
         && !context_.cancelRequested;
     if (converted) {
         log.WriteLog(QStringLiteral("Conversion successful!"));
-        context_.messages().AddMessage(QStringLiteral("File ") + quotedPath(rowText) + QStringLiteral(" successfully converted to VQF"), true);
+        messages_.add(QStringLiteral("File ") + quotedPath(rowText) + QStringLiteral(" successfully converted to VQF"));
         host_.setRowStatus(job_.index, QueueRow::Status::Green);
         return;
     }
@@ -409,10 +409,10 @@ void FileConversion::judge(const QString& rowText)
         log.WriteLog(QStringLiteral("Deleting partially-encoded VQF"));
     output_.discard();
     log.WriteLog(QStringLiteral("VQF file not found... conversion failed"));
-    context_.messages().AddMessage(FileMessages::about(rowText, kNotCreated), true);
+    messages_.add(FileMessages::about(rowText, kNotCreated));
     if (!problem.isEmpty()) {
         log.WriteLog(problem);
-        context_.messages().AddMessage(problem, true);
+        messages_.add(problem);
     }
     host_.setRowStatus(job_.index, QueueRow::Status::Red);
 }

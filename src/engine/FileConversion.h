@@ -3,6 +3,7 @@
 #include "core/BatchEntry.h"
 #include "engine/EncoderInput.h"
 #include "engine/EncoderOutput.h"
+#include "engine/EntryMessages.h"
 #include "engine/JobFolder.h"
 #include "engine/JobState.h"
 #include "engine/RunOptions.h"
@@ -43,6 +44,8 @@ public:
     void abortForShutdown();
 
     int index() const { return job_.index; }
+    // What the entry has to say in the message window, as it said it.
+    QString messageLines() const { return messages_.lines(); }
     // Whether the entry got as far as its encoder (started or not).
     bool reachedEncoder() const { return reachedEncoder_; }
     QTimer& tmrEncoding() { return tmrEncoding_; }
@@ -82,6 +85,7 @@ private:
     QString duplicateOf_;
     QTimer tmrEncoding_;
     QTimer tmrDecoding_;
+    EntryMessages messages_;
     std::unique_ptr<DecodeStage> decodeStage_;
     std::unique_ptr<EncoderLauncher> launcher_;
     QString source_;

@@ -2,6 +2,10 @@
 
 #include "core/AppContext.h"
 
+#include <QThread>
+
+#include <algorithm>
+
 RunOptions RunOptions::capture(AppContext& context)
 {
     const auto number = [&context](const char* key, double fallback) {
@@ -20,5 +24,13 @@ RunOptions RunOptions::capture(AppContext& context)
     options.idle = number("IdleProcess", 1) == 1;
     options.showEncoder = number("ShowEncoder", 0) == 1;
     options.tempFolder = context.tempFolder;
+    options.concurrentFiles = concurrentFilesSetting(context.settings());
     return options;
+}
+
+int RunOptions::concurrentFilesSetting(const SettingsStore& settings)
+{
+    const int cores = std::min(QThread::idealThreadCount(), kDefaultMostFiles);
+    const double chosen = settings.getNumber(QStringLiteral("Settings"), QStringLiteral("ConcurrentFiles"), cores);
+    return std::clamp(int(chosen), 1, kMostFiles);
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 class AppContext;
+class SettingsStore;
 
 // What a run works with, taken once when the user presses Continue: the
 // options may change meanwhile, but every file of a run is converted the
@@ -20,6 +21,14 @@ struct RunOptions {
     bool showEncoder = false;
     // Empty means beside the source file.
     QString tempFolder;
+    // How many files may convert at once.
+    int concurrentFiles = 1;
+
+    static constexpr int kMostFiles = 16;
+    // Without a choice, one file per processor core, up to this many.
+    static constexpr int kDefaultMostFiles = 8;
 
     static RunOptions capture(AppContext& context);
+    // "Settings"/"ConcurrentFiles" within its bounds.
+    static int concurrentFilesSetting(const SettingsStore& settings);
 };

@@ -46,6 +46,8 @@ EngineFixture::EngineFixture(Encoder encoder)
     env_.seedNormalStart();
     settings.save("Settings", "CheckSVQAtStartup", "No");
     settings.save("Settings", "IdleProcess", "0");
+    // The design's run, one file at a time; tests of several at once say so.
+    settings.save("Settings", "ConcurrentFiles", "1");
     installEncoder("test_ntt_encoder", env_.programFolder() + "/VQenc.exe");
     const QString svq = env_.path("svq/SVQbatch.exe");
     QDir().mkpath(env_.path("svq"));

@@ -1,0 +1,18 @@
+#include "engine/EntryMessages.h"
+
+#include "engine/EngineHost.h"
+
+EntryMessages::EntryMessages(EngineHost& host, bool boxes) : host_(host), boxes_(boxes) {}
+
+void EntryMessages::add(const QString& text)
+{
+    lines_.AddMessage(text, true);
+}
+
+void EntryMessages::box(const QString& caption, const QString& text, DialogSeam::Icon icon)
+{
+    if (boxes_)
+        host_.message(caption, text, icon);
+    else
+        add(text);
+}

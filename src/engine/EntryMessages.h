@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/MessageCenter.h"
+#include "platform/DialogSeam.h"
+
+#include <QString>
+
+class EngineHost;
+
+// What one entry of a run has to say. Its lines for the message window are
+// kept until the entries before it have spoken, so the window lists the
+// files in list order whatever order they finish in. A box the user must
+// acknowledge shows at once while one file converts at a time; with several
+// it becomes a line, so that no box stalls the other files.
+class EntryMessages {
+public:
+    EntryMessages(EngineHost& host, bool boxes);
+
+    void add(const QString& text);
+    void box(const QString& caption, const QString& text, DialogSeam::Icon icon);
+    QString lines() const { return lines_.PendingMessages(); }
+
+private:
+    EngineHost& host_;
+    bool boxes_;
+    MessageCenter lines_;
+};

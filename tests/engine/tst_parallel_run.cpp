@@ -1,0 +1,222 @@
+#include "EngineFixture.h"
+#include "TestFiles.h"
+
+#include "core/AppContext.h"
+#include "engine/BatchDriver.h"
+#include "engine/EncoderLauncher.h"
+#include "engine/FileConversion.h"
+#include "platform/DialogSeam.h"
+#include "queue/QueueList.h"
+#include "queue/QueueModel.h"
+#include "shell/MainWindow.h"
+
+#include <QCryptographicHash>
+#include <QDialog>
+#include <QDir>
+#include <QLocale>
+#include <QMap>
+#include <QTest>
+
+namespace {
+QueueRow::Status statusOf(MainWindow& window, int row)
+{
+    return window.lvwFiles()->rows().row(row).status;
+}
+
+// Hidden ones and folders too: the run's temporary files and folders are hidden.
+QStringList entriesIn(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+QMap<QString, QByteArray> contentsOf(const QStringList& paths)
+{
+    QMap<QString, QByteArray> contents;
+    for (const QString& path : paths)
+        contents.insert(path, readAll(path));
+    return contents;
+}
+
+// Several sources of both kinds in one folder.
+QStringList makeSources(EngineFixture& fixture, int pairs)
+{
+    QStringList sources;
+    for (int i = 0; i < pairs; ++i) {
+        sources << fixture.makeWav(QString("music/take %1.wav").arg(i), 1500);
+        sources << fixture.makeMp3(QString("music/song %1.mp3").arg(i), {"-b", "128"}, 1500);
+    }
+    return sources;
+}
+
+QStringList queueSources(EngineFixture& fixture, int pairs)
+{
+    const QStringList sources = makeSources(fixture, pairs);
+    for (const QString& source : sources)
+        fixture.queue(source);
+    return sources;
+}
+
+// Runs to the end, noting how many files converted at once at most.
+QString runWatchingConcurrency(EngineFixture& fixture, int& most)
+{
+    most = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { most = std::max(most, fixture.window().batchDriver().converting()); });
+    watch.start(10);
+    return fixture.runToEnd(120000);
+}
+}
+
+class ParallelRunTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
+    void severalFilesAtOnce_data()
+    {
+        EngineFixture::addEncoderRows();
+    }
+
+    // Files start in list order and convert side by side; every VQF is
+    // whole, every source keeps its bytes, nothing is left over, and the
+    // message window lists the files in list order.
+    void severalFilesAtOnce()
+    {
+        QFETCH(bool, soundVq);
+        EngineFixture fixture(soundVq ? EngineFixture::Encoder::SoundVq : EngineFixture::Encoder::Ntt);
+        fixture.env().settings().save("Settings", "ConcurrentFiles", "4");
+        fixture.env().variables().set("TOLVANE_TEST_ENCODER_STEP_MS", "60");
+        const QStringList sources = queueSources(fixture, 3);
+        const QMap<QString, QByteArray> before = contentsOf(sources);
+        fixture.startRun();
+        int most = 0;
+        const QString messages = runWatchingConcurrency(fixture, most);
+
+        QVERIFY2(most >= 2, qPrintable(QString::number(most)));
+        QStringList expected;
+        qsizetype at = 0;
+        for (int row = 0; row < sources.size(); ++row) {
+            QCOMPARE(statusOf(fixture.window(), row), QueueRow::Status::Green);
+            const QString line = "File '" + sources[row] + "' successfully converted to VQF";
+            const qsizetype found = messages.indexOf(line, at);
+            QVERIFY2(found >= 0, qPrintable("out of order: " + line + "\n" + messages));
+            at = found;
+            const QString name = QFileInfo(sources[row]).fileName();
+            expected << name << name.left(name.lastIndexOf('.')) + ".vqf";
+        }
+        QCOMPARE(contentsOf(sources), before);
+        expected.sort();
+        QCOMPARE(entriesIn(fixture.env().path("music")), expected);
+        QCOMPARE(entriesIn(fixture.env().path("tmp")), QStringList());
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    void oneFaultyFileDisturbsNoOther_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("its encoder fails") << "mode:fail" << "The VQF file was not created";
+        QTest::newRow("its encoder crashes half-way") << "mode:crash" << "The VQF file was not created";
+        QTest::newRow("its encoder writes a third") << "mode:truncated" << "holds";
+        QTest::newRow("its source is no MP3 after all") << "broken" << "Could not decode MP3 to WAV file";
+        QTest::newRow("a.mp3 beside a.wav") << "twin" << "of the same run is converted to";
+    }
+
+    // One file fails in its own way while the others convert beside it:
+    // they all end Green.
+    void oneFaultyFileDisturbsNoOther()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        fixture.env().settings().save("Settings", "ConcurrentFiles", "3");
+        fixture.env().variables().set("TOLVANE_TEST_ENCODER_STEP_MS", "60");
+        QStringList sources = makeSources(fixture, 2);
+        const QString faulty = title == "twin" ? fixture.makeMp3("music/take 0.mp3", {"-b", "128"}, 1500)
+                                               : fixture.makeMp3("music/odd.mp3", {"-b", "128"}, 1500);
+        // The faulty file runs beside the others: it is the third of five.
+        sources.insert(2, faulty);
+        for (const QString& source : sources)
+            fixture.queue(source);
+        QueueModel& rows = fixture.window().lvwFiles()->rows();
+        if (title.startsWith("mode:"))
+            rows.setValue(2, 4, title);
+        if (title == "broken")
+            fixture.env().writeFile("music/odd.mp3", QByteArray(4096, 'x'));
+        const QMap<QString, QByteArray> before = contentsOf(sources);
+        fixture.startRun();
+        int most = 0;
+        const QString messages = runWatchingConcurrency(fixture, most);
+
+        QVERIFY2(messages.contains(message), qPrintable(messages));
+        for (int row = 0; row < sources.size(); ++row) {
+            const QueueRow::Status expected = row == 2 ? QueueRow::Status::Red : QueueRow::Status::Green;
+            QVERIFY2(statusOf(fixture.window(), row) == expected, qPrintable(sources[row] + "\n" + messages));
+        }
+        QCOMPARE(contentsOf(sources), before);
+        QVERIFY(!QFile::exists(fixture.env().path("music/odd.vqf")));
+        QCOMPARE(entriesIn(fixture.env().path("tmp")), QStringList());
+        for (const QString& name : entriesIn(fixture.env().path("music")))
+            QVERIFY2(!name.startsWith('.'), qPrintable(name));
+    }
+
+    // A cancel ends every running encoder and cleans every entry.
+    void cancelEndsEveryEntry()
+    {
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        fixture.env().settings().save("Settings", "ConcurrentFiles", "3");
+        EngineFixture::setEncoderMode("hang");
+        const QStringList sources = queueSources(fixture, 2);
+        const QMap<QString, QByteArray> before = contentsOf(sources);
+        fixture.startRun();
+        QVERIFY(QTest::qWaitFor([&] {
+            BatchDriver& driver = fixture.window().batchDriver();
+            driver.tmrDecodingTick();
+            return driver.converting() == 3 && driver.job()->launcher().isRunning();
+        }, 20000));
+        fixture.context().cancelRequested = true;
+        fixture.runToEnd(30000);
+        QVERIFY(!fixture.context().batch.running);
+        QCOMPARE(contentsOf(sources), before);
+        QStringList expected;
+        for (const QString& source : sources)
+            expected << QFileInfo(source).fileName();
+        expected.sort();
+        QCOMPARE(entriesIn(fixture.env().path("music")), expected);
+    }
+
+    // Killed while several encoders run: the next start ends every one of
+    // them and removes every temporary file of every entry.
+    void killDuringAParallelRun()
+    {
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        fixture.env().settings().save("Settings", "ConcurrentFiles", "3");
+        EngineFixture::setEncoderMode("hang");
+        const QStringList sources = queueSources(fixture, 2);
+        const QMap<QString, QByteArray> before = contentsOf(sources);
+        fixture.startRun();
+        QVERIFY(QTest::qWaitFor([&] {
+            BatchDriver& driver = fixture.window().batchDriver();
+            driver.tmrDecodingTick();
+            return driver.converting() == 3 && driver.job()->launcher().isRunning();
+        }, 20000));
+        DialogSeam::answerMessage(QMessageBox::Ok);
+        DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+        fixture.crashAndRestart();
+        QCOMPARE(contentsOf(sources), before);
+        QStringList expected;
+        for (const QString& source : sources)
+            expected << QFileInfo(source).fileName();
+        expected.sort();
+        QCOMPARE(entriesIn(fixture.env().path("music")), expected);
+        QVERIFY(fixture.logText().contains("Ended the encoder that a run which ended uncleanly left running"));
+    }
+};
+
+QTEST_MAIN(ParallelRunTest)
+#include "tst_parallel_run.moc"
