@@ -70,7 +70,9 @@ void BatchDriver::reserveOutputs()
     duplicates_.clear();
     QHash<QString, QString> writers;
     const BatchArray& entries = context_.batch.entries;
+    entries_ = 0;
     for (int index = 1; !entries.entry(index).FileName.isEmpty(); ++index) {
+        ++entries_;
         const QString source = entries.entry(index).FileName;
         const QString vqf = PathHelpers::StripExtension(source) + QStringLiteral(".vqf");
         if (writers.contains(vqf))
@@ -89,6 +91,10 @@ void BatchDriver::EncodeNextFile(qint16 resumeIndex, qint16 nextIndex)
         nextIndex_ = 1;
         nextToReport_ = 1;
         heldLines_.clear();
+        ended_ = 0;
+        endedSeconds_ = 0;
+        timedEntries_ = 0;
+        clock_.start();
         options_ = RunOptions::capture(context_);
         reserveOutputs();
     }
@@ -122,6 +128,7 @@ bool BatchDriver::startOne()
     auto job = std::make_unique<FileConversion>(context_, host_, options_, *temporaries_, index, duplicates_.value(index));
     FileConversion* started = job.get();
     QObject::connect(started, &FileConversion::finished, [this, started] { onFinished(started); });
+    QObject::connect(started, &FileConversion::progressed, [this, started] { showProgress(started); });
     active_.push_back(std::move(job));
     if (!started->start())
         retire(started);
@@ -160,6 +167,12 @@ void BatchDriver::retire(FileConversion* job)
 {
     const auto found = std::find_if(active_.begin(), active_.end(), [job](const auto& each) { return each.get() == job; });
     report(job->index(), job->messageLines());
+    host_.setRowProgress(job->index(), -1);
+    ++ended_;
+    if (job->seconds() > 0) {
+        endedSeconds_ += job->seconds();
+        ++timedEntries_;
+    }
     if (last_)
         last_.release()->deleteLater();
     last_ = std::move(*found);
@@ -174,6 +187,37 @@ void BatchDriver::report(int index, const QString& lines)
         heldLines_.erase(next);
         ++nextToReport_;
     }
+}
+
+void BatchDriver::showProgress(FileConversion* job)
+{
+    host_.setRowProgress(job->index(), job->percent());
+    if (options_.concurrentFiles > 1)
+        host_.showRunProgress(progress());
+}
+
+RunProgress BatchDriver::progress() const
+{
+    RunProgress progress;
+    double known = endedSeconds_;
+    int timed = timedEntries_;
+    double done = endedSeconds_;
+    for (const auto& job : active_) {
+        progress.files.append({job->index(), PathHelpers::FileNameOf(host_.rowText(job->index())), job->percent()});
+        if (job->seconds() > 0) {
+            known += job->seconds();
+            ++timed;
+            done += job->seconds() * job->percent() / 100.0;
+        }
+    }
+    const int notStarted = entries_ - ended_ - int(active_.size());
+    const double total = known + (timed > 0 ? known / timed * notStarted : 0.0);
+    const double fraction = total > 0 ? done / total : double(ended_) / std::max(entries_, 1);
+    progress.percent = std::clamp(int(fraction * 100), 0, 100);
+    // Told only once a twentieth is done: before, the guess is wild.
+    if (fraction >= 0.05)
+        progress.secondsLeft = int(clock_.elapsed() / 1000.0 * (1 - fraction) / fraction);
+    return progress;
 }
 
 void BatchDriver::endRun()

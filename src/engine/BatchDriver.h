@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/RunOptions.h"
+#include "engine/RunProgress.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QTimer>
 
@@ -57,6 +59,8 @@ private:
     void onFinished(FileConversion* job);
     void retire(FileConversion* job);
     void report(int index, const QString& lines);
+    void showProgress(FileConversion* job);
+    RunProgress progress() const;
     void endRun();
 
     AppContext& context_;
@@ -71,6 +75,13 @@ private:
     // whose lines go to the message window next.
     std::map<int, QString> heldLines_;
     int nextToReport_ = 1;
+    // The whole run's progress, weighted by audio length: entries not yet
+    // started count as long as the average of those that were.
+    QElapsedTimer clock_;
+    int entries_ = 0;
+    int ended_ = 0;
+    double endedSeconds_ = 0;
+    int timedEntries_ = 0;
     // For each entry that would write a VQF an earlier one already writes,
     // that earlier entry's file.
     QHash<int, QString> duplicates_;

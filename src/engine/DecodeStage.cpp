@@ -17,13 +17,16 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 constexpr int kDecodingTickMs = 2000;
 }
 
 DecodeStage::DecodeStage(AppContext& context, EngineHost& host, EntryMessages& messages, QTimer& tmrDecoding,
-    JobState& job, int channels)
+    JobState& job, int channels, bool statusWindow)
     : context_(context), host_(host), messages_(messages), tmrDecoding_(tmrDecoding), job_(job), channels_(channels),
+      statusWindow_(statusWindow),
       decoder_(std::make_unique<Mp3Decoder>())
 {
     QObject::connect(decoder_.get(), &Mp3Decoder::progress, decoder_.get(), [this](qint32 frame) { onProgress(frame); });
@@ -78,11 +81,13 @@ void DecodeStage::refuse(const QString& mp3Path, const QString& cause)
 void DecodeStage::showStatus(const QString& mp3Path)
 {
     const qint32 frames = decoder_->frameCount();
+    decoder_->setStep(frames / 100.0);
+    if (!statusWindow_)
+        return;
     StatusWindow& status = host_.statusWindow();
     status.pgbProgress->setVisible(true);
     status.pgbProgress->setRange(0, frames);
     status.pgbProgress->setValue(0);
-    decoder_->setStep(frames / 100.0);
     status.setWindowTitle(QStringLiteral("Decoding..."));
     status.lblStatus->setText(QStringLiteral("Decoding '") + mp3Path + QStringLiteral("' to WAV"));
     status.lblStatusText->clear();
@@ -94,6 +99,10 @@ void DecodeStage::onProgress(qint32 frame)
 {
     // Progress queued before the end of a decode is of no interest after it.
     if (!job_.DecodingInProgress)
+        return;
+    if (decoder_->frameCount() > 0)
+        percent_ = std::min(100, int(qint64(frame) * 100 / decoder_->frameCount()));
+    if (!statusWindow_)
         return;
     StatusWindow& status = host_.statusWindow();
     if (frame <= status.pgbProgress->maximum())

@@ -16,8 +16,9 @@ struct JobState;
 // status window; the decoding timer notices the end.
 class DecodeStage {
 public:
+    // With statusWindow set, the design's status window shows the decode.
     DecodeStage(AppContext& context, EngineHost& host, EntryMessages& messages, QTimer& tmrDecoding, JobState& job,
-        int channels);
+        int channels, bool statusWindow);
     ~DecodeStage();
 
     // Starts decoding the MP3 into wavPath and arms the timer. A decode that
@@ -29,6 +30,8 @@ public:
     void setOnDone(std::function<void()> onDone) { onDone_ = std::move(onDone); }
 
     bool decoderIdle() const;
+    // How far the decode has come, 0 to 100.
+    int percent() const { return percent_; }
     // A decode that stopped on an error (a full disk, a broken stream)
     // leaves a cut WAV that must not be encoded: it is reported and
     // removed. False when the decode ran to its end.
@@ -48,6 +51,8 @@ private:
     QTimer& tmrDecoding_;
     JobState& job_;
     int channels_;
+    bool statusWindow_;
+    int percent_ = 0;
     std::unique_ptr<Mp3Decoder> decoder_;
     std::function<void()> onDone_;
     QString wavPath_;

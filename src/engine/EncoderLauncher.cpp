@@ -42,7 +42,8 @@ void EncoderLauncher::prepareStatusWindow()
 
 void EncoderLauncher::LaunchEncoder()
 {
-    prepareStatusWindow();
+    if (options_.concurrentFiles == 1)
+        prepareStatusWindow();
     process_ = std::make_unique<EncoderProcess>();
     QObject::connect(process_.get(), &EncoderProcess::ended, process_.get(), [this] {
         if (onEnded_)
@@ -101,15 +102,18 @@ int EncoderLauncher::exitCode() const
     return started_ && process_ ? process_->exitCode() : 0;
 }
 
-void EncoderLauncher::showProgress()
+int EncoderLauncher::showProgress()
 {
     const int percent = EncoderProgress::percentFromTitle(WindowTitles::titleOfProcess(taskId_));
+    if (options_.concurrentFiles > 1)
+        return percent;
     StatusWindow& status = host_.statusWindow();
     status.lblStatusText->setText(QString::number(percent) + QStringLiteral("% complete..."));
     if (percent <= status.pgbProgress->maximum())
         status.pgbProgress->setValue(percent);
     status.lblStatusText->repaint();
     status.pgbProgress->repaint();
+    return percent;
 }
 
 void EncoderLauncher::keepEncoderWindows()

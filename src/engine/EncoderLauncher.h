@@ -30,8 +30,9 @@ public:
     // other hand, proves nothing either way.
     bool endedBySignal() const;
     int exitCode() const;
-    // Shows the SoundVQ encoder's progress from its window title.
-    void showProgress();
+    // The SoundVQ encoder's progress from its window title, shown in the
+    // design's status window when one file converts at a time.
+    int showProgress();
     // Keeps the running encoder's windows as the settings ask; on each tick.
     void keepEncoderWindows();
     void terminate();

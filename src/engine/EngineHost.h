@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/RunProgress.h"
 #include "platform/DialogSeam.h"
 #include "queue/QueueRow.h"
 
@@ -30,6 +31,10 @@ public:
     // unloaded.
     virtual StatusWindow& statusWindow() = 0;
     virtual void unloadStatusWindow() = 0;
+    // Where a run of several files at once stands, in its own window.
+    virtual void showRunProgress(const RunProgress& progress) = 0;
+    // A row's progress while it converts; negative when it is over.
+    virtual void setRowProgress(int index, int percent) = 0;
     virtual void setListButtonsEnabled(bool enabled) = 0;
     // Shows the collected messages and gives the list back to the user.
     virtual void RestoreUI() = 0;

@@ -12,14 +12,21 @@
 #include "platform/LocaleText.h"
 #include "platform/PathHelpers.h"
 #include "platform/ProcessIdentity.h"
+#include "platform/WavFormat.h"
 #include "queue/Mp3Probe.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 constexpr int kTimerDesignMs = 2000;
+// The SoundVQ encoder's title and the NTT encoder's output, read twice a second.
+constexpr int kProgressMs = 500;
+// Of an MP3's way, its decode.
+constexpr int kDecodeShare = 20;
 const QString kNotCreated = QStringLiteral("The VQF file was not created...  Encoder error?  User cancelled?");
 
 QString quotedPath(const QString& path)
@@ -37,7 +44,8 @@ FileConversion::FileConversion(AppContext& context, EngineHost& host, const RunO
     TemporaryFiles& temporaries, int index, QString duplicateOf)
     : context_(context), host_(host), options_(options), temporaries_(temporaries), duplicateOf_(std::move(duplicateOf)),
       messages_(host, options.concurrentFiles == 1),
-      decodeStage_(std::make_unique<DecodeStage>(context, host, messages_, tmrDecoding_, job_, options.channelCount)),
+      decodeStage_(std::make_unique<DecodeStage>(context, host, messages_, tmrDecoding_, job_, options.channelCount,
+          options.concurrentFiles == 1)),
       launcher_(std::make_unique<EncoderLauncher>(context, host, messages_, tmrEncoding_, job_, options))
 {
     job_.index = index;
@@ -45,6 +53,8 @@ FileConversion::FileConversion(AppContext& context, EngineHost& host, const RunO
     tmrDecoding_.setInterval(kTimerDesignMs);
     connect(&tmrEncoding_, &QTimer::timeout, this, &FileConversion::tmrEncodingTick);
     connect(&tmrDecoding_, &QTimer::timeout, this, &FileConversion::tmrDecodingTick);
+    tmrProgress_.setInterval(kProgressMs);
+    connect(&tmrProgress_, &QTimer::timeout, this, &FileConversion::readProgress);
     // The end of a decode or an encoder is acted on at once instead of at the
     // next poll; queued, so the tick never runs inside the decoder's or the
     // process's own signal.
@@ -71,8 +81,11 @@ bool FileConversion::start()
     }
     if (passedOver(file))
         return false;
+    tmrProgress_.start();
     if (isMp3(file))
         return startDecode(file);
+    if (const std::optional<WavFormat> format = WavFormat::read(file))
+        sourceSeconds_ = format->seconds();
     job_.FromMp3 = false;
     continueWithWav();
     return true;
@@ -250,7 +263,8 @@ void FileConversion::tmrDecodingTick()
         return;
     decodeStage_->closeDecoder();
     job_.DecodingInProgress = false;
-    host_.unloadStatusWindow();
+    if (options_.concurrentFiles == 1)
+        host_.unloadStatusWindow();
     tmrDecoding_.stop();
     QCoreApplication::processEvents();
     // Closing Tolvane meanwhile has ended the run and rotated the log.
@@ -417,10 +431,37 @@ void FileConversion::judge(const QString& rowText)
     host_.setRowStatus(job_.index, QueueRow::Status::Red);
 }
 
+int FileConversion::percent() const
+{
+    if (!isMp3(source_))
+        return encodePercent_;
+    if (job_.DecodingInProgress || tmrDecoding_.isActive())
+        return decodeStage_->percent() * kDecodeShare / 100;
+    return kDecodeShare + encodePercent_ * (100 - kDecodeShare) / 100;
+}
+
+void FileConversion::readProgress()
+{
+    if (launcher_->isRunning())
+        encodePercent_ = options_.encoder == 1 ? launcher_->showProgress() : nttPercent();
+    emit progressed();
+}
+
+// The NTT encoder shows no progress, but TwinVQ has a constant bit rate:
+// the whole stream will be seconds x bit rate / 8 bytes.
+int FileConversion::nttPercent() const
+{
+    const double whole = sourceSeconds_ * options_.channelBitrate * options_.channelCount * 1000.0 / 8.0;
+    if (whole <= 0)
+        return 0;
+    return std::clamp(int(QFileInfo(output_.path()).size() * 100 / whole), 0, 99);
+}
+
 // Everything the entry made goes; only a file that could not be removed
 // stays on the record for the next start.
 void FileConversion::endWork()
 {
+    tmrProgress_.stop();
     output_.discard();
     folder_.remove();
     temporaries_.forgetRemoved();

@@ -44,6 +44,10 @@ public:
     void abortForShutdown();
 
     int index() const { return job_.index; }
+    // The entry's audio length, which weighs it in the whole run's
+    // progress, and how far it has come, 0 to 100.
+    double seconds() const { return sourceSeconds_; }
+    int percent() const;
     // What the entry has to say in the message window, as it said it.
     QString messageLines() const { return messages_.lines(); }
     // Whether the entry got as far as its encoder (started or not).
@@ -56,6 +60,7 @@ public:
 signals:
     // Judged or cancelled: the run may go on.
     void finished();
+    void progressed();
 
 private:
     bool passedOver(const QString& file);
@@ -75,6 +80,8 @@ private:
     void judge(const QString& rowText);
     void endWork();
     void failEntry(const QString& message, const QString& logLine);
+    void readProgress();
+    int nttPercent() const;
     BatchEntry& entry();
 
     AppContext& context_;
@@ -85,6 +92,9 @@ private:
     QString duplicateOf_;
     QTimer tmrEncoding_;
     QTimer tmrDecoding_;
+    // Progress is read more often than the design's ticks come.
+    QTimer tmrProgress_;
+    int encodePercent_ = 0;
     EntryMessages messages_;
     std::unique_ptr<DecodeStage> decodeStage_;
     std::unique_ptr<EncoderLauncher> launcher_;

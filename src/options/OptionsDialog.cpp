@@ -4,6 +4,7 @@
 
 #include "core/AppContext.h"
 #include "core/Product.h"
+#include "engine/RunOptions.h"
 #include "engine/TempFolder.h"
 #include "platform/DialogSeam.h"
 #include "platform/Named.h"
@@ -18,6 +19,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,7 +50,8 @@ int optionIndex(double stored, int last)
 OptionsDialog::OptionsDialog(OptionsHost& owner)
     : QDialog(owner.dialogOwner()), owner_(owner), context_(owner.context()), optEncoder_(new QButtonGroup(this)),
       lblNttPath_(named(new QLabel(this), "lblNttPath")),
-      txtSVQLocation_(named(new QLineEdit(this), "txtSVQLocation")), optTempDirLoc_(new QButtonGroup(this)),
+      txtSVQLocation_(named(new QLineEdit(this), "txtSVQLocation")),
+      txtConcurrentFiles_(named(new QSpinBox(this), "txtConcurrentFiles")), optTempDirLoc_(new QButtonGroup(this)),
       txtTempSpecLoc_(named(new QLineEdit(this), "txtTempSpecLoc")),
       lblMail_(named(new QLabel(Product::kSupportEmail, this), "lblMail")),
       cmdApply_(named(new QPushButton(QStringLiteral("&Apply"), this), "cmdApply"))
@@ -66,6 +69,7 @@ OptionsDialog::OptionsDialog(OptionsHost& owner)
     connect(optTempDirLoc_, &QButtonGroup::idClicked, this, &OptionsDialog::tempDirLocClicked);
     connect(txtTempSpecLoc_, &QLineEdit::textChanged, this, &OptionsDialog::enableApply);
     connect(txtSVQLocation_, &QLineEdit::textChanged, this, &OptionsDialog::enableApply);
+    connect(txtConcurrentFiles_, &QSpinBox::valueChanged, this, &OptionsDialog::enableApply);
 }
 
 QGroupBox* OptionsDialog::buildEncodingFrame()
@@ -85,6 +89,15 @@ QGroupBox* OptionsDialog::buildEncodingFrame()
     grid->addWidget(named(new QLabel(QStringLiteral("Path:"), frame), "Label3"), 3, 0);
     grid->addWidget(txtSVQLocation_, 3, 1);
     grid->addWidget(browse, 3, 2);
+    // Beside the encoder choice: how many files its encoder converts at once.
+    txtConcurrentFiles_->setParent(frame);
+    txtConcurrentFiles_->setRange(1, RunOptions::kMostFiles);
+    auto* atOnce = new QHBoxLayout;
+    atOnce->addWidget(new QLabel(QStringLiteral("Convert up to"), frame));
+    atOnce->addWidget(txtConcurrentFiles_);
+    atOnce->addWidget(new QLabel(QStringLiteral("files at once"), frame));
+    atOnce->addStretch();
+    grid->addLayout(atOnce, 4, 0, 1, 3);
     return frame;
 }
 
@@ -149,6 +162,7 @@ void OptionsDialog::load()
     selectTempDirLoc(optionIndex(settings.getNumber(kSettings, QStringLiteral("TempDirLoc"), 0), 2));
     cmdApply_->setEnabled(false);
     txtSVQLocation_->setText(settings.get(kSettings, QStringLiteral("svqbatchpath")));
+    txtConcurrentFiles_->setValue(RunOptions::concurrentFilesSetting(settings));
     selectEncoder(optionIndex(context_.useEncoder, 1));
     cmdApply_->setEnabled(false);
 }
@@ -230,6 +244,7 @@ void OptionsDialog::apply()
     settings.save(kSettings, QStringLiteral("TempSpecLoc"), txtTempSpecLoc_->text());
     settings.save(kSettings, QStringLiteral("TempDirLoc"), QString::number(tempDirLoc));
     settings.save(kSettings, QStringLiteral("svqbatchpath"), txtSVQLocation_->text());
+    settings.save(kSettings, QStringLiteral("ConcurrentFiles"), QString::number(txtConcurrentFiles_->value()));
     context_.svqPath = txtSVQLocation_->text();
     owner_.ApplyEncoderLayout(soundVqSelected() ? 1 : 0);
     cmdApply_->setEnabled(false);

@@ -8,6 +8,7 @@ class QButtonGroup;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QSpinBox;
 class QPushButton;
 
 // "frmOptions": the encoder with the SoundVQ encoder's path, and where
@@ -48,6 +49,7 @@ private:
     QButtonGroup* optEncoder_;
     QLabel* lblNttPath_;
     QLineEdit* txtSVQLocation_;
+    QSpinBox* txtConcurrentFiles_;
     QButtonGroup* optTempDirLoc_;
     QLineEdit* txtTempSpecLoc_;
     QLabel* lblMail_;

@@ -42,7 +42,9 @@ QVariant QueueModel::data(const QModelIndex& index, int role) const
     const Column& column = columns_[static_cast<size_t>(index.column())];
     switch (role) {
     case Qt::DisplayRole:
-        return column.position == 0 ? queued.path : queued.value(column.position);
+        if (column.position != 0)
+            return queued.value(column.position);
+        return queued.progress < 0 ? queued.path : queued.path + QStringLiteral("  (%1 %)").arg(queued.progress);
     case Qt::DecorationRole:
         return index.column() == 0 ? QVariant(icons_[static_cast<int>(queued.status)]) : QVariant();
     case Qt::TextAlignmentRole:
@@ -62,6 +64,15 @@ QVariant QueueModel::headerData(int section, Qt::Orientation orientation, int ro
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(column.alignment | Qt::AlignVCenter);
     return QVariant();
+}
+
+void QueueModel::setProgress(int index, int percent)
+{
+    QueueRow& changed = rows_[static_cast<size_t>(index)];
+    if (changed.progress == percent)
+        return;
+    changed.progress = percent;
+    emit dataChanged(this->index(index, 0), this->index(index, 0), {Qt::DisplayRole});
 }
 
 void QueueModel::setColumns(std::vector<Column> columns)

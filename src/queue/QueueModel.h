@@ -42,6 +42,8 @@ public:
     const QueueRow& row(int index) const { return rows_[static_cast<size_t>(index)]; }
     void setValue(int index, int position, const QString& text);
     void setStatus(int index, QueueRow::Status status);
+    // Shown after the name while the row converts; negative hides it.
+    void setProgress(int index, int percent);
     // Removes the rows at the given ascending indices in one pass.
     void removeRowsAt(const QList<int>& ascending);
 

@@ -19,4 +19,6 @@ struct QueueRow {
     void setValue(int position, const QString& text) { values[position - 1] = text; }
 
     std::array<QString, kValueCount> values;
+    // The conversion's progress while the row converts; negative otherwise.
+    int progress = -1;
 };

@@ -4,6 +4,7 @@
 #include "core/Product.h"
 #include "engine/BatchDriver.h"
 #include "engine/BeforeConvertDialog.h"
+#include "engine/RunStatusWindow.h"
 #include "engine/StatusWindow.h"
 #include "options/OptionsDialog.h"
 #include "platform/DialogSeam.h"
@@ -22,6 +23,7 @@
 #include "web/PageFacts.h"
 #include "web/WebPanel.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -373,8 +375,23 @@ StatusWindow& MainWindow::statusWindow()
     return *statusWindow_;
 }
 
+void MainWindow::showRunProgress(const RunProgress& progress)
+{
+    if (!runStatusWindow_)
+        runStatusWindow_ = std::make_unique<RunStatusWindow>(context_.cancelRequested, this);
+    runStatusWindow_->show(progress);
+}
+
+void MainWindow::setRowProgress(int index, int percent)
+{
+    QueueModel& rows = lvwFiles_->rows();
+    if (index >= 1 && index <= rows.rowCount())
+        rows.setProgress(index - 1, percent);
+}
+
 void MainWindow::unloadStatusWindow()
 {
+    runStatusWindow_.reset();
     statusWindow_.reset();
 }
 
@@ -407,6 +424,9 @@ void MainWindow::setListButtonsEnabled(bool enabled)
         each->setEnabled(enabled);
     cmdRemove_->setEnabled(enabled && lvwFiles_->count() > 0);
     queueCommands_->setLocked(!enabled);
+    // A run keeps the options it started with; changing them meanwhile
+    // would only confuse.
+    findChild<QAction*>(QStringLiteral("mnuOptions"))->setEnabled(enabled);
 }
 
 void MainWindow::UpdateStatus()

@@ -18,6 +18,7 @@ class BatchDriver;
 class CommandBridge;
 class FirstRunFlow;
 class DirectoryScan;
+class RunStatusWindow;
 class StatusWindow;
 class FileQueue;
 class QAction;
@@ -81,6 +82,9 @@ public:
     CommandBridge& commandBridge() { return *commandBridge_; }
     StatusWindow& statusWindow() override;
     void unloadStatusWindow() override;
+    void showRunProgress(const RunProgress& progress) override;
+    void setRowProgress(int index, int percent) override;
+    RunStatusWindow* runStatusWindow() const { return runStatusWindow_.get(); }
     bool statusWindowLoaded() const { return statusWindow_ != nullptr; }
     QString rowText(int index) const override;
     void setRowStatus(int index, QueueRow::Status status) override;
@@ -126,6 +130,7 @@ private:
     std::unique_ptr<QueueCommands> queueCommands_;
     std::unique_ptr<BatchDriver> batchDriver_;
     std::unique_ptr<StatusWindow> statusWindow_;
+    std::unique_ptr<RunStatusWindow> runStatusWindow_;
     std::unique_ptr<FirstRunFlow> firstRunFlow_;
     std::unique_ptr<CommandBridge> commandBridge_;
     std::unique_ptr<AutoUpdate> autoUpdate_;

@@ -5,6 +5,7 @@
 #include "engine/BatchDriver.h"
 #include "engine/EncoderLauncher.h"
 #include "engine/FileConversion.h"
+#include "engine/RunStatusWindow.h"
 #include "platform/DialogSeam.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
@@ -58,12 +59,33 @@ QStringList queueSources(EngineFixture& fixture, int pairs)
     return sources;
 }
 
-// Runs to the end, noting how many files converted at once at most.
-QString runWatchingConcurrency(EngineFixture& fixture, int& most)
+// What a run of several files showed while it went.
+struct Seen {
+    int mostAtOnce = 0;
+    int mostLines = 0;
+    int lastOverall = 0;
+    bool overallFell = false;
+    bool timeLeft = false;
+    bool rowPercent = false;
+};
+
+// Runs to the end, watching the progress window and the rows.
+QString runWatching(EngineFixture& fixture, Seen& seen)
 {
-    most = 0;
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] { most = std::max(most, fixture.window().batchDriver().converting()); });
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        MainWindow& window = fixture.window();
+        seen.mostAtOnce = std::max(seen.mostAtOnce, window.batchDriver().converting());
+        if (const RunStatusWindow* status = window.runStatusWindow()) {
+            seen.mostLines = std::max(seen.mostLines, status->fileLines());
+            seen.overallFell = seen.overallFell || status->overallPercent() < seen.lastOverall;
+            seen.lastOverall = status->overallPercent();
+            seen.timeLeft = seen.timeLeft || status->timeLeftText().startsWith("About ");
+        }
+        const QueueModel& rows = window.lvwFiles()->rows();
+        for (int row = 0; row < rows.rowCount(); ++row)
+            seen.rowPercent = seen.rowPercent || rows.data(rows.index(row, 0), Qt::DisplayRole).toString().endsWith(" %)");
+    });
     watch.start(10);
     return fixture.runToEnd(120000);
 }
@@ -94,10 +116,18 @@ private slots:
         const QStringList sources = queueSources(fixture, 3);
         const QMap<QString, QByteArray> before = contentsOf(sources);
         fixture.startRun();
-        int most = 0;
-        const QString messages = runWatchingConcurrency(fixture, most);
+        Seen seen;
+        const QString messages = runWatching(fixture, seen);
 
-        QVERIFY2(most >= 2, qPrintable(QString::number(most)));
+        // Side by side, with a line for each in the progress window, a bar
+        // for the whole run that only grows, the time left, and each row's
+        // own percentage.
+        QVERIFY2(seen.mostAtOnce >= 2, qPrintable(QString::number(seen.mostAtOnce)));
+        QVERIFY(seen.mostLines >= 2);
+        QVERIFY(!seen.overallFell);
+        QVERIFY(seen.timeLeft);
+        QVERIFY(seen.rowPercent);
+        QVERIFY(!fixture.window().runStatusWindow());
         QStringList expected;
         qsizetype at = 0;
         for (int row = 0; row < sources.size(); ++row) {
@@ -150,8 +180,8 @@ private slots:
             fixture.env().writeFile("music/odd.mp3", QByteArray(4096, 'x'));
         const QMap<QString, QByteArray> before = contentsOf(sources);
         fixture.startRun();
-        int most = 0;
-        const QString messages = runWatchingConcurrency(fixture, most);
+        Seen seen;
+        const QString messages = runWatching(fixture, seen);
 
         QVERIFY2(messages.contains(message), qPrintable(messages));
         for (int row = 0; row < sources.size(); ++row) {

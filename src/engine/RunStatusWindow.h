@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/RunProgress.h"
+
+#include <QDialog>
+#include <QList>
+
+class QLabel;
+class QProgressBar;
+class QVBoxLayout;
+
+// The progress window of a run of several files at once: a name and a bar
+// for each file converting, a bar for the whole run and the time left,
+// and a Cancel that only raises the shared cancel flag.
+class RunStatusWindow : public QDialog {
+    Q_OBJECT
+public:
+    RunStatusWindow(bool& cancelRequested, QWidget* owner);
+
+    void show(const RunProgress& progress);
+    QString timeLeftText() const;
+    int overallPercent() const;
+    int fileLines() const { return int(lines_.size()); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    struct Line {
+        QLabel* name;
+        QProgressBar* bar;
+    };
+
+    void setLineCount(int count);
+
+    bool& cancelRequested_;
+    QVBoxLayout* files_;
+    QList<Line> lines_;
+    QProgressBar* overall_;
+    QLabel* timeLeft_;
+};
