@@ -46,6 +46,7 @@ public:
     void message(const QString&, const QString&, DialogSeam::Icon) override {}
     void showRunProgress(const RunProgress&) override {}
     void setRowProgress(int, int) override {}
+    void removeRows(const QList<int>&) override {}
     QueueList& fileList() override { return list_; }
     QString rowText(int index) const override { return index >= 1 && index <= rows.size() ? rows[index - 1] : QString(); }
     void setRowStatus(int, QueueRow::Status status) override { green += status == QueueRow::Status::Green ? 1 : 0; }

@@ -73,6 +73,8 @@ void BatchDriver::reserveOutputs()
     entries_ = 0;
     for (int index = 1; !entries.entry(index).FileName.isEmpty(); ++index) {
         ++entries_;
+        // The icon of an earlier run says nothing about this one.
+        host_.setRowStatus(index, QueueRow::Status::Grey);
         const QString source = entries.entry(index).FileName;
         const QString vqf = PathHelpers::StripExtension(source) + QStringLiteral(".vqf");
         if (writers.contains(vqf))

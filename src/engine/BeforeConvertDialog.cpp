@@ -216,7 +216,7 @@ void BeforeConvertDialog::filterRows()
             removed.append(i);
         }
     }
-    host_.fileList().rows().removeRowsAt(removed);
+    host_.removeRows(removed);
 }
 
 void BeforeConvertDialog::cmdOKClick()

@@ -4,6 +4,7 @@
 #include "platform/DialogSeam.h"
 #include "queue/QueueRow.h"
 
+#include <QList>
 #include <QString>
 
 class QueueList;
@@ -36,6 +37,8 @@ public:
     // A row's progress while it converts; negative when it is over.
     virtual void setRowProgress(int index, int percent) = 0;
     virtual void setListButtonsEnabled(bool enabled) = 0;
+    // Takes rows off the list before a run, at ascending positions.
+    virtual void removeRows(const QList<int>& ascending) = 0;
     // Shows the collected messages and gives the list back to the user.
     virtual void RestoreUI() = 0;
     // Points the web panel at a page of the maker's site.

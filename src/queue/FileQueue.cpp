@@ -185,6 +185,17 @@ void FileQueue::removeRows(const QList<int>& ascending)
         statusListener_();
 }
 
+void FileQueue::recount()
+{
+    const QueueModel& model = list_.rows();
+    double kilobytes = 0;
+    for (int row = 0; row < model.rowCount(); ++row)
+        kilobytes += QFileInfo(model.row(row).path).size() / 1024.0;
+    context_.queuedKilobytes = float(kilobytes);
+    if (statusListener_)
+        statusListener_();
+}
+
 QString FileQueue::statusText() const
 {
     const int rows = list_.count();

@@ -44,6 +44,9 @@ public:
     // Removes the rows at the given ascending positions, taking their
     // present sizes off the queued total.
     void removeRows(const QList<int>& ascending);
+    // Counts the listed files' present sizes afresh and tells the status
+    // line: files change on disk, a run drops rows.
+    void recount();
     QString statusText() const;
 
     // The columns for the encoder chosen at start-up, widths taken from the

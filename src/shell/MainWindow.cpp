@@ -360,8 +360,15 @@ void MainWindow::layOutPanes()
         fraWeb_->setGeometry(webLeft, bandTop, area.width() - webLeft - kMargin, bandHeight);
 }
 
+void MainWindow::removeRows(const QList<int>& ascending)
+{
+    fileQueue_->removeRows(ascending);
+}
+
 void MainWindow::RestoreUI()
 {
+    // The status line counts the files as they are after the run.
+    fileQueue_->recount();
     context_.messages().ShowMessages(this);
     setListButtonsEnabled(true);
     unloadStatusWindow();

@@ -48,6 +48,7 @@ public:
     void quitWithoutAsking();
     void UpdateStatus();
     void setListButtonsEnabled(bool enabled) override;
+    void removeRows(const QList<int>& ascending) override;
 
     // The list's columns for the encoder chosen at start-up.
     void createListColumns();

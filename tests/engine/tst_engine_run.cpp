@@ -573,6 +573,34 @@ private slots:
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 
+    // The status line counts what is listed after a run drops a file, and
+    // a new run starts every row it takes from grey again.
+    void statusLineAndIconsShowThisRun()
+    {
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        const QString low = fixture.makeMp3("a/low.mp3", {"-b", "64"});
+        const QString wav = fixture.makeWav("a/take.wav");
+        const QString failing = fixture.makeWav("a/failing.wav");
+        fixture.queue(low);
+        fixture.queue(wav);
+        fixture.queue(failing);
+        fixture.window().lvwFiles()->rows().setValue(2, 4, "mode:fail");
+        fixture.startRun();
+        fixture.runToEnd();
+        QCOMPARE(fixture.window().lvwFiles()->count(), 2);
+        QCOMPARE(statusOf(fixture.window(), 1), QueueRow::Status::Red);
+        const qint64 bytes = QFileInfo(wav).size() + QFileInfo(failing).size();
+        QCOMPARE(fixture.window().statusText(), "Queued: " + QString::number(qRound(bytes / 1024.0)) + "KB in 2 files");
+
+        EngineFixture::setEncoderMode("hang");
+        fixture.startRun();
+        QVERIFY(fixture.waitForEncoder());
+        QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Grey);
+        QCOMPARE(statusOf(fixture.window(), 1), QueueRow::Status::Grey);
+        fixture.context().cancelRequested = true;
+        fixture.runToEnd();
+    }
+
     void tenThousandSkippedEntriesEndWithoutDeepRecursion()
     {
         EngineFixture fixture(EngineFixture::Encoder::Ntt);
