@@ -15,7 +15,6 @@
 #include "platform/WavFormat.h"
 #include "queue/Mp3Probe.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -266,10 +265,6 @@ void FileConversion::tmrDecodingTick()
     if (options_.concurrentFiles == 1)
         host_.unloadStatusWindow();
     tmrDecoding_.stop();
-    QCoreApplication::processEvents();
-    // Closing Tolvane meanwhile has ended the run and rotated the log.
-    if (!context_.batch.running)
-        return;
     const ActivityLog& log = context_.log();
     if (context_.cancelRequested) {
         log.WriteLog(QStringLiteral("User cancelled file decode.... kicking back to UI"));
@@ -328,9 +323,6 @@ void FileConversion::finishEntry()
     judge(rowText);
     endWork();
     host_.repaintNow();
-    QCoreApplication::processEvents();
-    if (!context_.batch.running)
-        return;
     emit finished();
 }
 
