@@ -5,6 +5,7 @@
 #include "engine/TempFolder.h"
 #include "options/SvqFoundPrompt.h"
 #include "platform/DialogSeam.h"
+#include "queue/QueueCommands.h"
 #include "queue/TagEditor.h"
 #include "shell/MainWindow.h"
 #include "web/WebPanel.h"
@@ -15,7 +16,7 @@ namespace {
 const QString kSettings = QStringLiteral("Settings");
 }
 
-Startup::Startup(AppContext& context) : context_(context) {}
+Startup::Startup(AppContext& context, QStringList paths) : context_(context), paths_(std::move(paths)) {}
 
 MainWindow* Startup::run()
 {
@@ -38,6 +39,8 @@ MainWindow* Startup::run()
         window->tagEditor()->layOutFor(0);
     if (!context_.firstRun)
         greet(*window);
+    // During a first run the list is hidden; the files wait there for its end.
+    window->queueCommands().admitDropped(paths_);
     return window;
 }
 
