@@ -14,8 +14,9 @@ public:
     explicit Startup(AppContext& context, QStringList paths = {});
 
     // Runs every step in order and returns the shown main window; nullptr
-    // when another Tolvane runs over the same log folder, which the user
-    // is told, with nothing else touched.
+    // when another Tolvane runs over the same log folder. That one gets the
+    // paths and comes to the front; when it cannot be reached, the user is
+    // told it runs. Either way nothing else is touched.
     MainWindow* run();
     // Whether run() handed the paths to the running Tolvane.
     bool handedOver() const { return handedOver_; }

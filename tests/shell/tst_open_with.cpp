@@ -2,20 +2,32 @@
 #include "TestEnvironment.h"
 
 #include "platform/DialogSeam.h"
+#include "platform/InstanceClient.h"
+#include "platform/InstanceServer.h"
+#include "queue/DirectoryScan.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
 #include "shell/LaunchArguments.h"
 #include "shell/MainWindow.h"
 #include "shell/Startup.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+const QString kAlreadyRunning = QStringLiteral("Tolvane is already running.");
+
 // Files of every kind a start may be given, below "music", and what of it
 // the list takes.
 struct Music {
@@ -61,6 +73,54 @@ QStringList listedPaths(MainWindow& window)
     return paths;
 }
 
+// The real program, copied into the environment's program folder so its log
+// folder, and with it its instance lock and channel, is the environment's.
+void installProgram(TestEnvironment& env)
+{
+    const QString copy = env.programFolder() + "/tolvane";
+    QVERIFY(QFile::copy(QStringLiteral(TOLVANE_PROGRAM), copy));
+}
+
+struct Ended {
+    int exitCode;
+    qint64 milliseconds;
+    QByteArray output;
+};
+
+// A second start of the real program, while the test's event loop serves
+// the first one.
+std::optional<Ended> startAgain(TestEnvironment& env, const QStringList& arguments, const QString& workingFolder)
+{
+    QProcess second;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.insert("QT_QPA_PLATFORM", "offscreen");
+    variables.insert("TOLVANE_SITE_URL", "http://127.0.0.1:9");
+    second.setProcessEnvironment(variables);
+    second.setWorkingDirectory(workingFolder);
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    QSignalSpy finished(&second, &QProcess::finished);
+    QElapsedTimer clock;
+    clock.start();
+    second.start(env.programFolder() + "/tolvane", arguments);
+    if (!finished.wait(30000)) {
+        second.kill();
+        second.waitForFinished();
+        return std::nullopt;
+    }
+    const qint64 elapsed = clock.elapsed();
+    if (second.exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    return Ended{second.exitCode(), elapsed, second.readAll()};
+}
+
+// Another window takes the focus, so the first one's return to the front
+// can be seen.
+void focusElsewhere(QWidget& other)
+{
+    other.show();
+    other.activateWindow();
+    QTRY_VERIFY(other.isActiveWindow());
+}
 }
 
 class OpenWithTest : public QObject {
@@ -102,6 +162,106 @@ private slots:
         window->leaveFirstRunLayout();
         QVERIFY(window->lvwFiles()->isVisible());
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    void secondStartHandsItsFilesToTheRunningWindow()
+    {
+        TestEnvironment env;
+        env.seedNormalStart();
+        installProgram(env);
+        const Music music = makeMusic(env);
+        auto first = env.startMainWindow();
+        QWidget other;
+        focusElsewhere(other);
+
+        const auto second = startAgain(env, music.arguments, env.path("music"));
+        QVERIFY(second);
+        QVERIFY2(second->exitCode == 0, second->output.constData());
+        QTRY_COMPARE(listedPaths(*first), music.listed);
+        QTRY_VERIFY(first->isActiveWindow());
+        QVERIFY(DialogSeam::shown().isEmpty());
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        qInfo("a second start handed %lld paths over and ended in %lld ms", qint64(music.arguments.size()),
+            second->milliseconds);
+    }
+
+    void secondStartWithoutArgumentsOnlyRaisesTheWindow()
+    {
+        TestEnvironment env;
+        env.seedNormalStart();
+        installProgram(env);
+        auto first = env.startMainWindow();
+        first->showMinimized();
+        QWidget other;
+        focusElsewhere(other);
+
+        const auto second = startAgain(env, {}, env.root());
+        QVERIFY(second);
+        QVERIFY2(second->exitCode == 0, second->output.constData());
+        QTRY_VERIFY(first->isActiveWindow());
+        QVERIFY(!first->isMinimized());
+        QCOMPARE(first->lvwFiles()->count(), 0);
+        QVERIFY(DialogSeam::shown().isEmpty());
+    }
+
+    // Every start's files are one admission: at the row limit the user is
+    // told once, and the message window learns the whole count.
+    void aFullListRefusesAHandOverOnce()
+    {
+        TestEnvironment env;
+        env.seedNormalStart();
+        installProgram(env);
+        for (int i = 0; i < 9999; ++i)
+            env.writeFile(QString("many/f%1.wav").arg(i, 4, 10, QLatin1Char('0')), "w");
+        QStringList more;
+        for (const char* name : {"x.wav", "y.wav", "z.wav"})
+            more.append(env.writeFile(QString("more/") + name, "w"));
+        auto first = env.startMainWindow();
+        first->directoryScan().AddDirectory(env.path("many"), 0);
+        QCOMPARE(first->lvwFiles()->count(), 9999);
+
+        DialogSeam::answerMessage(QMessageBox::Ok);
+        const auto second = startAgain(env, more, env.root());
+        QVERIFY(second);
+        QCOMPARE(second->exitCode, 0);
+        QTRY_COMPARE(DialogSeam::shown().size(), 1);
+        QCOMPARE(first->lvwFiles()->count(), 10000);
+        QCOMPARE(DialogSeam::shown()[0].text, QString("You may only encode 10000 files at a time!"));
+        QVERIFY(env.context().messages().PendingMessages().endsWith(
+            ") 2 files were not added to the list: it holds at most 10000 files.\r\n"));
+    }
+
+    // A Tolvane that holds the lock but never answers (stuck, or an older
+    // version) still turns a second start away with the old message.
+    void unreachableInstanceStillTurnsTheStartAway()
+    {
+        TestEnvironment env;
+        env.seedNormalStart();
+        QProcess holder;
+        holder.start(QCoreApplication::applicationDirPath() + "/instance_lock_holder", {env.programFolder()});
+        QVERIFY(holder.waitForReadyRead(10000));
+        QCOMPARE(holder.readAllStandardOutput(), QByteArray("locked\n"));
+
+        DialogSeam::answerMessage(QMessageBox::Ok);
+        Startup second(env.newContext(), {env.writeFile("song.wav", "w")});
+        QCOMPARE(second.run(), nullptr);
+        QVERIFY(!second.handedOver());
+        QCOMPARE(DialogSeam::shown().size(), 1);
+        QCOMPARE(DialogSeam::shown()[0].text, kAlreadyRunning);
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        holder.kill();
+        holder.waitForFinished();
+    }
+
+    // One that takes the connection and then says nothing is given up on at
+    // the deadline.
+    void silentPeerIsGivenUpOnAtTheDeadline()
+    {
+        TestEnvironment env;
+        QLocalServer silent;
+        silent.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+        QVERIFY(silent.listen(InstanceServer::nameFor(env.programFolder())));
+        QVERIFY(!InstanceClient::handOver(silent.serverName(), {"/music/a.mp3"}, 300));
     }
 };
 

@@ -1,0 +1,45 @@
+#include "shell/OpenRequests.h"
+
+#include "platform/InstanceServer.h"
+#include "queue/QueueCommands.h"
+#include "shell/MainWindow.h"
+
+OpenRequests::OpenRequests() : server_(new InstanceServer(this))
+{
+    connect(server_, &InstanceServer::received, this, &OpenRequests::take);
+}
+
+bool OpenRequests::listen(const QString& name)
+{
+    return server_->listen(name);
+}
+
+void OpenRequests::attach(MainWindow& window)
+{
+    setParent(&window);
+    window_ = &window;
+    const QList<QStringList> waiting = std::exchange(pending_, {});
+    for (const QStringList& paths : waiting)
+        window.queueCommands().admitDropped(paths);
+}
+
+void OpenRequests::take(const QStringList& paths)
+{
+    if (!window_) {
+        if (!paths.isEmpty())
+            pending_.append(paths);
+        return;
+    }
+    // In front first, so a box about the list being full shows over it.
+    bringToFront();
+    if (!paths.isEmpty())
+        window_->queueCommands().admitDropped(paths);
+}
+
+void OpenRequests::bringToFront()
+{
+    if (window_->isMinimized())
+        window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+    window_->raise();
+    window_->activateWindow();
+}
