@@ -360,6 +360,8 @@ void MainWindow::layOutPanes()
 
 void MainWindow::RestoreUI()
 {
+    // Before the message window takes the focus.
+    runEndNotice_.runEnded(lvwFiles_->rows());
     context_.messages().ShowMessages(this);
     setListButtonsEnabled(true);
     unloadStatusWindow();
@@ -397,8 +399,10 @@ QString MainWindow::rowText(int index) const
 void MainWindow::setRowStatus(int index, QueueRow::Status status)
 {
     QueueModel& rows = lvwFiles_->rows();
-    if (index >= 1 && index <= rows.rowCount())
+    if (index >= 1 && index <= rows.rowCount()) {
         rows.setStatus(index - 1, status);
+        runEndNotice_.rowSet(rows.row(index - 1).path);
+    }
 }
 
 void MainWindow::setListButtonsEnabled(bool enabled)

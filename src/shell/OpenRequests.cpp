@@ -3,6 +3,7 @@
 #include "platform/InstanceServer.h"
 #include "queue/QueueCommands.h"
 #include "shell/MainWindow.h"
+#include "shell/WindowFront.h"
 
 OpenRequests::OpenRequests() : server_(new InstanceServer(this))
 {
@@ -31,15 +32,7 @@ void OpenRequests::take(const QStringList& paths)
         return;
     }
     // In front first, so a box about the list being full shows over it.
-    bringToFront();
+    WindowFront::bring(*window_);
     if (!paths.isEmpty())
         window_->queueCommands().admitDropped(paths);
-}
-
-void OpenRequests::bringToFront()
-{
-    if (window_->isMinimized())
-        window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
-    window_->raise();
-    window_->activateWindow();
 }

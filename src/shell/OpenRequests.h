@@ -24,7 +24,6 @@ public:
 
 private:
     void take(const QStringList& paths);
-    void bringToFront();
 
     InstanceServer* server_;
     MainWindow* window_ = nullptr;
