@@ -19,20 +19,26 @@ void OpenRequests::attach(MainWindow& window)
 {
     setParent(&window);
     window_ = &window;
+    connect(&window.queueCommands(), &QueueCommands::unlocked, this, &OpenRequests::admitWaiting);
+    admitWaiting();
+}
+
+void OpenRequests::admitWaiting()
+{
+    if (window_->queueCommands().locked())
+        return;
     const QList<QStringList> waiting = std::exchange(pending_, {});
     for (const QStringList& paths : waiting)
-        window.queueCommands().admitDropped(paths);
+        window_->queueCommands().admitDropped(paths);
 }
 
 void OpenRequests::take(const QStringList& paths)
 {
-    if (!window_) {
-        if (!paths.isEmpty())
-            pending_.append(paths);
+    if (!paths.isEmpty())
+        pending_.append(paths);
+    if (!window_)
         return;
-    }
     // In front first, so a box about the list being full shows over it.
     WindowFront::bring(*window_);
-    if (!paths.isEmpty())
-        window_->queueCommands().admitDropped(paths);
+    admitWaiting();
 }

@@ -9,8 +9,9 @@ class MainWindow;
 
 // What later starts over the same log folder hand to this one: their files
 // and folders join the list as a drop would, and the window comes to the
-// front. Requests that arrive while start-up still builds the window (its
-// dialogs run the event loop) wait for it.
+// front. Files that arrive while start-up still builds the window (its
+// dialogs run the event loop) wait for it; those that arrive during a run
+// wait for its end, as the list is locked then.
 class OpenRequests : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +25,7 @@ public:
 
 private:
     void take(const QStringList& paths);
+    void admitWaiting();
 
     InstanceServer* server_;
     MainWindow* window_ = nullptr;

@@ -204,6 +204,28 @@ private slots:
         QVERIFY(DialogSeam::shown().isEmpty());
     }
 
+    // The list is locked during a run: what a second start brings then joins
+    // it when the run is over.
+    void filesHandedOverDuringARunWaitForItsEnd()
+    {
+        TestEnvironment env;
+        env.seedNormalStart();
+        installProgram(env);
+        const QString song = env.writeFile("music/a.wav", "w");
+        auto first = env.startMainWindow();
+        first->setListButtonsEnabled(false);
+        QWidget other;
+        focusElsewhere(other);
+
+        const auto second = startAgain(env, {song}, env.root());
+        QVERIFY(second);
+        QCOMPARE(second->exitCode, 0);
+        QTRY_VERIFY(first->isActiveWindow());
+        QCOMPARE(first->lvwFiles()->count(), 0);
+        first->setListButtonsEnabled(true);
+        QCOMPARE(listedPaths(*first), QStringList{song});
+    }
+
     // Every start's files are one admission: at the row limit the user is
     // told once, and the message window learns the whole count.
     void aFullListRefusesAHandOverOnce()
