@@ -10,7 +10,7 @@ packages=(
   libtag1-dev libmpg123-dev libsoxr-dev libxcb1-dev libsodium-dev libgl-dev
   libavformat-dev libavcodec-dev libavutil-dev
   xvfb xauth x11-utils xdotool openbox desktop-file-utils appstream lintian man-db
-  lame mpg123 ffmpeg python3 python3-pyftpdlib minisign
+  lame mpg123 ffmpeg python3 python3-pyftpdlib minisign dbus-daemon
   wine wine64 wine32:i386 gcc-mingw-w64-i686 g++-mingw-w64-i686
   "$@"
 )

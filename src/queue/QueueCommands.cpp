@@ -104,4 +104,6 @@ void QueueCommands::setLocked(bool locked)
     locked_ = locked;
     for (QAction* item : {popPlay_, popRemove_, popDelete_})
         item->setEnabled(!locked);
+    if (!locked)
+        emit unlocked();
 }

@@ -26,11 +26,16 @@ public:
     void showPopup(const QPoint& globalPos);
     void admitDropped(const QStringList& paths);
     void setLocked(bool locked);
+    bool locked() const { return locked_; }
 
     QMenu* popup() const { return popPopup_; }
     QAction* popPlay() const { return popPlay_; }
     QAction* popRemove() const { return popRemove_; }
     QAction* popDelete() const { return popDelete_; }
+
+signals:
+    // The run that locked the list has ended.
+    void unlocked();
 
 private:
     QString selectedFile() const;

@@ -367,6 +367,8 @@ void MainWindow::removeRows(const QList<int>& ascending)
 
 void MainWindow::RestoreUI()
 {
+    // Before the message window takes the focus.
+    runEndNotice_.runEnded(lvwFiles_->rows());
     // The status line counts the files as they are after the run.
     fileQueue_->recount();
     context_.messages().ShowMessages(this);
@@ -421,8 +423,10 @@ QString MainWindow::rowText(int index) const
 void MainWindow::setRowStatus(int index, QueueRow::Status status)
 {
     QueueModel& rows = lvwFiles_->rows();
-    if (index >= 1 && index <= rows.rowCount())
+    if (index >= 1 && index <= rows.rowCount()) {
         rows.setStatus(index - 1, status);
+        runEndNotice_.rowSet(rows.row(index - 1).path);
+    }
 }
 
 void MainWindow::setListButtonsEnabled(bool enabled)

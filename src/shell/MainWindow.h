@@ -4,6 +4,7 @@
 #include "options/OptionsHost.h"
 #include "platform/SharedFileDialog.h"
 #include "queue/QueueRow.h"
+#include "shell/RunEndNotice.h"
 #include "web/FirstRunHost.h"
 
 #include <QMainWindow>
@@ -147,4 +148,5 @@ private:
     QRect restoredOuter_;
     bool outerSizePending_ = false;
     QMargins normalFrame_;
+    RunEndNotice runEndNotice_{*this};
 };

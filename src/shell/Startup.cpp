@@ -5,27 +5,41 @@
 #include "engine/TempFolder.h"
 #include "options/SvqFoundPrompt.h"
 #include "platform/DialogSeam.h"
+#include "platform/InstanceClient.h"
+#include "platform/InstanceServer.h"
+#include "queue/QueueCommands.h"
 #include "queue/TagEditor.h"
 #include "shell/MainWindow.h"
+#include "shell/OpenRequests.h"
 #include "web/WebPanel.h"
 
 #include <QFileInfo>
 
+#include <memory>
+
 namespace {
 const QString kSettings = QStringLiteral("Settings");
+// A running Tolvane answers at once; one that does not within this time is
+// stuck or is no Tolvane.
+constexpr int kHandOverDeadlineMs = 3000;
 }
 
-Startup::Startup(AppContext& context) : context_(context) {}
+Startup::Startup(AppContext& context, QStringList paths) : context_(context), paths_(std::move(paths)) {}
 
 MainWindow* Startup::run()
 {
     // Before anything reads or writes the log, the settings or the WAV
     // header record, all of which a running instance owns.
+    const QString channel = InstanceServer::nameFor(context_.log().folder());
     if (!context_.instanceLock().tryLock()) {
-        DialogSeam::message(nullptr, Product::kName, QStringLiteral("Tolvane is already running."),
-            DialogSeam::Icon::Information);
+        handedOver_ = InstanceClient::handOver(channel, paths_, kHandOverDeadlineMs);
+        if (!handedOver_)
+            DialogSeam::message(nullptr, Product::kName, QStringLiteral("Tolvane is already running."),
+                DialogSeam::Icon::Information);
         return nullptr;
     }
+    auto requests = std::make_unique<OpenRequests>();
+    requests->listen(channel);
     readFirstRunFlag();
     fixUpOldAccount();
     context_.settings().save(QStringLiteral("VersionInfo"), QStringLiteral("Tolvane"), Product::kVersion);
@@ -38,6 +52,9 @@ MainWindow* Startup::run()
         window->tagEditor()->layOutFor(0);
     if (!context_.firstRun)
         greet(*window);
+    // During a first run the list is hidden; the files wait there for its end.
+    requests.release()->attach(*window);
+    window->queueCommands().admitDropped(paths_);
     return window;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 class AppContext;
 class MainWindow;
 
@@ -7,12 +9,17 @@ class MainWindow;
 // window.
 class Startup {
 public:
-    explicit Startup(AppContext& context);
+    // The paths (absolute, see LaunchArguments) join the list once the
+    // window stands.
+    explicit Startup(AppContext& context, QStringList paths = {});
 
     // Runs every step in order and returns the shown main window; nullptr
-    // when another Tolvane runs over the same log folder, which the user
-    // is told, with nothing else touched.
+    // when another Tolvane runs over the same log folder. That one gets the
+    // paths and comes to the front; when it cannot be reached, the user is
+    // told it runs. Either way nothing else is touched.
     MainWindow* run();
+    // Whether run() handed the paths to the running Tolvane.
+    bool handedOver() const { return handedOver_; }
 
 private:
     void readFirstRunFlag();
@@ -22,4 +29,6 @@ private:
     void greet(MainWindow& window);
 
     AppContext& context_;
+    QStringList paths_;
+    bool handedOver_ = false;
 };

@@ -4,12 +4,14 @@
 #include "platform/Paths.h"
 #include "platform/SettingsStore.h"
 #include "platform/TerminationSignals.h"
+#include "shell/LaunchArguments.h"
 #include "shell/MainWindow.h"
 #include "shell/Startup.h"
 
 #include "SiteServer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHostAddress>
 #include <QLoggingCategory>
 
@@ -36,9 +38,10 @@ int main(int argc, char* argv[])
     context.siteBase = QUrl(qEnvironmentVariable("TOLVANE_SITE_URL"));
     if (context.siteBase.isEmpty() && site.listen(QHostAddress::LocalHost))
         context.siteBase = site.baseUrl();
-    MainWindow* window = Startup(context).run();
+    Startup startup(context, LaunchArguments::paths(QApplication::arguments().mid(1), QDir::currentPath()));
+    MainWindow* window = startup.run();
     if (!window)
-        return EXIT_FAILURE;
+        return startup.handedOver() ? EXIT_SUCCESS : EXIT_FAILURE;
     // Logout, a service manager or a closed terminal end the program as
     // File > Exit does: the run ends cleanly and the log is rotated.
     TerminationSignals termination;
