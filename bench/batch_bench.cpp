@@ -5,8 +5,15 @@
 // engine's overhead per file.
 //
 // Usage: batch_bench N [ENCODER_FOLDER]
+//        batch_bench --parallel [ENCODER_FOLDER]
 // ENCODER_FOLDER holds test_ntt_encoder (default: build/tests/encoders
 // beside this program's folder).
+//
+// With --parallel it times several files at once instead: 16 one-second
+// WAV files whose encoder burns a second of CPU time for each (a real
+// encode's shape), one at a time and 2 and 4 at once, with the encoders'
+// total CPU time and the ratio wall(N) / (total CPU / cores); then 8 files
+// whose encoder needs 2 s of wall time each, one at a time and 4 at once.
 
 #include "core/AppContext.h"
 #include "engine/BatchDriver.h"
@@ -25,6 +32,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <QThread>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -175,6 +186,50 @@ double runBatch(AppContext& context, const QStringList& sources, int& green)
     return clock.elapsed() / 1000.0;
 }
 
+// CPU seconds of the ended child processes so far.
+double childrenCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void timeAtOnce(AppContext& context, SettingsStore& settings, const QStringList& sources, int atOnce, double alone)
+{
+    settings.save(QStringLiteral("Settings"), QStringLiteral("ConcurrentFiles"), QString::number(atOnce));
+    int green = 0;
+    const double cpuBefore = childrenCpuSeconds();
+    const double wall = runBatch(context, sources, green);
+    const double cpu = childrenCpuSeconds() - cpuBefore;
+    const int cores = QThread::idealThreadCount();
+    std::printf("%2d at once: %d files (converted %d)  wall %.2f s  encoders' CPU %.2f s  wall / (CPU / %d cores) %.2f",
+        atOnce, int(sources.size()), green, wall, cpu, cores, wall / (cpu / cores));
+    if (alone > 0)
+        std::printf("  speed-up %.2fx", alone / wall);
+    std::printf("\n");
+}
+
+int runParallel(AppContext& context, SettingsStore& settings, const QString& wavFolder, const QString& slowFolder)
+{
+    qputenv("TOLVANE_TEST_ENCODER_MODE", "burn");
+    qputenv("TOLVANE_TEST_ENCODER_BURN_MS", "1000");
+    const QStringList burning = makeSources(wavFolder, 16, false);
+    std::printf("16 one-second WAV files, 1 s of encoder CPU time each, %d cores:\n", QThread::idealThreadCount());
+    timeAtOnce(context, settings, burning, 1, 0);
+    timeAtOnce(context, settings, burning, 2, 0);
+    timeAtOnce(context, settings, burning, 4, 0);
+    qputenv("TOLVANE_TEST_ENCODER_MODE", "ok");
+    qputenv("TOLVANE_TEST_ENCODER_STEP_MS", "200");
+    const QStringList slow = makeSources(slowFolder, 8, false);
+    std::printf("8 one-second WAV files, 2 s of encoder wall time each:\n");
+    QElapsedTimer clock;
+    clock.start();
+    timeAtOnce(context, settings, slow, 1, 0);
+    const double alone = clock.elapsed() / 1000.0;
+    timeAtOnce(context, settings, slow, 4, alone);
+    return 0;
+}
+
 void report(const char* kind, int files, int green, double wall, double own)
 {
     const double perFile = wall / files;
@@ -188,7 +243,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int count = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 10;
+    const bool parallel = argc > 1 && QByteArray(argv[1]) == "--parallel";
+    const int count = argc > 1 && !parallel ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 10;
     const QString encoders = argc > 2 ? QString::fromLocal8Bit(argv[2])
                                       : QCoreApplication::applicationDirPath() + QStringLiteral("/../tests/encoders");
     QTemporaryDir root;
@@ -211,6 +267,9 @@ int main(int argc, char** argv)
     settings.save(QStringLiteral("Settings"), QStringLiteral("SkipIfVQF"), QStringLiteral("0"));
     settings.save(QStringLiteral("Settings"), QStringLiteral("IdleProcess"), QStringLiteral("0"));
     AppContext context(Paths(program, folder("data"), folder("wine")), settings);
+    if (parallel)
+        return runParallel(context, settings, folder("burn"), folder("slow"));
+    settings.save(QStringLiteral("Settings"), QStringLiteral("ConcurrentFiles"), QStringLiteral("1"));
 
     const QStringList wavs = makeSources(folder("wav"), count, false);
     const QStringList mp3s = makeSources(folder("mp3"), count, true);

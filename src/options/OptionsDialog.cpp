@@ -28,6 +28,8 @@
 #include <QVBoxLayout>
 
 namespace {
+// Room the dialog and its frame take at either side of a frame's contents.
+constexpr int kFrameMargin = 40;
 const QString kSettings = QStringLiteral("Settings");
 // Wine finds the encoder whatever the letter case of its name; the dialog
 // lists the spellings the installer and users are known to leave.
@@ -79,7 +81,9 @@ QGroupBox* OptionsDialog::buildEncodingFrame()
     connect(browse, &QPushButton::clicked, this, &OptionsDialog::browseSvq);
     txtSVQLocation_->setParent(frame);
 
-    auto* grid = new QGridLayout(frame);
+    auto* rows = new QVBoxLayout(frame);
+    auto* grid = new QGridLayout;
+    rows->addLayout(grid);
     grid->addWidget(addOption(optEncoder_, 0, QStringLiteral("Use built-in NTT encoder"), "optEncoder0", frame), 0, 0, 1, 3);
     lblNttPath_->setParent(frame);
     lblNttPath_->setWordWrap(true);
@@ -97,7 +101,7 @@ QGroupBox* OptionsDialog::buildEncodingFrame()
     atOnce->addWidget(txtConcurrentFiles_);
     atOnce->addWidget(new QLabel(QStringLiteral("files at once"), frame));
     atOnce->addStretch();
-    grid->addLayout(atOnce, 4, 0, 1, 3);
+    rows->addLayout(atOnce);
     return frame;
 }
 
@@ -175,12 +179,15 @@ void OptionsDialog::showNttEncoder()
     const QString encoder = paths.nttEncoderPath();
     if (QFileInfo(encoder).isFile()) {
         lblNttPath_->setText(QStringLiteral("Uses ") + QDir::toNativeSeparators(encoder));
-        return;
+    } else {
+        QStringList places;
+        for (const QString& folder : paths.nttEncoderPlaces())
+            places.append(QDir::toNativeSeparators(folder));
+        lblNttPath_->setText(QStringLiteral("VQenc.exe not found: put it into ") + places.join(QStringLiteral(" or ")));
     }
-    QStringList places;
-    for (const QString& folder : paths.nttEncoderPlaces())
-        places.append(QDir::toNativeSeparators(folder));
-    lblNttPath_->setText(QStringLiteral("VQenc.exe not found: put it into ") + places.join(QStringLiteral(" or ")));
+    // A long path wraps: the label keeps the height its lines take at the
+    // narrowest width the dialog allows.
+    lblNttPath_->setMinimumHeight(lblNttPath_->heightForWidth(minimumWidth() - 2 * kFrameMargin));
 }
 
 void OptionsDialog::selectEncoder(int index)

@@ -195,35 +195,19 @@ private slots:
             QVERIFY2(!name.startsWith('.'), qPrintable(name));
     }
 
-    // A cancel ends every running encoder and cleans every entry.
-    void cancelEndsEveryEntry()
+    void stoppedWhileSeveralConvert_data()
     {
-        EngineFixture fixture(EngineFixture::Encoder::Ntt);
-        fixture.env().settings().save("Settings", "ConcurrentFiles", "3");
-        EngineFixture::setEncoderMode("hang");
-        const QStringList sources = queueSources(fixture, 2);
-        const QMap<QString, QByteArray> before = contentsOf(sources);
-        fixture.startRun();
-        QVERIFY(QTest::qWaitFor([&] {
-            BatchDriver& driver = fixture.window().batchDriver();
-            driver.tmrDecodingTick();
-            return driver.converting() == 3 && driver.job()->launcher().isRunning();
-        }, 20000));
-        fixture.context().cancelRequested = true;
-        fixture.runToEnd(30000);
-        QVERIFY(!fixture.context().batch.running);
-        QCOMPARE(contentsOf(sources), before);
-        QStringList expected;
-        for (const QString& source : sources)
-            expected << QFileInfo(source).fileName();
-        expected.sort();
-        QCOMPARE(entriesIn(fixture.env().path("music")), expected);
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("killed, then started again") << true;
     }
 
-    // Killed while several encoders run: the next start ends every one of
-    // them and removes every temporary file of every entry.
-    void killDuringAParallelRun()
+    // A cancel ends every running encoder and cleans every entry; after a
+    // kill, the next start ends every one of them and removes every
+    // temporary file of every entry.
+    void stoppedWhileSeveralConvert()
     {
+        QFETCH(bool, killed);
         EngineFixture fixture(EngineFixture::Encoder::Ntt);
         fixture.env().settings().save("Settings", "ConcurrentFiles", "3");
         EngineFixture::setEncoderMode("hang");
@@ -235,16 +219,22 @@ private slots:
             driver.tmrDecodingTick();
             return driver.converting() == 3 && driver.job()->launcher().isRunning();
         }, 20000));
-        DialogSeam::answerMessage(QMessageBox::Ok);
-        DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
-        fixture.crashAndRestart();
+        if (killed) {
+            DialogSeam::answerMessage(QMessageBox::Ok);
+            DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+            fixture.crashAndRestart();
+            QVERIFY(fixture.logText().contains("Ended the encoder that a run which ended uncleanly left running"));
+        } else {
+            fixture.context().cancelRequested = true;
+            fixture.runToEnd(30000);
+            QVERIFY(!fixture.context().batch.running);
+        }
         QCOMPARE(contentsOf(sources), before);
         QStringList expected;
         for (const QString& source : sources)
             expected << QFileInfo(source).fileName();
         expected.sort();
         QCOMPARE(entriesIn(fixture.env().path("music")), expected);
-        QVERIFY(fixture.logText().contains("Ended the encoder that a run which ended uncleanly left running"));
     }
 };
 
