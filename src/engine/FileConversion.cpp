@@ -17,6 +17,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -54,6 +55,8 @@ FileConversion::FileConversion(AppContext& context, EngineHost& host, const RunO
     connect(&tmrDecoding_, &QTimer::timeout, this, &FileConversion::tmrDecodingTick);
     tmrProgress_.setInterval(kProgressMs);
     connect(&tmrProgress_, &QTimer::timeout, this, &FileConversion::readProgress);
+    connect(&inputWatcher_, &QFutureWatcher<bool>::finished, this,
+        [this] { continueWithInput(inputWatcher_.result()); });
     // The end of a decode or an encoder is acted on at once instead of at the
     // next poll; queued, so the tick never runs inside the decoder's or the
     // process's own signal.
@@ -61,7 +64,11 @@ FileConversion::FileConversion(AppContext& context, EngineHost& host, const RunO
     launcher_->setOnEnded([this] { QTimer::singleShot(0, &tmrEncoding_, [this] { tmrEncodingTick(); }); });
 }
 
-FileConversion::~FileConversion() = default;
+// The copy or conversion writes into the entry's folder: it ends first.
+FileConversion::~FileConversion()
+{
+    inputWatcher_.waitForFinished();
+}
 
 BatchEntry& FileConversion::entry()
 {
@@ -158,8 +165,36 @@ void FileConversion::buildJob()
         log.WriteLog(QStringLiteral("Writing output script file"));
     else
         log.WriteLog(QStringLiteral("Removing WAV header for NTT encoder"));
-    if (!prepareInput())
+    prepareInput();
+}
+
+void FileConversion::prepareInput()
+{
+    const QString wav = entry().FileName;
+    const bool soundVq = options_.encoder == 1;
+    const bool fromMp3 = job_.FromMp3;
+    const int channels = options_.channelCount;
+    inputWatcher_.setFuture(QtConcurrent::run([this, wav, soundVq, fromMp3, channels] {
+        return soundVq ? input_.prepareSoundVq(wav, folder_) : input_.prepareNtt(wav, fromMp3, channels, folder_);
+    }));
+}
+
+void FileConversion::continueWithInput(bool prepared)
+{
+    const ActivityLog& log = context_.log();
+    if (!input_.logLine().isEmpty())
+        log.WriteLog(input_.logLine());
+    if (!prepared) {
+        failBeforeLaunch(input_.error());
         return;
+    }
+    if (sourceSeconds_ <= 0)
+        sourceSeconds_ = input_.sourceSeconds();
+    // A cancel meanwhile ends the entry before its encoder starts.
+    if (context_.cancelRequested) {
+        tmrEncoding_.start(0);
+        return;
+    }
     QString reason;
     if (!output_.reserve(vqf_, folder_, temporaries_, &reason)) {
         failBeforeLaunch(QStringLiteral("Cannot write into ") + quotedPath(PathHelpers::FolderOf(vqf_))
@@ -175,22 +210,6 @@ void FileConversion::buildJob()
     }
     log.WriteLog(QStringLiteral("Command string: ") + context_.batch.NttCommand);
     launch();
-}
-
-bool FileConversion::prepareInput()
-{
-    const QString wav = entry().FileName;
-    const bool prepared = options_.encoder == 1 ? input_.prepareSoundVq(wav, folder_)
-                                                : input_.prepareNtt(wav, job_.FromMp3, options_.channelCount, folder_);
-    if (!input_.logLine().isEmpty())
-        context_.log().WriteLog(input_.logLine());
-    if (!prepared) {
-        failBeforeLaunch(input_.error());
-        return false;
-    }
-    if (sourceSeconds_ <= 0)
-        sourceSeconds_ = input_.sourceSeconds();
-    return true;
 }
 
 namespace {
@@ -461,6 +480,9 @@ void FileConversion::endWork()
 
 void FileConversion::abortForShutdown()
 {
+    // A copy in hand ends, and nothing follows it.
+    inputWatcher_.disconnect(this);
+    inputWatcher_.waitForFinished();
     if (tmrDecoding_.isActive()) {
         tmrDecoding_.stop();
         decodeStage_->abort();

@@ -9,6 +9,7 @@
 #include "engine/RunOptions.h"
 
 #include <QByteArray>
+#include <QFutureWatcher>
 #include <QObject>
 #include <QTimer>
 
@@ -67,7 +68,8 @@ private:
     bool startDecode(const QString& file);
     void continueWithWav();
     void buildJob();
-    bool prepareInput();
+    void prepareInput();
+    void continueWithInput(bool prepared);
     bool writeScript();
     void buildNttCommand();
     void launch();
@@ -102,6 +104,9 @@ private:
     QString vqf_;
     JobFolder folder_;
     EncoderInput input_;
+    // The copy or conversion of a WAV for the encoder, which may take
+    // seconds for a long file, runs off the user-interface thread.
+    QFutureWatcher<bool> inputWatcher_;
     EncoderOutput output_;
     double sourceSeconds_ = 0;
     // Why the entry failed before its encoder could start.

@@ -190,7 +190,7 @@ private slots:
 
         fixture.startRun();
         BatchDriver& driver = fixture.window().batchDriver();
-        QVERIFY(driver.launcher().isRunning());
+        QVERIFY(fixture.waitForEncoder());
         const qint64 encoder = driver.launcher().EncoderTaskId();
         QString title;
         QTRY_VERIFY_WITH_TIMEOUT(

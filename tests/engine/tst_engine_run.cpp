@@ -217,7 +217,8 @@ private slots:
             dialog.chkSkipIfVQF->setChecked(false);
             DialogSeam::answerMessage(QMessageBox::Ok);
         });
-        QVERIFY(fixture.window().batchDriver().tmrEncoding().isActive());
+        // The encoder's input is made off the user-interface thread first.
+        QVERIFY(QTest::qWaitFor([&] { return fixture.window().batchDriver().tmrEncoding().isActive(); }, 10000));
         QCOMPARE(fixture.window().batchDriver().tmrEncoding().interval(), 5000);
         const QString messages = fixture.runToEnd();
 

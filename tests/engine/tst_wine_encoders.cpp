@@ -223,7 +223,7 @@ private slots:
         fixture.queue(wav);
         fixture.startRun();
         BatchDriver& driver = fixture.window().batchDriver();
-        QVERIFY(driver.launcher().isRunning());
+        QVERIFY(fixture.waitForEncoder());
         const qint64 encoder = driver.launcher().EncoderTaskId();
         QTRY_VERIFY_WITH_TIMEOUT(EncoderProgress::percentFromTitle(WindowTitles::titleOfProcess(encoder)) >= 20, 30000);
         // Hold the encoder still so that its title cannot move on meanwhile;
