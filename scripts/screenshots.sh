@@ -5,12 +5,14 @@
 # into docs/screenshots/:
 #   main-window.png, conversion-dialog.png  a few files queued through
 #       "Add files to list", and the conversion dialog;
-#   first-run-encoder.png  the first run's encoder page, after "I accept";
+#   first-run-encoder.png, first-run-encoder-found.png  the first run's
+#       encoder page, after "I accept", without VQenc.exe and with it;
 #   folder-chooser.png  "Add directories to list" opening at the folder
 #       chosen last;
 #   long-names.png  files from deep folders in a narrow main window.
 # --under-x runs only the photographing part, on a display already there,
-# with a build made beforehand.
+# with a build made beforehand. The pictures show paths under $TMPDIR (the
+# README's were made with TMPDIR=/var/tmp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ "${1-}" != --under-x ]; then
@@ -22,7 +24,7 @@ fi
 
 out=$PWD/docs/screenshots
 # A fixed folder, so that the pictures show the same paths every time.
-tmp=${TMPDIR:-/tmp}/tolvane-screenshots
+tmp=${TMPDIR:-/tmp}/tolvane-shots
 home=$tmp/home
 music=$home/Music
 rm -rf "$tmp"
@@ -54,16 +56,19 @@ tone 330 "$music/03 Studio Sketch.wav"
 
 # A collection sorted the way rippers lay it out, deep enough that its paths
 # are longer than the list is wide.
-deluxe="$music/Harbour Lights/Songs From the Lighthouse Keeper's Cottage (Deluxe Edition)"
+artist="$music/Harbour Lights"
+deluxe="$artist/Songs From the Lighthouse Keeper's Cottage (Deluxe Edition)"
 mkdir -p "$deluxe/Disc 1" "$deluxe/Disc 2"
-lame --quiet -b 128 --tt "Morning Tide" "$tmp/tone.wav" "$deluxe/Disc 1/01 Morning Tide (Remastered Extended Version).mp3"
+lame --quiet -b 128 --tt "Morning Tide" "$tmp/tone.wav" "$deluxe/Disc 1/01 Morning Tide.mp3"
 lame --quiet -b 128 --tt "Long Way North" "$tmp/tone.wav" "$deluxe/Disc 1/02 Long Way North.mp3"
-lame --quiet -b 128 --tt "Salt and Rope" "$tmp/tone.wav" "$deluxe/Disc 2/01 Salt and Rope (Live at the Harbour Hall).mp3"
-tone 330 "$deluxe/Disc 2/02 Studio Sketch (Demo).wav"
+lame --quiet -b 128 --tt "Salt and Rope" "$tmp/tone.wav" "$deluxe/Disc 2/01 Salt and Rope (Live).mp3"
+tone 330 "$deluxe/Disc 2/02 Studio Sketch.wav"
 
-# Starts the program with a settings file that holds these [Settings] lines
-# besides the ones of a normal start.
+# Starts the program with a main window this many twips wide and a settings
+# file that holds these [Settings] lines besides the ones of a normal start.
 start_program() {
+  local width=$1
+  shift
   rm -rf "$home/.config" "$home/.local" "$home/.cache"
   mkdir -p "$home/.config/Tolvane"
   {
@@ -79,7 +84,7 @@ Tolvane=0.4
 [Windows]
 MainLeft=600
 MainTop=600
-MainWidth=16500
+MainWidth=$width
 MainHeight=11250
 INI
   } >"$home/.config/Tolvane/Tolvane.ini"
@@ -125,7 +130,7 @@ snap() {
 
 # A normal start: three files through "Add files to list", then the
 # conversion dialog.
-start_program FirstRun=No
+start_program 16500 FirstRun=No
 # The main window is made again when the web panel joins it: let it settle.
 window_titled 'Tolvane v0\.4' >/dev/null
 sleep 3
@@ -152,7 +157,7 @@ quit_program
 
 # The first run, without VQenc.exe anywhere: the welcome page's "I accept"
 # leads to the page that says where the program looks for the encoder.
-start_program FirstRun=Yes
+start_program 16500 FirstRun=Yes
 window_titled 'Tolvane' >/dev/null
 xdotool key Return
 main=$(window_titled 'Tolvane v0\.4')
@@ -167,9 +172,26 @@ xdotool key Tab Tab Return
 sleep 2
 quit_program
 
+# The same page when VQenc.exe lies in the program folder; the page looks
+# only whether the file is there.
+touch "$tmp/prefix/lib/tolvane/VQenc.exe"
+start_program 16500 FirstRun=Yes
+window_titled 'Tolvane' >/dev/null
+xdotool key Return
+main=$(window_titled 'Tolvane v0\.4')
+sleep 4
+xdotool mousemove --window "$main" 300 300 click 1 mousemove 0 0
+xdotool key Tab Return
+sleep 4
+snap first-run-encoder-found.png
+xdotool key Tab Tab Return
+sleep 2
+quit_program
+rm "$tmp/prefix/lib/tolvane/VQenc.exe"
+
 # "Add directories to list" opens where the user chose last; its OK adds
-# the deep collection, shown then in a narrower window.
-start_program FirstRun=No "LastScanFolder=$deluxe"
+# the artist's folders, the discs' too, to a narrower window's list.
+start_program 14250 FirstRun=No "LastScanFolder=$artist"
 window_titled 'Tolvane v0\.4' >/dev/null
 sleep 3
 main=$(window_titled 'Tolvane v0\.4')
@@ -180,8 +202,6 @@ snap folder-chooser.png
 xdotool key Return
 sleep 2
 main=$(window_titled 'Tolvane v0\.4')
-xdotool windowsize --sync "$main" 760 560
-sleep 2
 xdotool mousemove --window "$main" 190 84 click 1 mousemove 0 0
 sleep 1
 snap long-names.png
