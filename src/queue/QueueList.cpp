@@ -1,5 +1,7 @@
 #include "queue/QueueList.h"
 
+#include "queue/FileNameDelegate.h"
+
 #include "queue/QueueModel.h"
 
 #include <QDropEvent>
@@ -23,8 +25,9 @@ QueueList::QueueList(QWidget* parent) : QTreeView(parent), model_(new QueueModel
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setAllColumnsShowFocus(true);
-    // The ends of a path tell files apart: its folder start and its name.
+    // The ends of a text tell rows apart; a path keeps its file name whole.
     setTextElideMode(Qt::ElideMiddle);
+    setItemDelegateForColumn(0, new FileNameDelegate(this));
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
     setAcceptDrops(true);

@@ -6,12 +6,15 @@
 #include "platform/DialogSeam.h"
 #include "queue/DirectoryScan.h"
 #include "queue/FileQueue.h"
+#include "queue/PathElision.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
 #include "shell/MainWindow.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLocale>
 #include <QPushButton>
@@ -210,6 +213,32 @@ private slots:
         QueueWindow again(env, 1);
         QCOMPARE(again.list().header()->sectionSize(4), 321);
         QCOMPARE(env.settings().get("Windows", "ColumnTitleWidth"), QString::number(321 * 15));
+    }
+
+    void pathsKeepTheirFileName_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("characters");
+        QTest::addColumn<QString>("kept");
+        const QString deep = "/home/user/Music/Harbour Lights/Songs From the Keeper's Cottage (Deluxe Edition)/Disc 2/";
+        QTest::newRow("fits") << "/music/a.mp3" << 40 << "/music/a.mp3";
+        QTest::newRow("folders give way") << deep + "01 Morning Tide.mp3" << 40 << "/01 Morning Tide.mp3";
+        QTest::newRow("a name too long by itself") << "/m/" + QString(80, 'x') + ".mp3" << 40 << "x.mp3";
+    }
+
+    // A deep path shortened to the column keeps its whole file name and
+    // the start of its folders.
+    void pathsKeepTheirFileName()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, characters);
+        QFETCH(QString, kept);
+        const QFontMetrics metrics(QApplication::font());
+        const int width = metrics.horizontalAdvance(QString(characters, 'n'));
+        const QString shown = PathElision::elide(path, metrics, width);
+        QVERIFY2(metrics.horizontalAdvance(shown) <= width, qPrintable(shown));
+        QVERIFY2(shown.endsWith(kept), qPrintable(shown));
+        QVERIFY2(shown.startsWith(path.left(2)), qPrintable(shown));
     }
 
     void statusText_data()
