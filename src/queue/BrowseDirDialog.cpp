@@ -39,7 +39,6 @@ BrowseDirDialog::BrowseDirDialog(bool& cancelRequested, QWidget* owner)
         dir1_->hideColumn(column);
     connect(drive1_, &QComboBox::activated, this, &BrowseDirDialog::chooseDrive);
     connect(txtPath_, &QLineEdit::textEdited, this, &BrowseDirDialog::followTypedPath);
-    connect(folders_, &QFileSystemModel::directoryLoaded, this, &BrowseDirDialog::keepShownInView);
     connect(dir1_->selectionModel(), &QItemSelectionModel::currentChanged, this, &BrowseDirDialog::showCurrentPath);
 
     auto* ok = new QPushButton(QStringLiteral("&OK"), this);
@@ -101,18 +100,6 @@ void BrowseDirDialog::openFolder(const QString& folder)
         return;
     dir1_->setCurrentIndex(index);
     dir1_->scrollTo(index);
-    // The folders on the way load later and push it out of view: it is
-    // shown again as each of them arrives.
-    shown_ = info.absoluteFilePath();
-}
-
-void BrowseDirDialog::keepShownInView(const QString& loaded)
-{
-    if (shown_.isEmpty() || !shown_.startsWith(loaded))
-        return;
-    const QModelIndex index = folders_->index(shown_);
-    if (index.isValid())
-        dir1_->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 // A path typed or pasted moves the tree as soon as it names a folder; "~"

@@ -23,7 +23,6 @@ public:
     // Moves the drive list to the folder's volume, then opens the folder;
     // a folder that does not exist leaves the tree at the volume's root.
     void openFolder(const QString& folder);
-    void keepShownInView(const QString& loaded);
     QString openedFolder() const;
     bool recurseChecked() const;
     QCheckBox* recurseBox() const { return chkRecurse_; }
@@ -43,9 +42,6 @@ private:
     QTreeView* dir1_;
     QLineEdit* txtPath_;
     QFileSystemModel* folders_;
-    // The folder the tree was told to show, kept in view while the folders
-    // above it load.
-    QString shown_;
     QCheckBox* chkRecurse_;
     bool following_ = false;
 };
