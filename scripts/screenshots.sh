@@ -155,38 +155,30 @@ xdotool key Escape
 sleep 1
 quit_program
 
-# The first run, without VQenc.exe anywhere: the welcome page's "I accept"
-# leads to the page that says where the program looks for the encoder.
-start_program 16500 FirstRun=Yes
-window_titled 'Tolvane' >/dev/null
-xdotool key Return
-main=$(window_titled 'Tolvane v0\.4')
-sleep 4
-# The pages take the keys in the first run: the only link is "I accept".
-xdotool mousemove --window "$main" 300 300 click 1 mousemove 0 0
-xdotool key Tab Return
-sleep 4
-snap first-run-encoder.png
-# Past the link to locate SoundVQ to "Finish".
-xdotool key Tab Tab Return
-sleep 2
-quit_program
+# A first run: the welcome page's "I accept" leads to the page that says
+# where the program looks for the encoder, photographed as the picture named.
+photograph_encoder_page() {
+  start_program 16500 FirstRun=Yes
+  window_titled 'Tolvane' >/dev/null
+  xdotool key Return
+  main=$(window_titled 'Tolvane v0\.4')
+  sleep 4
+  # The pages take the keys in the first run: the only link is "I accept".
+  xdotool mousemove --window "$main" 300 300 click 1 mousemove 0 0
+  xdotool key Tab Return
+  sleep 4
+  snap "$1"
+  # Past the link to locate SoundVQ to "Finish".
+  xdotool key Tab Tab Return
+  sleep 2
+  quit_program
+}
 
-# The same page when VQenc.exe lies in the program folder; the page looks
-# only whether the file is there.
+# Without VQenc.exe anywhere, then with one in the program folder (the page
+# looks only whether the file is there).
+photograph_encoder_page first-run-encoder.png
 touch "$tmp/prefix/lib/tolvane/VQenc.exe"
-start_program 16500 FirstRun=Yes
-window_titled 'Tolvane' >/dev/null
-xdotool key Return
-main=$(window_titled 'Tolvane v0\.4')
-sleep 4
-xdotool mousemove --window "$main" 300 300 click 1 mousemove 0 0
-xdotool key Tab Return
-sleep 4
-snap first-run-encoder-found.png
-xdotool key Tab Tab Return
-sleep 2
-quit_program
+photograph_encoder_page first-run-encoder-found.png
 rm "$tmp/prefix/lib/tolvane/VQenc.exe"
 
 # "Add directories to list" opens where the user chose last; its OK adds
