@@ -6,6 +6,7 @@
 #include "engine/FileMessages.h"
 #include "engine/LegacyHeaderRecord.h"
 #include "engine/TemporaryFiles.h"
+#include "platform/EncoderProcess.h"
 #include "platform/PathHelpers.h"
 
 #include <QUrl>
@@ -98,6 +99,7 @@ void BatchDriver::EncodeNextFile(qint16 resumeIndex, qint16 nextIndex)
         timedEntries_ = 0;
         clock_.start();
         options_ = RunOptions::capture(context_);
+        oneFirst_ = EncoderProcess::isWindowsExecutable(options_.encoder == 1 ? options_.svqPath : options_.nttPath);
         reserveOutputs();
     }
     entriesLeft_ = true;
@@ -109,7 +111,8 @@ void BatchDriver::EncodeNextFile(qint16 resumeIndex, qint16 nextIndex)
 // passed over here, not by recursion.
 void BatchDriver::startNext()
 {
-    while (entriesLeft_ && int(active_.size()) < options_.concurrentFiles && !context_.cancelRequested) {
+    const int places = oneFirst_ ? 1 : options_.concurrentFiles;
+    while (entriesLeft_ && int(active_.size()) < places && !context_.cancelRequested) {
         if (!startOne())
             entriesLeft_ = false;
     }
@@ -131,6 +134,12 @@ bool BatchDriver::startOne()
     FileConversion* started = job.get();
     QObject::connect(started, &FileConversion::finished, [this, started] { onFinished(started); });
     QObject::connect(started, &FileConversion::progressed, [this, started] { showProgress(started); });
+    QObject::connect(started, &FileConversion::encoderWorking, [this] {
+        if (!oneFirst_)
+            return;
+        oneFirst_ = false;
+        startNext();
+    });
     active_.push_back(std::move(job));
     if (!started->start())
         retire(started);
@@ -156,6 +165,7 @@ void BatchDriver::onFinished(FileConversion* job)
         }
         return;
     }
+    oneFirst_ = false;
     if (job->reachedEncoder())
         host_.NavigateTo(QStringLiteral("/tolvane/convertsuccessful.php3?file=")
             + QString::fromLatin1(QUrl::toPercentEncoding(host_.rowText(job->index()))) + QStringLiteral("&enc=")

@@ -69,6 +69,9 @@ private:
     RunOptions options_;
     int nextIndex_ = 1;
     bool entriesLeft_ = false;
+    // Windows encoders start one alone first: wine sets up its prefix and
+    // server on a first start, and several first starts at once fail.
+    bool oneFirst_ = false;
     std::vector<std::unique_ptr<FileConversion>> active_;
     std::unique_ptr<FileConversion> last_;
     // Lines of entries that ended before an earlier one, and the entry

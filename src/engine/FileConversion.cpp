@@ -455,6 +455,11 @@ void FileConversion::readProgress()
 {
     if (launcher_->isRunning())
         encodePercent_ = options_.encoder == 1 ? launcher_->showProgress() : nttPercent();
+    const bool wrote = launcher_->startedThisEntry() && (!launcher_->isRunning() || QFileInfo(output_.path()).size() > 0);
+    if (wrote && !working_) {
+        working_ = true;
+        emit encoderWorking();
+    }
     emit progressed();
 }
 

@@ -62,6 +62,9 @@ signals:
     // Judged or cancelled: the run may go on.
     void finished();
     void progressed();
+    // The encoder has begun to write (or has already ended): whatever it
+    // needed to set up on its first start is in place.
+    void encoderWorking();
 
 private:
     bool passedOver(const QString& file);
@@ -113,4 +116,5 @@ private:
     QString failure_;
     QByteArray encoder_;
     bool reachedEncoder_ = false;
+    bool working_ = false;
 };

@@ -337,6 +337,27 @@ private slots:
         QCOMPARE(leftoverFiles(fixture.env().path(kFolder), {"whole.wav", "whole.vqf", "cut.wav"}), QStringList());
     }
 
+    // Several Windows encoders at once share one wine server: the first
+    // starts alone, so that wine sets up what a first start needs once.
+    void severalWindowsEncodersAtOnce()
+    {
+        WineRun run(EngineFixture::Encoder::Ntt);
+        EngineFixture& fixture = run.fixture();
+        fixture.env().settings().save("Settings", "ConcurrentFiles", "3");
+        QStringList sources;
+        for (int i = 0; i < 3; ++i) {
+            sources << fixture.makeWav(kFolder + QString("/part %1.wav").arg(i), 1000);
+            fixture.queue(sources.last());
+        }
+        fixture.startRun();
+        const QString messages = fixture.runToEnd(kFirstRunTimeoutMs);
+        for (int row = 0; row < sources.size(); ++row)
+            QVERIFY2(statusOf(fixture.window(), row) == QueueRow::Status::Green, qPrintable(messages));
+        QCOMPARE(leftoverFiles(fixture.env().path(kFolder), {"part 0.wav", "part 1.wav", "part 2.wav", "part 0.vqf",
+                     "part 1.vqf", "part 2.vqf"}),
+            QStringList());
+    }
+
     void namesWindowsCannotHoldThroughWine_data()
     {
         EngineFixture::addEncoderRows();
