@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -40,6 +41,8 @@ BrowseDirDialog::BrowseDirDialog(bool& cancelRequested, QWidget* owner)
     connect(drive1_, &QComboBox::activated, this, &BrowseDirDialog::chooseDrive);
     connect(txtPath_, &QLineEdit::textEdited, this, &BrowseDirDialog::followTypedPath);
     connect(dir1_->selectionModel(), &QItemSelectionModel::currentChanged, this, &BrowseDirDialog::showCurrentPath);
+    connect(folders_, &QFileSystemModel::directoryLoaded, this, &BrowseDirDialog::scrollSoon);
+    connect(folders_, &QAbstractItemModel::layoutChanged, this, &BrowseDirDialog::scrollSoon);
 
     auto* ok = new QPushButton(QStringLiteral("&OK"), this);
     ok->setObjectName(QStringLiteral("cmdOK"));
@@ -98,8 +101,29 @@ void BrowseDirDialog::openFolder(const QString& folder)
     const QModelIndex index = folders_->index(info.absoluteFilePath());
     if (!index.isValid())
         return;
+    opened_ = info.absoluteFilePath();
     dir1_->setCurrentIndex(index);
-    dir1_->scrollTo(index);
+    scrollSoon();
+}
+
+void BrowseDirDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    scrollSoon();
+}
+
+// Once the view has laid out what just arrived.
+void BrowseDirDialog::scrollSoon()
+{
+    if (!opened_.isEmpty())
+        QTimer::singleShot(0, this, &BrowseDirDialog::scrollToOpened);
+}
+
+void BrowseDirDialog::scrollToOpened()
+{
+    const QModelIndex index = opened_.isEmpty() ? QModelIndex() : folders_->index(opened_);
+    if (index.isValid())
+        dir1_->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 // A path typed or pasted moves the tree as soon as it names a folder; "~"
@@ -119,6 +143,8 @@ void BrowseDirDialog::followTypedPath(const QString& text)
 // The line shows the tree's folder, except while the tree follows the line.
 void BrowseDirDialog::showCurrentPath()
 {
+    if (opened_ != openedFolder())
+        opened_.clear();
     if (!following_)
         txtPath_->setText(openedFolder());
 }

@@ -7,6 +7,7 @@ class QComboBox;
 class QFileSystemModel;
 class QGroupBox;
 class QLineEdit;
+class QShowEvent;
 class QTreeView;
 
 // "frmBrowseDir": a drive list of mounted volumes above a folder tree, and a
@@ -31,10 +32,15 @@ public:
 public slots:
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void chooseDrive(int index);
     void followTypedPath(const QString& text);
     void showCurrentPath();
+    void scrollSoon();
+    void scrollToOpened();
 
     bool& cancelRequested_;
     QGroupBox* fraFrame_;
@@ -44,4 +50,8 @@ private:
     QFileSystemModel* folders_;
     QCheckBox* chkRecurse_;
     bool following_ = false;
+    // The folder opened last. The folders around it load and sort later and
+    // push it out of view, so the tree scrolls to it again once they did,
+    // until the user picks another one.
+    QString opened_;
 };
