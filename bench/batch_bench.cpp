@@ -18,12 +18,9 @@
 #include "core/AppContext.h"
 #include "engine/BatchDriver.h"
 #include "engine/EngineHost.h"
-#include "engine/StatusWindow.h"
 #include "platform/Mp3Decoder.h"
 #include "platform/SettingsStore.h"
-#include "queue/QueueList.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -53,34 +50,20 @@ class BenchHost : public EngineHost {
 public:
     explicit BenchHost(QEventLoop& loop) : loop_(loop) {}
 
-    QWidget* dialogOwner() override { return nullptr; }
-    void message(const QString&, const QString&, DialogSeam::Icon) override {}
+    void message(const QString&, const QString&, MessageIcon) override {}
+    void showStatus(const FileStatus&) override {}
+    void unloadStatusWindow() override {}
     void showRunProgress(const RunProgress&) override {}
     void setRowProgress(int, int) override {}
-    void removeRows(const QList<int>&) override {}
-    QueueList& fileList() override { return list_; }
-    QString rowText(int index) const override { return index >= 1 && index <= rows.size() ? rows[index - 1] : QString(); }
     void setRowStatus(int, QueueRow::Status status) override { green += status == QueueRow::Status::Green ? 1 : 0; }
-    StatusWindow& statusWindow() override
-    {
-        if (!status_)
-            status_ = std::make_unique<StatusWindow>(cancel_, nullptr);
-        return *status_;
-    }
-    void unloadStatusWindow() override { status_.reset(); }
-    void setListButtonsEnabled(bool) override {}
     void RestoreUI() override { loop_.quit(); }
     void NavigateTo(const QString&) override {}
     void repaintNow() override {}
 
-    QStringList rows;
     int green = 0;
 
 private:
     QEventLoop& loop_;
-    QueueList list_{nullptr};
-    bool cancel_ = false;
-    std::unique_ptr<StatusWindow> status_;
 };
 
 QByteArray oneSecondWav()
@@ -170,7 +153,6 @@ double runBatch(AppContext& context, const QStringList& sources, int& green)
 {
     QEventLoop loop;
     BenchHost host(loop);
-    host.rows = sources;
     BatchDriver driver(context, host);
     context.batch.entries.clear();
     for (int i = 0; i < sources.size(); ++i)
@@ -242,7 +224,7 @@ void report(const char* kind, int files, int green, double wall, double own)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     const bool parallel = argc > 1 && QByteArray(argv[1]) == "--parallel";
     const int count = argc > 1 && !parallel ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 10;
     const QString encoders = argc > 2 ? QString::fromLocal8Bit(argv[2])

@@ -1,7 +1,8 @@
 #include "core/MessageCenter.h"
 
-#include "core/MessageWindow.h"
 #include "platform/LocaleText.h"
+
+#include <utility>
 
 void MessageCenter::AddMessage(const QString& text, bool withTime)
 {
@@ -10,12 +11,7 @@ void MessageCenter::AddMessage(const QString& text, bool withTime)
     pending_ += text + QStringLiteral("\r\n");
 }
 
-void MessageCenter::ShowMessages(QWidget* owner)
+QString MessageCenter::take()
 {
-    if (pending_.isEmpty())
-        return;
-    MessageWindow window(owner);
-    window.setText(pending_);
-    pending_.clear();
-    window.showModal();
+    return std::exchange(pending_, QString());
 }

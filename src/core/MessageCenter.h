@@ -2,8 +2,6 @@
 
 #include <QString>
 
-class QWidget;
-
 // Messages collected during a run and shown together in the message window.
 class MessageCenter {
 public:
@@ -13,8 +11,8 @@ public:
     QString PendingMessages() const { return pending_; }
     // Appends lines collected elsewhere, as they are.
     void append(const QString& lines) { pending_ += lines; }
-    // Shows and empties the collected messages modally; nothing without any.
-    void ShowMessages(QWidget* owner);
+    // Hands the collected messages over and empties the collection.
+    QString take();
 
 private:
     QString pending_;

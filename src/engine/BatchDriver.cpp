@@ -88,20 +88,28 @@ void BatchDriver::reserveOutputs()
 void BatchDriver::EncodeNextFile(qint16 resumeIndex, qint16 nextIndex)
 {
     Q_UNUSED(resumeIndex);
-    if (nextIndex >= 0) {
-        nextIndex_ = nextIndex;
-    } else {
-        nextIndex_ = 1;
-        nextToReport_ = 1;
-        heldLines_.clear();
-        ended_ = 0;
-        endedSeconds_ = 0;
-        timedEntries_ = 0;
-        clock_.start();
-        options_ = RunOptions::capture(context_);
-        oneFirst_ = EncoderProcess::isWindowsExecutable(options_.encoder == 1 ? options_.svqPath : options_.nttPath);
-        reserveOutputs();
+    if (nextIndex < 0) {
+        start(RunOptions::capture(context_));
+        return;
     }
+    nextIndex_ = nextIndex;
+    entriesLeft_ = true;
+    context_.batch.running = true;
+    startNext();
+}
+
+void BatchDriver::start(const RunOptions& options)
+{
+    nextIndex_ = 1;
+    nextToReport_ = 1;
+    heldLines_.clear();
+    ended_ = 0;
+    endedSeconds_ = 0;
+    timedEntries_ = 0;
+    clock_.start();
+    options_ = options;
+    oneFirst_ = EncoderProcess::isWindowsExecutable(options_.encoder == 1 ? options_.svqPath : options_.nttPath);
+    reserveOutputs();
     entriesLeft_ = true;
     context_.batch.running = true;
     startNext();
@@ -168,7 +176,7 @@ void BatchDriver::onFinished(FileConversion* job)
     oneFirst_ = false;
     if (job->reachedEncoder())
         host_.NavigateTo(QStringLiteral("/tolvane/convertsuccessful.php3?file=")
-            + QString::fromLatin1(QUrl::toPercentEncoding(host_.rowText(job->index()))) + QStringLiteral("&enc=")
+            + QString::fromLatin1(QUrl::toPercentEncoding(context_.batch.entries.entry(job->index()).FileName)) + QStringLiteral("&enc=")
             + QString::number(options_.encoder));
     startNext();
 }
@@ -215,7 +223,7 @@ RunProgress BatchDriver::progress() const
     int timed = timedEntries_;
     double done = endedSeconds_;
     for (const auto& job : active_) {
-        progress.files.append({job->index(), PathHelpers::FileNameOf(host_.rowText(job->index())), job->percent()});
+        progress.files.append({job->index(), PathHelpers::FileNameOf(context_.batch.entries.entry(job->index()).FileName), job->percent()});
         if (job->seconds() > 0) {
             known += job->seconds();
             ++timed;

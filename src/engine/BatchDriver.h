@@ -30,6 +30,8 @@ public:
     // (-1, -1) starts a fresh run at entry 1 with the options as they are
     // now; (-1, n) goes on with entry n.
     void EncodeNextFile(qint16 resumeIndex, qint16 nextIndex);
+    // A fresh run of the batch's entries with these options.
+    void start(const RunOptions& options);
 
     // Ends a run at once when the program closes: stops the encoder or
     // decoder and removes temporary files; the sources stay as they were.

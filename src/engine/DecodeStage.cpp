@@ -7,14 +7,11 @@
 #include "engine/EntryMessages.h"
 #include "engine/FileMessages.h"
 #include "engine/JobState.h"
-#include "engine/StatusWindow.h"
-#include "platform/DialogSeam.h"
+#include "platform/MessageIcon.h"
 #include "platform/Mp3Decoder.h"
 #include "platform/PathHelpers.h"
 
 #include <QFile>
-#include <QLabel>
-#include <QProgressBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -55,7 +52,7 @@ bool DecodeStage::DecodeToWav(const QString& mp3Path, const QString& wavPath)
     if (!decoder_->start()) {
         context_.log().WriteLog(QStringLiteral("Decoder returned 0 status after decode..... whhhhyyyy?"));
         messages_.box(QStringLiteral("Error decoding"), QStringLiteral("Error decoding MP3...  maybe disk full?"),
-            DialogSeam::Icon::Information);
+            MessageIcon::Information);
         decoder_->close();
         QFile::remove(wavPath);
         refuse(mp3Path, QString());
@@ -84,15 +81,9 @@ void DecodeStage::showStatus(const QString& mp3Path)
     decoder_->setStep(frames / 100.0);
     if (!statusWindow_)
         return;
-    StatusWindow& status = host_.statusWindow();
-    status.pgbProgress->setVisible(true);
-    status.pgbProgress->setRange(0, frames);
-    status.pgbProgress->setValue(0);
-    status.setWindowTitle(QStringLiteral("Decoding..."));
-    status.lblStatus->setText(QStringLiteral("Decoding '") + mp3Path + QStringLiteral("' to WAV"));
-    status.lblStatusText->clear();
-    status.show();
-    status.repaint();
+    status_ = {QStringLiteral("Decoding..."), QStringLiteral("Decoding '") + mp3Path + QStringLiteral("' to WAV"),
+        QString(), true, frames, 0};
+    host_.showStatus(status_);
 }
 
 void DecodeStage::onProgress(qint32 frame)
@@ -104,11 +95,11 @@ void DecodeStage::onProgress(qint32 frame)
         percent_ = std::min(100, int(qint64(frame) * 100 / decoder_->frameCount()));
     if (!statusWindow_)
         return;
-    StatusWindow& status = host_.statusWindow();
-    if (frame <= status.pgbProgress->maximum())
-        status.pgbProgress->setValue(frame);
-    status.lblStatusText->setText(QStringLiteral("Decoding frame ") + QString::number(frame) + QStringLiteral(" of ")
-        + QString::number(decoder_->frameCount()));
+    if (frame <= status_.maximum)
+        status_.value = frame;
+    status_.detail = QStringLiteral("Decoding frame ") + QString::number(frame) + QStringLiteral(" of ")
+        + QString::number(decoder_->frameCount());
+    host_.showStatus(status_);
 }
 
 void DecodeStage::abort()
@@ -123,7 +114,7 @@ void DecodeStage::abort()
     messages_.box(Product::kName,
         QStringLiteral("Error:  couldn't delete temp wave file after cancel.  Please delete this ")
             + QStringLiteral("file manually.  Reason: ") + reason,
-        DialogSeam::Icon::None);
+        MessageIcon::None);
 }
 
 bool DecodeStage::discardFailedDecode(const QString& mp3Path)
@@ -133,7 +124,7 @@ bool DecodeStage::discardFailedDecode(const QString& mp3Path)
         return false;
     context_.log().WriteLog(QStringLiteral("Decoder stopped before the end of the MP3: ") + reason);
     messages_.box(QStringLiteral("Error decoding"), QStringLiteral("Error decoding MP3...  maybe disk full?"),
-        DialogSeam::Icon::Information);
+        MessageIcon::Information);
     messages_.add(FileMessages::about(mp3Path, QStringLiteral("Could not decode MP3 to WAV file: ") + reason));
     PathHelpers::DeleteFileRetry(wavPath_);
     return true;

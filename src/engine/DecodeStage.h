@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FileStatus.h"
+
 #include <QString>
 
 #include <functional>
@@ -52,6 +54,7 @@ private:
     JobState& job_;
     int channels_;
     bool statusWindow_;
+    FileStatus status_;
     int percent_ = 0;
     std::unique_ptr<Mp3Decoder> decoder_;
     std::function<void()> onDone_;

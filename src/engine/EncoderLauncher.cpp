@@ -7,13 +7,10 @@
 #include "engine/JobFormats.h"
 #include "engine/JobState.h"
 #include "engine/RunOptions.h"
-#include "engine/StatusWindow.h"
-#include "platform/DialogSeam.h"
+#include "platform/MessageIcon.h"
 #include "platform/EncoderProcess.h"
 #include "platform/WindowTitles.h"
 
-#include <QLabel>
-#include <QProgressBar>
 #include <QTimer>
 
 namespace {
@@ -30,14 +27,9 @@ EncoderLauncher::~EncoderLauncher() = default;
 
 void EncoderLauncher::prepareStatusWindow()
 {
-    StatusWindow& status = host_.statusWindow();
-    status.setWindowTitle(QStringLiteral("Encoding..."));
-    status.lblStatus->setText(QStringLiteral("Encoding ") + host_.rowText(job_.index));
-    status.lblStatusText->clear();
-    status.pgbProgress->setVisible(options_.encoder == 1);
-    status.pgbProgress->setRange(0, 100);
-    status.pgbProgress->setValue(0);
-    status.show();
+    status_ = {QStringLiteral("Encoding..."), QStringLiteral("Encoding ") + context_.batch.entries.entry(job_.index).FileName,
+        QString(), options_.encoder == 1, 100, 0};
+    host_.showStatus(status_);
 }
 
 void EncoderLauncher::LaunchEncoder()
@@ -83,7 +75,7 @@ void EncoderLauncher::reportNotFound()
     messages_.box(QStringLiteral("Death is imminent"),
         QStringLiteral("Encoder program not found!  You can try switching the encoder you're using ")
             + QStringLiteral("via the options menu (File->Options)"),
-        DialogSeam::Icon::Critical);
+        MessageIcon::Critical);
     context_.cancelRequested = true;
 }
 
@@ -107,12 +99,10 @@ int EncoderLauncher::showProgress()
     const int percent = EncoderProgress::percentFromTitle(WindowTitles::titleOfProcess(taskId_));
     if (options_.concurrentFiles > 1)
         return percent;
-    StatusWindow& status = host_.statusWindow();
-    status.lblStatusText->setText(QString::number(percent) + QStringLiteral("% complete..."));
-    if (percent <= status.pgbProgress->maximum())
-        status.pgbProgress->setValue(percent);
-    status.lblStatusText->repaint();
-    status.pgbProgress->repaint();
+    status_.detail = QString::number(percent) + QStringLiteral("% complete...");
+    if (percent <= status_.maximum)
+        status_.value = percent;
+    host_.showStatus(status_);
     return percent;
 }
 

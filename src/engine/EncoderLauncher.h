@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FileStatus.h"
+
 #include <QString>
 
 #include <functional>
@@ -52,6 +54,7 @@ private:
     QTimer& tmrEncoding_;
     const JobState& job_;
     const RunOptions& options_;
+    FileStatus status_;
     std::unique_ptr<EncoderProcess> process_;
     std::function<void()> onEnded_;
     qint64 taskId_ = 0;

@@ -9,7 +9,7 @@ void EntryMessages::add(const QString& text)
     lines_.AddMessage(text, true);
 }
 
-void EntryMessages::box(const QString& caption, const QString& text, DialogSeam::Icon icon)
+void EntryMessages::box(const QString& caption, const QString& text, MessageIcon icon)
 {
     if (boxes_)
         host_.message(caption, text, icon);

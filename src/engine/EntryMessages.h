@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/MessageCenter.h"
-#include "platform/DialogSeam.h"
+#include "platform/MessageIcon.h"
 
 #include <QString>
 
@@ -17,7 +17,7 @@ public:
     EntryMessages(EngineHost& host, bool boxes);
 
     void add(const QString& text);
-    void box(const QString& caption, const QString& text, DialogSeam::Icon icon);
+    void box(const QString& caption, const QString& text, MessageIcon icon);
     QString lines() const { return lines_.PendingMessages(); }
 
 private:

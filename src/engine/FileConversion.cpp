@@ -103,7 +103,7 @@ bool FileConversion::passedOver(const QString& file)
 {
     const ActivityLog& log = context_.log();
     source_ = file;
-    vqf_ = PathHelpers::StripExtension(host_.rowText(job_.index)) + QStringLiteral(".vqf");
+    vqf_ = PathHelpers::StripExtension(source_) + QStringLiteral(".vqf");
     if (!duplicateOf_.isEmpty()) {
         failEntry(FileMessages::about(file, QStringLiteral("Not converted: ") + quotedPath(duplicateOf_)
                           + QStringLiteral(" of the same run is converted to ") + quotedPath(vqf_)),
@@ -113,7 +113,7 @@ bool FileConversion::passedOver(const QString& file)
     if (options_.skipExisting && QFileInfo::exists(vqf_)) {
         host_.setRowStatus(job_.index, QueueRow::Status::Grey);
         log.WriteLog(QStringLiteral("Skipping ") + quotedPath(file) + QStringLiteral(" .... VQF exists"));
-        messages_.add(QStringLiteral("Skipping ") + quotedPath(host_.rowText(job_.index))
+        messages_.add(QStringLiteral("Skipping ") + quotedPath(source_)
             + QStringLiteral(" since ") + QStringLiteral("a converted VQF already exists."));
         return true;
     }
@@ -134,7 +134,6 @@ bool FileConversion::startDecode(const QString& file)
         endWork();
         return false;
     }
-    entry().FileName = wav;
     job_.FromMp3 = true;
     return true;
 }
@@ -160,7 +159,7 @@ void FileConversion::buildJob()
 {
     const ActivityLog& log = context_.log();
     if (!JobFormats::tagsFitWindows1252(entry()))
-        messages_.add(JobFormats::lostTagCharactersMessage(host_.rowText(job_.index)));
+        messages_.add(JobFormats::lostTagCharactersMessage(source_));
     if (options_.encoder == 1)
         log.WriteLog(QStringLiteral("Writing output script file"));
     else
@@ -170,7 +169,8 @@ void FileConversion::buildJob()
 
 void FileConversion::prepareInput()
 {
-    const QString wav = entry().FileName;
+    // The entry keeps the source's path; a decoded MP3's WAV is the job's.
+    const QString wav = job_.FromMp3 ? job_.WorkPath : source_;
     const bool soundVq = options_.encoder == 1;
     const bool fromMp3 = job_.FromMp3;
     const int channels = options_.channelCount;
@@ -309,7 +309,7 @@ void FileConversion::tmrDecodingTick()
         emit finished();
         return;
     }
-    log.WriteLog(QStringLiteral("Current file: ") + quotedPath(entry().FileName));
+    log.WriteLog(QStringLiteral("Current file: ") + quotedPath(job_.WorkPath));
     continueWithWav();
 }
 
@@ -330,16 +330,15 @@ void FileConversion::finishEntry()
 {
     reachedEncoder_ = true;
     const ActivityLog& log = context_.log();
-    const QString rowText = host_.rowText(job_.index);
     if (context_.cancelRequested) {
-        log.WriteLog(QStringLiteral("Killed encoding of ") + quotedPath(rowText));
-        messages_.add(QStringLiteral("Cancelling encoding of ") + quotedPath(rowText));
+        log.WriteLog(QStringLiteral("Killed encoding of ") + quotedPath(source_));
+        messages_.add(QStringLiteral("Cancelling encoding of ") + quotedPath(source_));
         killEncoder();
     }
     removeReadme();
     tmrEncoding_.stop();
     cleanUpAfterEncoder();
-    judge(rowText);
+    judge();
     endWork();
     host_.repaintNow();
     emit finished();
@@ -418,7 +417,7 @@ QString FileConversion::verdictProblem()
     return problem;
 }
 
-void FileConversion::judge(const QString& rowText)
+void FileConversion::judge()
 {
     const ActivityLog& log = context_.log();
     const QString problem = verdictProblem();
@@ -426,7 +425,7 @@ void FileConversion::judge(const QString& rowText)
         && !context_.cancelRequested;
     if (converted) {
         log.WriteLog(QStringLiteral("Conversion successful!"));
-        messages_.add(QStringLiteral("File ") + quotedPath(rowText) + QStringLiteral(" successfully converted to VQF"));
+        messages_.add(QStringLiteral("File ") + quotedPath(source_) + QStringLiteral(" successfully converted to VQF"));
         host_.setRowStatus(job_.index, QueueRow::Status::Green);
         return;
     }
@@ -434,7 +433,7 @@ void FileConversion::judge(const QString& rowText)
         log.WriteLog(QStringLiteral("Deleting partially-encoded VQF"));
     output_.discard();
     log.WriteLog(QStringLiteral("VQF file not found... conversion failed"));
-    messages_.add(FileMessages::about(rowText, kNotCreated));
+    messages_.add(FileMessages::about(source_, kNotCreated));
     if (!problem.isEmpty()) {
         log.WriteLog(problem);
         messages_.add(problem);

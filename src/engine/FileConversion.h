@@ -82,7 +82,7 @@ private:
     void removeReadme();
     void cleanUpAfterEncoder();
     QString verdictProblem();
-    void judge(const QString& rowText);
+    void judge();
     void endWork();
     void failEntry(const QString& message, const QString& logLine);
     void readProgress();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/MessageIcon.h"
+
 #include <QList>
 #include <QMessageBox>
 #include <QString>
@@ -18,7 +20,7 @@ class QWidget;
 // dialog that finds no fitting answer counts as unexpected and is cancelled.
 class DialogSeam {
 public:
-    enum class Icon { None, Information, Warning, Critical, Question };
+    using Icon = MessageIcon;
 
     struct FileRequest {
         QString title;

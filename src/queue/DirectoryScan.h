@@ -15,9 +15,8 @@ public:
     // is shown; empty when the user cancelled. An empty initial folder
     // starts in the temporary folder.
     QString BrowseForDirectory(const QString& title, QString initialFolder, bool showRecurse);
-    // Offers every MP3 and WAV of the folder, then of its subfolders depth
-    // first when recurse is 1. Unreadable folders are skipped and no
-    // folder is walked twice, so links cannot make it loop.
+    // Offers every MP3 and WAV of the folder, and of its subfolders when
+    // recurse is 1, as one admission.
     void AddDirectory(const QString& directory, quint8 recurse);
     // The "Add directories to list" command.
     void addDirectoryCommand();

@@ -4,8 +4,7 @@
 #include "core/Product.h"
 #include "platform/DialogSeam.h"
 #include "platform/LocaleText.h"
-#include "platform/RegularFile.h"
-#include "queue/Mp3Probe.h"
+#include "queue/SourceFile.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
 
@@ -110,8 +109,7 @@ void FileQueue::refuseOverLimit()
 
 void FileQueue::admit(const QString& path)
 {
-    const QString ending = lastThree(path).toLower();
-    if (ending != QStringLiteral("mp3") && ending != QStringLiteral("wav"))
+    if (!SourceFile::hasAudioEnding(path))
         return;
     QueueModel& model = list_.rows();
     if (model.contains(path))
@@ -120,39 +118,24 @@ void FileQueue::admit(const QString& path)
         refuseOverLimit();
         return;
     }
-    // Only a regular file that opens can be converted; anything else (a
-    // folder, a device, a pipe, a file without read permission) is left out.
-    // The one descriptor that proves it also serves the probe.
-    qint64 bytes = 0;
-    const int fd = RegularFile::openDescriptor(path, false, &bytes);
-    if (fd < 0)
+    const std::optional<SourceFile> source = SourceFile::examine(path);
+    if (!source)
         return;
-    if (bytes == 0) {
-        RegularFile::closeDescriptor(fd);
-        return;
-    }
-
     // The row is filled before it is listed, so the list takes it in once.
     QueueRow row{path, QueueRow::Status::Grey, {}};
     row.setValue(1, lastThree(path).toUpper());
-    if (ending == QStringLiteral("mp3")) {
-        if (!fillMp3Values(row, fd))
-            return;
-    } else {
-        RegularFile::closeDescriptor(fd);
+    if (source->mp3)
+        fillMp3Values(row, source->probe);
+    else
         row.setValue(2, QStringLiteral("---"));
-    }
-    row.setValue(3, sizeText(bytes));
+    row.setValue(3, sizeText(source->bytes));
     model.appendRow(std::move(row));
-    context_.queuedKilobytes = float(context_.queuedKilobytes + bytes / 1024.0);
+    context_.queuedKilobytes = float(context_.queuedKilobytes + source->bytes / 1024.0);
     statusChanged_ = true;
 }
 
-bool FileQueue::fillMp3Values(QueueRow& row, int fd)
+void FileQueue::fillMp3Values(QueueRow& row, const Mp3Probe& probe)
 {
-    const Mp3Probe probe = Mp3Probe::read(fd);
-    if (!probe.hasAudio)
-        return false;
     row.setValue(2, QString::number(probe.bitrateKbps));
     row.setValue(4, probe.title);
     if (admissionEncoder_ == 1) {
@@ -162,7 +145,6 @@ bool FileQueue::fillMp3Values(QueueRow& row, int fd)
     } else {
         row.setValue(5, probe.comment);
     }
-    return true;
 }
 
 QString FileQueue::sizeText(qint64 bytes)

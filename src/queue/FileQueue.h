@@ -8,6 +8,7 @@
 
 class AppContext;
 class QueueList;
+struct Mp3Probe;
 struct QueueRow;
 class QWidget;
 
@@ -65,9 +66,7 @@ private:
     void endAdmission();
     static QString sizeText(qint64 bytes);
     int storedWidth(const QueueModel::Column& column) const;
-    // False for a file without MPEG audio, which is refused like one that
-    // cannot be opened.
-    bool fillMp3Values(QueueRow& row, int fd);
+    void fillMp3Values(QueueRow& row, const Mp3Probe& probe);
 
     AppContext& context_;
     QueueList& list_;

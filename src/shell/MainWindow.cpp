@@ -3,9 +3,9 @@
 #include "core/AppContext.h"
 #include "core/Product.h"
 #include "engine/BatchDriver.h"
-#include "engine/BeforeConvertDialog.h"
-#include "engine/RunStatusWindow.h"
-#include "engine/StatusWindow.h"
+#include "shell/BeforeConvertDialog.h"
+#include "shell/MessageWindow.h"
+#include "shell/RunPresenter.h"
 #include "options/OptionsDialog.h"
 #include "platform/DialogSeam.h"
 #include "platform/LocaleText.h"
@@ -77,7 +77,8 @@ MainWindow::MainWindow(AppContext& context) : context_(context)
     buildMenus();
     connectQueue();
     connectWeb();
-    batchDriver_ = std::make_unique<BatchDriver>(context_, *this);
+    runPresenter_ = std::make_unique<RunPresenter>(context_, *this);
+    batchDriver_ = std::make_unique<BatchDriver>(context_, *runPresenter_);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { askBeforeStopping_ = false; });
     connect(cmdEncode_, &QPushButton::clicked, this,
         [this] { BeforeConvertDialog::openFor(context_, *this, *batchDriver_); });
@@ -163,6 +164,7 @@ void MainWindow::runAutoUpdate()
     autoUpdate_ = std::make_unique<AutoUpdate>(context_, this, std::move(options));
     connect(autoUpdate_.get(), &AutoUpdate::browserHideRequested, fraWeb_, &WebPanel::showBehindText);
     connect(autoUpdate_.get(), &AutoUpdate::panelShowRequested, fraWeb_, &WebPanel::showBrowserAgain);
+    connect(autoUpdate_.get(), &AutoUpdate::messagesWaiting, this, [this] { MessageWindow::showPending(context_.messages(), this); });
     autoUpdate_->RunAutoUpdate();
     updating_ = false;
 }
@@ -220,7 +222,7 @@ void MainWindow::load()
     context_.log().WriteLog(QStringLiteral("Starting Tolvane"));
     batchDriver_->recoverFromUncleanEnd();
     // What the recovery could not mend is said at once, not after a run.
-    context_.messages().ShowMessages(this);
+    MessageWindow::showPending(context_.messages(), this);
 }
 
 void MainWindow::restorePlacement()
@@ -329,7 +331,7 @@ void MainWindow::checkForCrash()
         DialogSeam::Icon::Information);
     log.LoadLogIntoMessages(context_.messages());
     log.RotateLog();
-    context_.messages().ShowMessages(this);
+    MessageWindow::showPending(context_.messages(), this);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -367,66 +369,10 @@ void MainWindow::removeRows(const QList<int>& ascending)
 
 void MainWindow::RestoreUI()
 {
-    // Before the message window takes the focus.
-    runEndNotice_.runEnded(lvwFiles_->rows());
     // The status line counts the files as they are after the run.
     fileQueue_->recount();
-    context_.messages().ShowMessages(this);
+    MessageWindow::showPending(context_.messages(), this);
     setListButtonsEnabled(true);
-    unloadStatusWindow();
-    context_.cancelRequested = false;
-}
-
-StatusWindow& MainWindow::statusWindow()
-{
-    if (!statusWindow_)
-        statusWindow_ = std::make_unique<StatusWindow>(context_.cancelRequested, this);
-    return *statusWindow_;
-}
-
-void MainWindow::showRunProgress(const RunProgress& progress)
-{
-    if (!runStatusWindow_)
-        runStatusWindow_ = std::make_unique<RunStatusWindow>(context_.cancelRequested, this);
-    runStatusWindow_->show(progress);
-}
-
-void MainWindow::setRowProgress(int index, int percent)
-{
-    QueueModel& rows = lvwFiles_->rows();
-    if (index >= 1 && index <= rows.rowCount())
-        rows.setProgress(index - 1, percent);
-}
-
-void MainWindow::unloadStatusWindow()
-{
-    runStatusWindow_.reset();
-    statusWindow_.reset();
-}
-
-void MainWindow::message(const QString& caption, const QString& text, DialogSeam::Icon icon)
-{
-    DialogSeam::message(this, caption, text, icon);
-}
-
-void MainWindow::NavigateTo(const QString& page)
-{
-    fraWeb_->NavigateTo(page);
-}
-
-QString MainWindow::rowText(int index) const
-{
-    const QueueModel& rows = lvwFiles_->rows();
-    return index >= 1 && index <= rows.rowCount() ? rows.row(index - 1).path : QString();
-}
-
-void MainWindow::setRowStatus(int index, QueueRow::Status status)
-{
-    QueueModel& rows = lvwFiles_->rows();
-    if (index >= 1 && index <= rows.rowCount()) {
-        rows.setStatus(index - 1, status);
-        runEndNotice_.rowSet(rows.row(index - 1).path);
-    }
 }
 
 void MainWindow::setListButtonsEnabled(bool enabled)

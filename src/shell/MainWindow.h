@@ -1,10 +1,8 @@
 #pragma once
 
-#include "engine/EngineHost.h"
 #include "options/OptionsHost.h"
 #include "platform/SharedFileDialog.h"
 #include "queue/QueueRow.h"
-#include "shell/RunEndNotice.h"
 #include "web/FirstRunHost.h"
 
 #include <QMainWindow>
@@ -19,8 +17,7 @@ class BatchDriver;
 class CommandBridge;
 class FirstRunFlow;
 class DirectoryScan;
-class RunStatusWindow;
-class StatusWindow;
+class RunPresenter;
 class FileQueue;
 class QAction;
 class QueueCommands;
@@ -33,7 +30,7 @@ class WebPanel;
 
 // "frmMain": the program frame with the file list and its buttons, the tag
 // editor and the web frame side by side below it, and the status bar.
-class MainWindow : public QMainWindow, public EngineHost, public OptionsHost, public FirstRunHost {
+class MainWindow : public QMainWindow, public OptionsHost, public FirstRunHost {
     Q_OBJECT
 public:
     explicit MainWindow(AppContext& context);
@@ -43,13 +40,15 @@ public:
     // "Starting Tolvane" in the log.
     void load();
 
-    void RestoreUI() override;
+    // After a run: the status line recounted, the messages shown, the list
+    // given back.
+    void RestoreUI();
     // Ends the program as File > Exit does, without the question a running
     // conversion would raise: for the session's end and the shell's signals.
     void quitWithoutAsking();
     void UpdateStatus();
-    void setListButtonsEnabled(bool enabled) override;
-    void removeRows(const QList<int>& ascending) override;
+    void setListButtonsEnabled(bool enabled);
+    void removeRows(const QList<int>& ascending);
 
     // The list's columns for the encoder chosen at start-up.
     void createListColumns();
@@ -82,19 +81,8 @@ public:
 
     BatchDriver& batchDriver() { return *batchDriver_; }
     CommandBridge& commandBridge() { return *commandBridge_; }
-    StatusWindow& statusWindow() override;
-    void unloadStatusWindow() override;
-    void showRunProgress(const RunProgress& progress) override;
-    void setRowProgress(int index, int percent) override;
-    RunStatusWindow* runStatusWindow() const { return runStatusWindow_.get(); }
-    bool statusWindowLoaded() const { return statusWindow_ != nullptr; }
-    QString rowText(int index) const override;
-    void setRowStatus(int index, QueueRow::Status status) override;
+    RunPresenter& runPresenter() { return *runPresenter_; }
     QWidget* dialogOwner() override { return this; }
-    void message(const QString& caption, const QString& text, DialogSeam::Icon icon) override;
-    QueueList& fileList() override { return *lvwFiles_; }
-    void NavigateTo(const QString& page) override;
-    void repaintNow() override { repaint(); }
 
 protected:
     bool event(QEvent* event) override;
@@ -131,8 +119,7 @@ private:
     std::unique_ptr<DirectoryScan> directoryScan_;
     std::unique_ptr<QueueCommands> queueCommands_;
     std::unique_ptr<BatchDriver> batchDriver_;
-    std::unique_ptr<StatusWindow> statusWindow_;
-    std::unique_ptr<RunStatusWindow> runStatusWindow_;
+    std::unique_ptr<RunPresenter> runPresenter_;
     std::unique_ptr<FirstRunFlow> firstRunFlow_;
     std::unique_ptr<CommandBridge> commandBridge_;
     std::unique_ptr<AutoUpdate> autoUpdate_;
@@ -148,5 +135,4 @@ private:
     QRect restoredOuter_;
     bool outerSizePending_ = false;
     QMargins normalFrame_;
-    RunEndNotice runEndNotice_{*this};
 };

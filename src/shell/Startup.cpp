@@ -2,7 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Product.h"
-#include "engine/TempFolder.h"
+#include "engine/EncoderSettings.h"
 #include "options/SvqFoundPrompt.h"
 #include "platform/DialogSeam.h"
 #include "platform/InstanceClient.h"
@@ -44,7 +44,7 @@ MainWindow* Startup::run()
     fixUpOldAccount();
     context_.settings().save(QStringLiteral("VersionInfo"), QStringLiteral("Tolvane"), Product::kVersion);
     offerSoundVq();
-    loadEncoderSettings();
+    EncoderSettings::load(context_);
     auto* window = new MainWindow(context_);
     window->load();
     window->createListColumns();
@@ -82,20 +82,6 @@ void Startup::offerSoundVq()
         && settings.get(kSettings, QStringLiteral("CheckSVQAtStartup"), QStringLiteral("Yes")) == QStringLiteral("Yes");
     if (offer)
         SvqFoundPrompt(settings).ask();
-}
-
-void Startup::loadEncoderSettings()
-{
-    SettingsStore& settings = context_.settings();
-    context_.tempFolder = TempFolder::GetTempFolder(settings);
-    context_.svqPath = settings.get(kSettings, QStringLiteral("svqbatchpath"));
-    const QString svqDefault = context_.paths().svqDefaultLocation();
-    if (context_.svqPath.isEmpty() && QFileInfo(svqDefault).isFile()) {
-        settings.save(kSettings, QStringLiteral("svqbatchpath"), svqDefault);
-        context_.svqPath = svqDefault;
-    }
-    const double encoder = settings.getNumber(kSettings, QStringLiteral("UseEncoder"), 0);
-    context_.useEncoder = encoder >= 0 && encoder <= 255 ? quint8(encoder) : 0;
 }
 
 void Startup::greet(MainWindow& window)

@@ -25,7 +25,6 @@ private:
     void readFirstRunFlag();
     void fixUpOldAccount();
     void offerSoundVq();
-    void loadEncoderSettings();
     void greet(MainWindow& window);
 
     AppContext& context_;

@@ -3,6 +3,7 @@
 #include "platform/BrowserView.h"
 #include "platform/Paths.h"
 #include "platform/SettingsStore.h"
+#include "platform/SiblingProgram.h"
 #include "platform/TerminationSignals.h"
 #include "shell/LaunchArguments.h"
 #include "shell/MainWindow.h"
@@ -16,11 +17,19 @@
 #include <QLoggingCategory>
 
 #include <cstdlib>
+#include <cstring>
 
 #include <unistd.h>
 
 int main(int argc, char* argv[])
 {
+    // The conversion without a window is a program of its own, which loads
+    // neither the screen's libraries nor the browser engine. Elsewhere an
+    // option is no file, and the window leaves it alone.
+    if (argc > 1 && std::strcmp(argv[1], "--convert") == 0) {
+        SiblingProgram::replaceProcess("tolvane-convert", argv);
+        return 2;
+    }
     // The browser engine refuses its sandbox to root.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

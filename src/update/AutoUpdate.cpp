@@ -296,7 +296,7 @@ void AutoUpdate::cmdOKClick()
         return;
     }
     window_->close();
-    context_.messages().ShowMessages(window_->parentWidget());
+    emit messagesWaiting();
 }
 
 void AutoUpdate::install()

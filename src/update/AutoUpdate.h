@@ -62,6 +62,9 @@ signals:
     void browserHideRequested(const QString& labelText);
     // The update window was closed without an installation.
     void panelShowRequested();
+    // The update window closed after a failure whose cause went to the
+    // messages: time to show them.
+    void messagesWaiting();
 
 private:
     void SetUpdateStatus(const QString& text);

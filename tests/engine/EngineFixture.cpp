@@ -3,9 +3,9 @@
 #include "TestFiles.h"
 #include "TestWav.h"
 
-#include "core/MessageWindow.h"
+#include "shell/MessageWindow.h"
 #include "engine/BatchDriver.h"
-#include "engine/BeforeConvertDialog.h"
+#include "shell/BeforeConvertDialog.h"
 #include "engine/DecodeStage.h"
 #include "engine/EncoderLauncher.h"
 #include "engine/FileConversion.h"

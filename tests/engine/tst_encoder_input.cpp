@@ -2,7 +2,7 @@
 #include "TestFiles.h"
 #include "TestWav.h"
 
-#include "engine/BeforeConvertDialog.h"
+#include "shell/BeforeConvertDialog.h"
 #include "platform/DialogSeam.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"

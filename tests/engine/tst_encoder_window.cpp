@@ -5,10 +5,11 @@
 #include "engine/BatchDriver.h"
 #include "engine/EncoderLauncher.h"
 #include "engine/EncoderProgress.h"
-#include "engine/StatusWindow.h"
+#include "shell/StatusWindow.h"
 #include "platform/DialogSeam.h"
 #include "platform/WindowTitles.h"
 #include "shell/MainWindow.h"
+#include "shell/RunPresenter.h"
 
 #include <QDir>
 #include <QLabel>
@@ -203,7 +204,7 @@ private slots:
         QVERIFY2(percent >= 20 && percent <= 90, qPrintable(title));
 
         driver.tmrEncodingTick();
-        StatusWindow& status = fixture.window().statusWindow();
+        StatusWindow& status = *fixture.window().runPresenter().statusWindow();
         QCOMPARE(status.lblStatusText->text(), QString::number(percent) + "% complete...");
         QCOMPARE(status.pgbProgress->value(), percent);
         QVERIFY(status.pgbProgress->isVisible());

@@ -2,9 +2,9 @@
 #include "OldHeaderStrip.h"
 #include "TestFiles.h"
 
-#include "core/MessageWindow.h"
+#include "shell/MessageWindow.h"
 #include "engine/BatchDriver.h"
-#include "engine/BeforeConvertDialog.h"
+#include "shell/BeforeConvertDialog.h"
 #include "engine/EncoderLauncher.h"
 #include "platform/DialogSeam.h"
 #include "platform/TerminationSignals.h"
@@ -12,6 +12,7 @@
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
 #include "shell/MainWindow.h"
+#include "shell/RunPresenter.h"
 #include "web/WebPanel.h"
 
 #include <QAction>
@@ -119,7 +120,7 @@ private slots:
             at = found + line.size();
         }
         QVERIFY(fixture.window().cmdEncode()->isEnabled());
-        QVERIFY(!fixture.window().statusWindowLoaded());
+        QVERIFY(!fixture.window().runPresenter().statusWindow());
         const QUrl successPage = fixture.window().webPanel()->requestedUrl();
         QCOMPARE(successPage.path(), QString("/tolvane/convertsuccessful.php3"));
         QCOMPARE(QUrlQuery(successPage).queryItemValue("file", QUrl::FullyDecoded), mp3);

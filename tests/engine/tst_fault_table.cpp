@@ -3,7 +3,7 @@
 
 #include "core/AppContext.h"
 #include "engine/BatchDriver.h"
-#include "engine/BeforeConvertDialog.h"
+#include "shell/BeforeConvertDialog.h"
 #include "engine/DecodeStage.h"
 #include "engine/EncoderLauncher.h"
 #include "platform/VqfReader.h"

@@ -5,11 +5,12 @@
 #include "engine/BatchDriver.h"
 #include "engine/EncoderLauncher.h"
 #include "engine/FileConversion.h"
-#include "engine/RunStatusWindow.h"
+#include "shell/RunStatusWindow.h"
 #include "platform/DialogSeam.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
 #include "shell/MainWindow.h"
+#include "shell/RunPresenter.h"
 
 #include <QCryptographicHash>
 #include <QDialog>
@@ -76,7 +77,7 @@ QString runWatching(EngineFixture& fixture, Seen& seen)
     QObject::connect(&watch, &QTimer::timeout, [&] {
         MainWindow& window = fixture.window();
         seen.mostAtOnce = std::max(seen.mostAtOnce, window.batchDriver().converting());
-        if (const RunStatusWindow* status = window.runStatusWindow()) {
+        if (const RunStatusWindow* status = window.runPresenter().runStatusWindow()) {
             seen.mostLines = std::max(seen.mostLines, status->fileLines());
             seen.overallFell = seen.overallFell || status->overallPercent() < seen.lastOverall;
             seen.lastOverall = status->overallPercent();
@@ -127,7 +128,7 @@ private slots:
         QVERIFY(!seen.overallFell);
         QVERIFY(seen.timeLeft);
         QVERIFY(seen.rowPercent);
-        QVERIFY(!fixture.window().runStatusWindow());
+        QVERIFY(!fixture.window().runPresenter().runStatusWindow());
         QStringList expected;
         qsizetype at = 0;
         for (int row = 0; row < sources.size(); ++row) {

@@ -11,7 +11,7 @@
 #include "engine/EncoderLauncher.h"
 #include "engine/EncoderProgress.h"
 #include "engine/JobFormats.h"
-#include "engine/StatusWindow.h"
+#include "shell/StatusWindow.h"
 #include "platform/DialogSeam.h"
 #include "platform/EncoderProcess.h"
 #include "platform/ProcessGroup.h"
@@ -19,6 +19,7 @@
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
 #include "shell/MainWindow.h"
+#include "shell/RunPresenter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -231,7 +232,7 @@ private slots:
         ::killpg(pid_t(encoder), SIGSTOP);
         const int percent = EncoderProgress::percentFromTitle(WindowTitles::titleOfProcess(encoder));
         driver.tmrEncodingTick();
-        StatusWindow& status = fixture.window().statusWindow();
+        StatusWindow& status = *fixture.window().runPresenter().statusWindow();
         QCOMPARE(status.lblStatusText->text(), QString::number(percent) + "% complete...");
         QCOMPARE(status.pgbProgress->value(), percent);
         QVERIFY2(percent >= 20 && percent <= 90, qPrintable(status.lblStatusText->text()));

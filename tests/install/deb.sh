@@ -16,7 +16,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 deb=$(ls "$tmp"/tolvane_0.4_*.deb)
 
 dpkg-deb --contents "$deb" | awk '{print $6}' >"$tmp/contents"
-for path in usr/bin/tolvane usr/lib/tolvane/tolvane usr/lib/tolvane/tolvane-site usr/lib/tolvane/aupdate \
+for path in usr/bin/tolvane usr/lib/tolvane/tolvane usr/lib/tolvane/tolvane-convert usr/lib/tolvane/tolvane-site usr/lib/tolvane/aupdate \
             usr/share/applications/tolvane.desktop usr/share/metainfo/tolvane.metainfo.xml \
             usr/share/icons/hicolor/scalable/apps/tolvane.svg usr/share/man/man1/tolvane.1.gz \
             usr/share/doc/tolvane/copyright usr/share/doc/tolvane/changelog.gz; do
@@ -38,7 +38,7 @@ owner() {
   dpkg -S "$1" 2>/dev/null || dpkg -S "${1#/usr}" 2>/dev/null || dpkg -S "/usr$1" 2>/dev/null
 }
 dpkg-deb -x "$deb" "$tmp/root"
-for program in tolvane tolvane-site aupdate; do
+for program in tolvane tolvane-convert tolvane-site aupdate; do
   binary=$tmp/root/usr/lib/tolvane/$program
   readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' >"$tmp/needed"
   while read -r library; do

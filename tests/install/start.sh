@@ -44,4 +44,9 @@ grep -q "Closing Tolvane" "$program_folder/Tolvane.old.log" || fail "the rotated
 stray=$(find "$prefix/bin" "$tmp/data" -name 'Tolvane*.log')
 [ -z "$stray" ] || fail "a log landed outside the program folder: $stray"
 grep -q "^MainWidth=" "$tmp/config/Tolvane/Tolvane.ini" || fail "shutdown did not save the window placement"
-echo "PASS: installed tolvane started from $prefix/bin and ended cleanly"
+# The conversion without a window starts through the same link, without a
+# display.
+version=$(env -u DISPLAY XDG_CONFIG_HOME="$tmp/config" "$prefix/bin/tolvane" --convert --version) \
+  || fail "tolvane --convert --version failed"
+[ "$version" = "Tolvane 0.4" ] || fail "tolvane --convert --version said '$version'"
+echo "PASS: installed tolvane started from $prefix/bin and ended cleanly; --convert answers without a display"

@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeView>
 
 namespace {
 struct ChooserVisit {
@@ -141,13 +142,47 @@ private slots:
         QCOMPARE(env.settings().get("Settings", "AddDirValue"), tree);
         QVERIFY(!env.context().cancelRequested);
 
-        // The next opening starts fresh, in the folder just chosen.
+        // The next opening starts fresh, in the folder just chosen; a run's
+        // cancel waiting meanwhile is not lost.
         ChooserVisit again;
         answerChooser(again, tree + "/sub1", false);
+        env.context().cancelRequested = true;
         QTest::mouseClick(window.main().cmdAddDir(), Qt::LeftButton);
+        QVERIFY(env.context().cancelRequested);
+        env.context().cancelRequested = false;
         QCOMPARE(again.openedAtStart, tree);
         QVERIFY(again.recurseTickedAtStart);
         QCOMPARE(env.settings().get("Settings", "AddDirValue"), tree + "/sub1");
+        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    // The folder chosen last sits deep among many others, which load and
+    // sort after the chooser opened: it must still be in view.
+    void chooserShowsTheFolderItOpensAt()
+    {
+        TestEnvironment env;
+        QueueWindow window(env, 0);
+        for (int i = 0; i < 300; ++i)
+            QDir().mkpath(env.path(QString("many/d%1").arg(i, 3, 10, QChar('0'))));
+        const QString target = env.path("many/d250/inner");
+        QDir().mkpath(target);
+        env.settings().save("Settings", "LastScanFolder", target);
+        bool inView = false;
+        DialogSeam::answerDialog([&](QDialog& dialog) {
+            auto* tree = dialog.findChild<QTreeView*>("Dir1");
+            dialog.show();
+            inView = QTest::qWaitFor([tree] {
+                const QRect row = tree->visualRect(tree->currentIndex());
+                return row.isValid() && tree->viewport()->rect().contains(row.center());
+            }, 5000);
+            // What is in view must stay there once everything has loaded.
+            QTest::qWait(300);
+            const QRect row = tree->visualRect(tree->currentIndex());
+            inView = inView && tree->viewport()->rect().contains(row.center());
+            return int(QDialog::Rejected);
+        });
+        QTest::mouseClick(window.main().cmdAddDir(), Qt::LeftButton);
+        QVERIFY(inView);
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 
@@ -172,7 +207,6 @@ private slots:
         QCOMPARE(first.openedAtStart, QDir::homePath());
         QCOMPARE(window.list().count(), 1);
 
-        bool cancelSeen = false;
         DialogSeam::answerDialog([&](QDialog& dialog) {
             if (byFrame) {
                 dialog.show();
@@ -180,11 +214,10 @@ private slots:
             } else {
                 dialog.findChild<QPushButton*>("cmdCancel")->click();
             }
-            cancelSeen = env.context().cancelRequested;
             return int(QDialog::Rejected);
         });
         QTest::mouseClick(window.main().cmdAddDir(), Qt::LeftButton);
-        QVERIFY(cancelSeen);
+        // The chooser's cancel is its own, never a run's.
         QVERIFY(!env.context().cancelRequested);
         QCOMPARE(window.list().count(), 1);
         QCOMPARE(env.settings().get("Settings", "AddDirValue", "absent"), QString());

@@ -3,7 +3,7 @@
 
 #include "core/ActivityLog.h"
 #include "core/MessageCenter.h"
-#include "core/MessageWindow.h"
+#include "shell/MessageWindow.h"
 #include "platform/DialogSeam.h"
 
 #include <QDialog>
@@ -90,7 +90,7 @@ private slots:
     {
         TestEnvironment env;
         MessageCenter messages;
-        messages.ShowMessages(nullptr);
+        MessageWindow::showPending(messages, nullptr);
         QVERIFY(DialogSeam::shown().isEmpty());
 
         messages.AddMessage("Cannot find file to encode...", false);
@@ -99,7 +99,7 @@ private slots:
             shownText = static_cast<MessageWindow&>(dialog).text();
             return int(QDialog::Accepted);
         });
-        messages.ShowMessages(nullptr);
+        MessageWindow::showPending(messages, nullptr);
         QCOMPARE(shownText, QString("Cannot find file to encode...\n"));
         QCOMPARE(DialogSeam::shown().last().caption, QString("Message Window"));
         QVERIFY(messages.PendingMessages().isEmpty());
@@ -122,7 +122,7 @@ private slots:
             fits = text && QTest::qWaitForWindowExposed(&dialog) && text->horizontalScrollBar()->maximum() == 0;
             return int(QDialog::Accepted);
         });
-        messages.ShowMessages(nullptr);
+        MessageWindow::showPending(messages, nullptr);
         QVERIFY(fits);
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }

@@ -1,6 +1,8 @@
 #include "TestEnvironment.h"
 
-#include "engine/StatusWindow.h"
+#include "shell/MessageWindow.h"
+#include "shell/RunPresenter.h"
+#include "shell/StatusWindow.h"
 #include "options/SvqFoundPrompt.h"
 #include "platform/DialogSeam.h"
 #include "queue/FileQueue.h"
@@ -135,11 +137,10 @@ private slots:
         env.settings().save("Settings", "LastScanFolder", env.path("music"));
         QTest::mouseClick(window->cmdAddDir(), Qt::LeftButton);
 
-        StatusWindow& status = window->statusWindow();
-        status.lblStatus->setText(QStringLiteral("Encoding file 1 of 1..."));
-        status.lblStatusText->setText(song);
-        cut += cutTextsWhenShown(status);
-        window->unloadStatusWindow();
+        RunPresenter& presenter = window->runPresenter();
+        presenter.showStatus({QStringLiteral("Encoding..."), QStringLiteral("Encoding file 1 of 1..."), song});
+        cut += cutTextsWhenShown(*presenter.statusWindow());
+        presenter.unloadStatusWindow();
 
         UpdateStatusWindow update(window.get());
         update.SetUpdateStatus(QStringLiteral("Downloading file 2 of 3: tolvane-update.exe (1234 KB)"));
@@ -147,7 +148,7 @@ private slots:
 
         env.context().messages().AddMessage(QStringLiteral("The file could not be converted."), true);
         checkNextDialog(cut);
-        env.context().messages().ShowMessages(window.get());
+        MessageWindow::showPending(env.context().messages(), window.get());
 
         checkNextDialog(cut);
         SvqFoundPrompt(env.settings()).ask();

@@ -3,6 +3,7 @@
 #include "platform/DesktopNotice.h"
 #include "queue/QueueCommands.h"
 #include "shell/MainWindow.h"
+#include "shell/RunPresenter.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -66,8 +67,8 @@ void focusElsewhere(QWidget& other)
 void runOver(MainWindow& window, const QList<QueueRow::Status>& outcomes)
 {
     for (int i = 0; i < outcomes.size(); ++i)
-        window.setRowStatus(i + 1, outcomes[i]);
-    window.RestoreUI();
+        window.runPresenter().setRowStatus(i + 1, outcomes[i]);
+    window.runPresenter().RestoreUI();
 }
 }
 
@@ -136,10 +137,10 @@ private slots:
         QVERIFY(fake_.notices.isEmpty());
 
         focusElsewhere(other);
-        window->setRowStatus(2, QueueRow::Status::Green);
-        window->setRowStatus(3, QueueRow::Status::Red);
-        window->setRowStatus(4, QueueRow::Status::Green);
-        window->RestoreUI();
+        window->runPresenter().setRowStatus(2, QueueRow::Status::Green);
+        window->runPresenter().setRowStatus(3, QueueRow::Status::Red);
+        window->runPresenter().setRowStatus(4, QueueRow::Status::Green);
+        window->runPresenter().RestoreUI();
         QTRY_COMPARE(fake_.notices.size(), 1);
         QCOMPARE(fake_.notices[0].app, QString("Tolvane"));
         QCOMPARE(fake_.notices[0].summary, QString("Tolvane"));

@@ -1,7 +1,7 @@
 #include "TestEnvironment.h"
 #include "TestFiles.h"
 
-#include "core/MessageWindow.h"
+#include "shell/MessageWindow.h"
 #include "OldHeaderStrip.h"
 #include "platform/DialogSeam.h"
 #include "shell/MainWindow.h"

@@ -2,7 +2,7 @@
 #include "TestEnvironment.h"
 
 #include "SiteServer.h"
-#include "core/MessageWindow.h"
+#include "shell/MessageWindow.h"
 #include "platform/BrowserView.h"
 #include "platform/DialogSeam.h"
 #include "platform/ShellOpen.h"

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class MessageCenter;
 class QPlainTextEdit;
 
 // "Message Window": the run's messages, selectable so they can be copied.
@@ -12,6 +13,9 @@ public:
     void setText(const QString& text);
     QString text() const;
     void showModal();
+
+    // Shows and empties the collected messages modally; nothing without any.
+    static void showPending(MessageCenter& messages, QWidget* owner);
 
 private:
     QPlainTextEdit* txtMessages_;

@@ -1,12 +1,13 @@
-#include "engine/BeforeConvertDialog.h"
+#include "shell/BeforeConvertDialog.h"
 
 #include "core/AppContext.h"
 #include "engine/BatchDriver.h"
-#include "engine/EngineHost.h"
+#include "engine/BitrateChoices.h"
 #include "platform/DialogSeam.h"
 #include "platform/Named.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
+#include "shell/MainWindow.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -22,14 +23,14 @@
 
 namespace {
 const QString kSettings = QStringLiteral("Settings");
-const QStringList kStereoNtt = {QStringLiteral("96 Kbps"), QStringLiteral("80 Kbps")};
-const QStringList kStereoSoundVq = {QStringLiteral("96 Kbps"), QStringLiteral("80 Kbps"), QStringLiteral("64 Kbps"),
-    QStringLiteral("48 Kbps"), QStringLiteral("40 Kbps"), QStringLiteral("32 Kbps"), QStringLiteral("20 Kbps"),
-    QStringLiteral("16 Kbps")};
-const QStringList kMonoNtt = {QStringLiteral("48 Kbps"), QStringLiteral("40 Kbps")};
-const QStringList kMonoSoundVq = {QStringLiteral("48 Kbps"), QStringLiteral("40 Kbps"), QStringLiteral("32 Kbps"),
-    QStringLiteral("24 Kbps"), QStringLiteral("20 Kbps"), QStringLiteral("16 Kbps"), QStringLiteral("10 Kbps"),
-    QStringLiteral("8 Kbps")};
+
+QStringList bitrateTexts(quint8 encoder, int channels)
+{
+    QStringList texts;
+    for (const int kbps : BitrateChoices::offered(encoder, channels))
+        texts << QString::number(kbps) + QStringLiteral(" Kbps");
+    return texts;
+}
 
 // The "BR:" column as a number; nothing for a WAV row or unreadable text.
 std::optional<int> bitrateOf(const QueueRow& row)
@@ -44,8 +45,8 @@ std::optional<int> bitrateOf(const QueueRow& row)
 
 }
 
-BeforeConvertDialog::BeforeConvertDialog(AppContext& context, EngineHost& host, BatchDriver& driver)
-    : QDialog(host.dialogOwner()), lblTitle(named(new QLabel(this), "lblTitle")), lblInfo(named(new QLabel(this), "lblInfo")),
+BeforeConvertDialog::BeforeConvertDialog(AppContext& context, MainWindow& window, BatchDriver& driver)
+    : QDialog(&window), lblTitle(named(new QLabel(this), "lblTitle")), lblInfo(named(new QLabel(this), "lblInfo")),
       chkSkipIfVQF(named(new QCheckBox(QStringLiteral("Don't convert if a .vqf file of the same name already exists"), this), "chkSkipIfVQF")),
       chkIdleProcess(named(new QCheckBox(QStringLiteral("Background encoding - runs encoder at a low priority to not bog down your system... takes longer to encode"), this), "chkIdleProcess")),
       chkShowEncoder(named(new QCheckBox(QStringLiteral("Show encoder while encoding (for debugging)"), this), "chkShowEncoder")),
@@ -53,18 +54,18 @@ BeforeConvertDialog::BeforeConvertDialog(AppContext& context, EngineHost& host, 
       cboBitrate(named(new QComboBox(this), "cboBitrate")), cboQuality(named(new QComboBox(this), "cboQuality")),
       optStereo(named(new QRadioButton(QStringLiteral("Stereo"), this), "optStereoMono0")),
       optMono(named(new QRadioButton(QStringLiteral("Mono"), this), "optStereoMono1")),
-      context_(context), host_(host), driver_(driver)
+      context_(context), window_(window), driver_(driver)
 {
     setObjectName(QStringLiteral("frmBeforeConvert"));
     setWindowTitle(QStringLiteral("Convert..."));
     buildLayout();
-    lblTitle->setText(QStringLiteral("You are about to convert ") + QString::number(host_.fileList().count())
+    lblTitle->setText(QStringLiteral("You are about to convert ") + QString::number(window_.lvwFiles()->count())
         + QStringLiteral(" files..."));
     restoreSettings();
     adjustSize();
-    const QRect screen = host_.dialogOwner()->screen()->geometry();
+    const QRect screen = window_.screen()->geometry();
     move(screen.x() + (screen.width() - width()) / 2, screen.y() + (screen.height() - height()) / 2);
-    if (host_.fileList().count() > 0) {
+    if (window_.lvwFiles()->count() > 0) {
         BuildFilesArray(true);
         composeInformation();
     }
@@ -143,10 +144,7 @@ void BeforeConvertDialog::optStereoMonoClick(int index)
     if (cboBitrate->count() > 0 && cboBitrate->itemText(0) != wrongFirst)
         return;
     cboBitrate->clear();
-    if (index == 0)
-        cboBitrate->addItems(soundVq ? kStereoSoundVq : kStereoNtt);
-    else
-        cboBitrate->addItems(soundVq ? kMonoSoundVq : kMonoNtt);
+    cboBitrate->addItems(bitrateTexts(soundVq ? 1 : 0, index == 0 ? 2 : 1));
     cboBitrate->setCurrentIndex(0);
 }
 
@@ -158,7 +156,7 @@ void BeforeConvertDialog::BuildFilesArray(bool checkBitrates)
     }
     BatchArray& entries = context_.batch.entries;
     entries.clear();
-    const QueueModel& rows = host_.fileList().rows();
+    const QueueModel& rows = window_.lvwFiles()->rows();
     const bool soundVq = context_.useEncoder == 1;
     for (int i = 0; i < rows.rowCount() && i < BatchArray::kCapacity; ++i) {
         const QueueRow& row = rows.row(i);
@@ -203,7 +201,7 @@ QString BeforeConvertDialog::information() const
 
 void BeforeConvertDialog::filterRows()
 {
-    const QueueModel& rows = host_.fileList().rows();
+    const QueueModel& rows = window_.lvwFiles()->rows();
     QList<int> removed;
     for (int i = 0; i < rows.rowCount(); ++i) {
         const QueueRow& row = rows.row(i);
@@ -216,17 +214,17 @@ void BeforeConvertDialog::filterRows()
             removed.append(i);
         }
     }
-    host_.removeRows(removed);
+    window_.removeRows(removed);
 }
 
 void BeforeConvertDialog::cmdOKClick()
 {
     context_.log().WriteLog(QStringLiteral("Beginning encoding process"));
     filterRows();
-    context_.log().WriteLog(QStringLiteral("Building files array (") + QString::number(host_.fileList().count())
+    context_.log().WriteLog(QStringLiteral("Building files array (") + QString::number(window_.lvwFiles()->count())
         + QStringLiteral(" files)"));
     BuildFilesArray(false);
-    host_.setListButtonsEnabled(false);
+    window_.setListButtonsEnabled(false);
     const int rate = cboBitrate->currentText().left(2).trimmed().toInt();
     const bool stereo = optStereo->isChecked();
     context_.batch.ChannelCount = stereo ? 2 : 1;
@@ -249,11 +247,11 @@ void BeforeConvertDialog::storeSettings()
     settings.save(kSettings, QStringLiteral("StereoMono"), optStereo->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
 }
 
-void BeforeConvertDialog::openFor(AppContext& context, EngineHost& host, BatchDriver& driver)
+void BeforeConvertDialog::openFor(AppContext& context, MainWindow& window, BatchDriver& driver)
 {
-    if (host.fileList().count() == 0)
+    if (window.lvwFiles()->count() == 0)
         return;
-    BeforeConvertDialog dialog(context, host, driver);
+    BeforeConvertDialog dialog(context, window, driver);
     DialogSeam::exec(dialog);
     dialog.storeSettings();
 }

@@ -4,7 +4,7 @@
 
 class AppContext;
 class BatchDriver;
-class EngineHost;
+class MainWindow;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -15,10 +15,10 @@ class QRadioButton;
 class BeforeConvertDialog : public QDialog {
     Q_OBJECT
 public:
-    BeforeConvertDialog(AppContext& context, EngineHost& host, BatchDriver& driver);
+    BeforeConvertDialog(AppContext& context, MainWindow& window, BatchDriver& driver);
 
     // The Encode button: opens the dialog when the list holds rows.
-    static void openFor(AppContext& context, EngineHost& host, BatchDriver& driver);
+    static void openFor(AppContext& context, MainWindow& window, BatchDriver& driver);
 
     void optStereoMonoClick(int index);
     void cmdOKClick();
@@ -45,7 +45,7 @@ private:
     void filterRows();
 
     AppContext& context_;
-    EngineHost& host_;
+    MainWindow& window_;
     BatchDriver& driver_;
     bool foundBelow128_ = false;
     bool found128OrBelow_ = false;

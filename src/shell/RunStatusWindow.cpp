@@ -1,4 +1,4 @@
-#include "engine/RunStatusWindow.h"
+#include "shell/RunStatusWindow.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

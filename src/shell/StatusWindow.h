@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FileStatus.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -11,6 +13,9 @@ class StatusWindow : public QDialog {
     Q_OBJECT
 public:
     StatusWindow(bool& cancelRequested, QWidget* owner);
+
+    // Shows the window with this content, painted at once.
+    void show(const FileStatus& status);
 
     QLabel* lblStatus;
     QLabel* lblStatusText;

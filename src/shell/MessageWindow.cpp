@@ -1,4 +1,6 @@
-#include "core/MessageWindow.h"
+#include "shell/MessageWindow.h"
+
+#include "core/MessageCenter.h"
 
 #include "platform/DialogSeam.h"
 
@@ -46,4 +48,13 @@ QString MessageWindow::text() const
 void MessageWindow::showModal()
 {
     DialogSeam::exec(*this);
+}
+
+void MessageWindow::showPending(MessageCenter& messages, QWidget* owner)
+{
+    if (messages.PendingMessages().isEmpty())
+        return;
+    MessageWindow window(owner);
+    window.setText(messages.take());
+    window.showModal();
 }

@@ -1,4 +1,4 @@
-#include "engine/StatusWindow.h"
+#include "shell/StatusWindow.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -36,6 +36,18 @@ StatusWindow::StatusWindow(bool& cancelRequested, QWidget* owner)
     layout->addLayout(indented);
     layout->addWidget(pgbProgress);
     layout->addLayout(buttons);
+}
+
+void StatusWindow::show(const FileStatus& status)
+{
+    setWindowTitle(status.title);
+    lblStatus->setText(status.status);
+    lblStatusText->setText(status.detail);
+    pgbProgress->setVisible(status.barVisible);
+    pgbProgress->setRange(0, status.maximum);
+    pgbProgress->setValue(status.value);
+    QDialog::show();
+    repaint();
 }
 
 // Closing by the frame or Esc asks for a cancel, like the button; the window

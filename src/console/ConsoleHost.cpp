@@ -1,0 +1,106 @@
+#include "console/ConsoleHost.h"
+
+#include "core/BatchArray.h"
+#include "platform/PathHelpers.h"
+
+ConsoleHost::ConsoleHost(const BatchArray& entries, int files, QTextStream& out, QTextStream& err, bool progressLine,
+    std::function<void()> runEnded)
+    : entries_(entries), files_(files), out_(out), err_(err), progressLine_(progressLine), runEnded_(std::move(runEnded))
+{
+}
+
+void ConsoleHost::message(const QString& caption, const QString& text, MessageIcon)
+{
+    clearProgressLine();
+    QString flat = text;
+    flat.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    err_ << "tolvane: " << caption << ": " << flat << Qt::endl;
+}
+
+void ConsoleHost::setRowStatus(int index, QueueRow::Status status)
+{
+    status_.insert(index, status);
+}
+
+void ConsoleHost::showStatus(const FileStatus& status)
+{
+    Q_UNUSED(status);
+    showProgressLine();
+}
+
+void ConsoleHost::showRunProgress(const RunProgress& progress)
+{
+    runProgress_ = progress;
+    runProgressKnown_ = true;
+    showProgressLine();
+}
+
+// A row's progress turns negative when its file is over.
+void ConsoleHost::setRowProgress(int index, int percent)
+{
+    if (percent < 0) {
+        percent_.remove(index);
+        fileOver(index);
+        return;
+    }
+    percent_.insert(index, percent);
+    showProgressLine();
+}
+
+void ConsoleHost::fileOver(int index)
+{
+    clearProgressLine();
+    const QString source = entries_.entry(index).FileName;
+    switch (status_.value(index, QueueRow::Status::Grey)) {
+    case QueueRow::Status::Green:
+        ++tally_.converted;
+        out_ << "converted: " << source << " -> " << PathHelpers::StripExtension(source) << ".vqf" << Qt::endl;
+        break;
+    case QueueRow::Status::Red:
+        ++tally_.failed;
+        out_ << "failed: " << source << Qt::endl;
+        break;
+    case QueueRow::Status::Grey:
+        ++tally_.skipped;
+        out_ << "skipped: " << source << Qt::endl;
+        break;
+    }
+    showProgressLine();
+}
+
+void ConsoleHost::RestoreUI()
+{
+    clearProgressLine();
+    runEnded_();
+}
+
+void ConsoleHost::showProgressLine()
+{
+    if (!progressLine_ || percent_.isEmpty())
+        return;
+    QString line;
+    if (runProgressKnown_) {
+        line = QString::number(runProgress_.percent) + QStringLiteral("% of the run");
+        if (runProgress_.secondsLeft >= 0)
+            line += QStringLiteral(", about ") + QString::number((runProgress_.secondsLeft + 59) / 60)
+                + QStringLiteral(" min left");
+    } else {
+        const int index = percent_.constBegin().key();
+        line = PathHelpers::FileNameOf(entries_.entry(index).FileName) + QStringLiteral(": ")
+            + QString::number(percent_.value(index)) + QLatin1Char('%');
+    }
+    const int done = tally_.converted + tally_.failed + tally_.skipped;
+    line += QStringLiteral(" (") + QString::number(done) + QStringLiteral(" of ") + QString::number(files_)
+        + QStringLiteral(" files done)");
+    clearProgressLine();
+    err_ << line << Qt::flush;
+    lineWidth_ = int(line.size());
+}
+
+void ConsoleHost::clearProgressLine()
+{
+    if (lineWidth_ == 0)
+        return;
+    err_ << '\r' << QString(lineWidth_, QLatin1Char(' ')) << '\r' << Qt::flush;
+    lineWidth_ = 0;
+}

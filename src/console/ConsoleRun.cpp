@@ -1,0 +1,192 @@
+#include "console/ConsoleRun.h"
+
+#include "console/ConsoleHost.h"
+#include "core/AppContext.h"
+#include "engine/BatchDriver.h"
+#include "engine/BitrateChoices.h"
+#include "engine/EncoderSettings.h"
+#include "platform/TerminationSignals.h"
+#include "queue/FolderWalk.h"
+#include "queue/SourceFile.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace {
+
+const QStringList kEncoderNames = {QStringLiteral("NTT"), QStringLiteral("SoundVQ")};
+// Below this an MP3 would only lose more; the window refuses it too.
+constexpr int kLowestMp3Kbps = 128;
+
+QString quoted(const QString& path)
+{
+    return QStringLiteral("'") + path + QStringLiteral("'");
+}
+
+}
+
+ConsoleRun::ConsoleRun(AppContext& context, ConvertArguments arguments, QTextStream& out, QTextStream& err)
+    : context_(context), arguments_(std::move(arguments)), out_(out), err_(err)
+{
+}
+
+int ConsoleRun::exec()
+{
+    // The log, the settings and the record of temporary files belong to one
+    // Tolvane at a time.
+    if (!context_.instanceLock().tryLock()) {
+        err_ << "tolvane: Tolvane is already running; convert in its window or end it first." << Qt::endl;
+        return kNotAllConverted;
+    }
+    EncoderSettings::load(context_);
+    const std::optional<RunOptions> options = runOptions();
+    if (!options)
+        return kBadUsage;
+    recoverEarlierRun();
+    const int admitted = admit();
+    if (admitted == 0) {
+        err_ << "tolvane: no file to convert" << Qt::endl;
+        context_.log().WriteLog(QStringLiteral("Closing Tolvane"));
+        context_.log().RotateLog();
+        return kBadUsage;
+    }
+    return convert(*options);
+}
+
+// The settings' choices, with the command line's in their place.
+std::optional<RunOptions> ConsoleRun::runOptions()
+{
+    const auto number = [this](const char* key, double fallback) {
+        return context_.settings().getNumber(QStringLiteral("Settings"), QLatin1String(key), fallback);
+    };
+    if (arguments_.encoder)
+        context_.useEncoder = *arguments_.encoder;
+    const quint8 encoder = context_.useEncoder == 1 ? 1 : 0;
+    const int channels = arguments_.channels.value_or(number("StereoMono", 0) == 1 ? 1 : 2);
+    const QList<int> offered = BitrateChoices::offered(encoder, channels);
+    const int kbps = arguments_.bitrateKbps.value_or(offered.first());
+    if (!offered.contains(kbps)) {
+        QStringList choices;
+        for (const int each : offered)
+            choices << QString::number(each);
+        err_ << "tolvane: the " << kEncoderNames[encoder] << " encoder takes --bitrate " << choices.join(QStringLiteral(", "))
+             << " for " << (channels == 1 ? "mono" : "stereo") << Qt::endl;
+        return std::nullopt;
+    }
+    if (encoder == 0 && (arguments_.artist || arguments_.copyright))
+        err_ << "tolvane: the NTT encoder stores no artist or copyright; they are left out" << Qt::endl;
+    context_.batch.ChannelCount = quint8(channels);
+    context_.batch.ChannelBitrate = quint8(channels == 2 ? kbps / 2 : kbps);
+    RunOptions options = RunOptions::capture(context_);
+    if (arguments_.highQuality)
+        options.highQuality = *arguments_.highQuality;
+    options.skipExisting = options.skipExisting || arguments_.skipExisting;
+    if (arguments_.jobs)
+        options.concurrentFiles = *arguments_.jobs;
+    return options;
+}
+
+// An unclean end of an earlier Tolvane: its encoders end, its temporary
+// files go, its log is kept in the old log, as the window does at start.
+void ConsoleRun::recoverEarlierRun()
+{
+    const ActivityLog& log = context_.log();
+    if (log.LogExists()) {
+        err_ << "tolvane: the last Tolvane did not end cleanly; its log was added to " << log.oldPath() << Qt::endl;
+        log.RotateLog();
+    }
+    log.WriteLog(QStringLiteral("Starting Tolvane without a window"));
+}
+
+int ConsoleRun::admit()
+{
+    context_.batch.entries.clear();
+    for (const QString& path : arguments_.paths)
+        admitPath(QFileInfo(path).absoluteFilePath());
+    if (leftOut_ > 0)
+        err_ << "tolvane: " << leftOut_ << " files were left out: a run holds at most " << BatchArray::kCapacity
+             << " files" << Qt::endl;
+    return int(listed_.size());
+}
+
+void ConsoleRun::admitPath(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        err_ << "tolvane: " << quoted(path) << ": no such file or folder" << Qt::endl;
+        ++refused_;
+    } else if (info.isDir()) {
+        FolderWalk::walk(path, true, [this](const QString& file) { admitFile(file, false); });
+    } else {
+        admitFile(path, true);
+    }
+}
+
+// A file named on the command line that cannot be converted is reported; one
+// found in a folder is passed over, as the list passes it over.
+void ConsoleRun::admitFile(const QString& path, bool named)
+{
+    if (listed_.contains(path))
+        return;
+    const std::optional<SourceFile> source = SourceFile::examine(path);
+    if (!source) {
+        if (named) {
+            err_ << "tolvane: " << quoted(path) << ": no MP3 or WAV file that can be read" << Qt::endl;
+            ++refused_;
+        }
+        return;
+    }
+    if (source->mp3 && source->probe.bitrateKbps < kLowestMp3Kbps) {
+        context_.log().WriteLog(QStringLiteral("Removing '") + path + QStringLiteral("' for a less than 128kbps bitrate"));
+        err_ << "tolvane: " << quoted(path) << ": not converted, its bit rate is below 128 kbit/s" << Qt::endl;
+        ++refused_;
+        return;
+    }
+    if (listed_.size() >= BatchArray::kCapacity) {
+        ++leftOut_;
+        return;
+    }
+    listed_.insert(path);
+    const bool soundVq = context_.useEncoder == 1;
+    BatchEntry& entry = context_.batch.entries.entry(int(listed_.size()));
+    entry.FileName = path;
+    entry.Title = arguments_.title.value_or(source->probe.title);
+    entry.Artist = soundVq ? arguments_.artist.value_or(source->probe.artist) : QString();
+    entry.Copyright = soundVq ? arguments_.copyright.value_or(source->probe.copyright) : QString();
+    entry.Comment = arguments_.comment.value_or(source->probe.comment);
+}
+
+int ConsoleRun::convert(const RunOptions& options)
+{
+    const ActivityLog& log = context_.log();
+    const int files = int(listed_.size());
+    log.WriteLog(QStringLiteral("Beginning encoding process"));
+    log.WriteLog(QStringLiteral("Building files array (") + QString::number(files) + QStringLiteral(" files)"));
+    QEventLoop loop;
+    ConsoleHost host(context_.batch.entries, files, out_, err_, isatty(STDERR_FILENO) == 1, [&loop] { loop.quit(); });
+    BatchDriver driver(context_, host);
+    driver.recoverFromUncleanEnd();
+    int signalled = 0;
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &loop, [&](int signalNumber) {
+        signalled = signalNumber;
+        driver.abortForShutdown();
+        loop.quit();
+    });
+    context_.cancelRequested = false;
+    driver.start(options);
+    if (context_.batch.running)
+        loop.exec();
+    const QString messages = context_.messages().take();
+    if (!messages.isEmpty())
+        err_ << QString(messages).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << Qt::flush;
+    log.WriteLog(QStringLiteral("Closing Tolvane"));
+    log.RotateLog();
+    if (signalled != 0)
+        return signalled == SIGINT ? kInterrupted : 128 + signalled;
+    const ConsoleHost::Tally& tally = host.tally();
+    return tally.failed == 0 && refused_ == 0 ? kConverted : kNotAllConverted;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "console/ConvertArguments.h"
+#include "engine/RunOptions.h"
+
+#include <QSet>
+#include <QTextStream>
+
+#include <optional>
+
+class AppContext;
+
+// A conversion without a window: the files and folders of the command line
+// admitted as the list admits them, converted by the window's engine with
+// its settings, verdicts and log, each file's result on a line of its own.
+class ConsoleRun {
+public:
+    // The exit status: every file converted, some not, bad usage or no
+    // file, ended by a signal.
+    enum Status { kConverted = 0, kNotAllConverted = 1, kBadUsage = 2, kInterrupted = 130 };
+
+    ConsoleRun(AppContext& context, ConvertArguments arguments, QTextStream& out, QTextStream& err);
+
+    int exec();
+
+private:
+    std::optional<RunOptions> runOptions();
+    int admit();
+    void admitPath(const QString& path);
+    void admitFile(const QString& path, bool named);
+    void recoverEarlierRun();
+    int convert(const RunOptions& options);
+
+    AppContext& context_;
+    ConvertArguments arguments_;
+    QTextStream& out_;
+    QTextStream& err_;
+    QSet<QString> listed_;
+    int refused_ = 0;
+    int leftOut_ = 0;
+};

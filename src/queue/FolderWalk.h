@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// The MP3 and WAV files of a folder, then of its subfolders depth first
+// when asked. Unreadable folders are skipped and no folder is walked twice,
+// so links cannot make it loop.
+class FolderWalk {
+public:
+    static void walk(const QString& folder, bool recurse, const std::function<void(const QString&)>& offer);
+};

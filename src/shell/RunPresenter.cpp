@@ -1,0 +1,77 @@
+#include "shell/RunPresenter.h"
+
+#include "core/AppContext.h"
+#include "platform/DialogSeam.h"
+#include "queue/QueueList.h"
+#include "queue/QueueModel.h"
+#include "shell/MainWindow.h"
+#include "shell/RunStatusWindow.h"
+#include "shell/StatusWindow.h"
+#include "web/WebPanel.h"
+
+RunPresenter::RunPresenter(AppContext& context, MainWindow& window)
+    : context_(context), window_(window), runEndNotice_(window)
+{
+}
+
+RunPresenter::~RunPresenter() = default;
+
+void RunPresenter::message(const QString& caption, const QString& text, MessageIcon icon)
+{
+    DialogSeam::message(&window_, caption, text, icon);
+}
+
+void RunPresenter::setRowStatus(int index, QueueRow::Status status)
+{
+    QueueModel& rows = window_.lvwFiles()->rows();
+    if (index >= 1 && index <= rows.rowCount()) {
+        rows.setStatus(index - 1, status);
+        runEndNotice_.rowSet(rows.row(index - 1).path);
+    }
+}
+
+void RunPresenter::showStatus(const FileStatus& status)
+{
+    if (!statusWindow_)
+        statusWindow_ = std::make_unique<StatusWindow>(context_.cancelRequested, &window_);
+    statusWindow_->show(status);
+}
+
+void RunPresenter::unloadStatusWindow()
+{
+    runStatusWindow_.reset();
+    statusWindow_.reset();
+}
+
+void RunPresenter::showRunProgress(const RunProgress& progress)
+{
+    if (!runStatusWindow_)
+        runStatusWindow_ = std::make_unique<RunStatusWindow>(context_.cancelRequested, &window_);
+    runStatusWindow_->show(progress);
+}
+
+void RunPresenter::setRowProgress(int index, int percent)
+{
+    QueueModel& rows = window_.lvwFiles()->rows();
+    if (index >= 1 && index <= rows.rowCount())
+        rows.setProgress(index - 1, percent);
+}
+
+void RunPresenter::RestoreUI()
+{
+    // Before the message window takes the focus.
+    runEndNotice_.runEnded(window_.lvwFiles()->rows());
+    window_.RestoreUI();
+    unloadStatusWindow();
+    context_.cancelRequested = false;
+}
+
+void RunPresenter::NavigateTo(const QString& page)
+{
+    window_.webPanel()->NavigateTo(page);
+}
+
+void RunPresenter::repaintNow()
+{
+    window_.repaint();
+}

@@ -1,0 +1,259 @@
+#include "TestEnvironment.h"
+#include "TestFiles.h"
+#include "TestWav.h"
+
+#include "platform/VqfReader.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <csignal>
+#include <optional>
+
+namespace {
+
+struct Ended {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// The real program with its headless sibling and the test encoders in the
+// environment's program folder, so that its log is the environment's.
+class Console {
+public:
+    explicit Console(TestEnvironment& env) : env_(env)
+    {
+        env.seedNormalStart();
+        install(QStringLiteral(TOLVANE_PROGRAM), env.programFolder() + "/tolvane");
+        install(QStringLiteral(TOLVANE_CONVERT_PROGRAM), env.programFolder() + "/tolvane-convert");
+        const QString encoders = qEnvironmentVariable("TOLVANE_TEST_ENCODERS");
+        install(encoders + "/test_ntt_encoder", env.programFolder() + "/VQenc.exe");
+        QDir().mkpath(env.path("svq"));
+        install(encoders + "/test_svq_encoder", env.path("svq/SVQbatch.exe"));
+        env.settings().save("Settings", "svqbatchpath", env.path("svq/SVQbatch.exe"));
+        env.settings().save("Settings", "IdleProcess", "0");
+        QDir().mkpath(env.path("tmp"));
+    }
+
+    // The conversion as a script starts it: no display, no window system.
+    void start(QProcess& process, const QStringList& arguments, const QByteArray& encoderMode = {})
+    {
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            variables.remove(name);
+        variables.insert("TMPDIR", env_.path("tmp"));
+        variables.insert("TOLVANE_TEST_ENCODER_STEP_MS", encoderMode == "slow" ? "400" : "10");
+        if (!encoderMode.isEmpty() && encoderMode != "slow")
+            variables.insert("TOLVANE_TEST_ENCODER_MODE", encoderMode);
+        else
+            variables.remove("TOLVANE_TEST_ENCODER_MODE");
+        process.setProcessEnvironment(variables);
+        process.setWorkingDirectory(env_.path("music"));
+        process.start(env_.programFolder() + "/tolvane", QStringList{"--convert"} + arguments);
+    }
+
+    std::optional<Ended> run(const QStringList& arguments, const QByteArray& encoderMode = {})
+    {
+        QProcess process;
+        start(process, arguments, encoderMode);
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            return std::nullopt;
+        }
+        return ended(process);
+    }
+
+    static Ended ended(QProcess& process)
+    {
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    QString log() const { return QString::fromUtf8(readAll(env_.programFolder() + "/Tolvane.old.log")); }
+    bool liveLogLeft() const { return QFile::exists(env_.programFolder() + "/Tolvane.log"); }
+
+private:
+    static void install(const QString& built, const QString& target)
+    {
+        QFile::copy(built, target);
+        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner);
+    }
+
+    TestEnvironment& env_;
+};
+
+QString makeWav(TestEnvironment& env, const QString& relative, double seconds)
+{
+    return env.writeFile(relative, TestWav::pcm16(2, 44100, TestWav::tone(2, 44100, seconds)));
+}
+
+QString makeMp3(TestEnvironment& env, const QString& relative, double seconds)
+{
+    const QString wav = makeWav(env, relative + ".source.wav", seconds);
+    QProcess lame;
+    lame.start("lame", {"--quiet", "-b", "128", wav, env.path(relative)});
+    lame.waitForFinished(30000);
+    QFile::remove(wav);
+    return env.path(relative);
+}
+
+// Every file below the folder with its content.
+QMap<QString, QByteArray> contents(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    const QDir root(folder);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(root.relativeFilePath(path), readAll(path));
+    }
+    return files;
+}
+
+bool wholeVqf(const QString& path, int channels, double seconds)
+{
+    const std::optional<VqfReader> vqf = VqfReader::read(path);
+    return vqf && vqf->channels == channels && qAbs(vqf->seconds() - seconds) < 0.1;
+}
+
+int temporaryOutputs(const QString& folder)
+{
+    int count = 0;
+    for (const QString& path : contents(folder).keys())
+        count += path.endsWith(".vqf") && path.contains(".tolvane-") ? 1 : 0;
+    return count;
+}
+
+}
+
+class ConsoleConvertTest : public QObject {
+    Q_OBJECT
+private slots:
+    void convertsAFolderWithEitherEncoder_data()
+    {
+        QTest::addColumn<QString>("encoder");
+        QTest::newRow("NTT") << "ntt";
+        QTest::newRow("SoundVQ") << "soundvq";
+    }
+
+    // A folder with its subfolders, two files at once, the tags given; the
+    // sources stay as they were and nothing else is left beside them.
+    void convertsAFolderWithEitherEncoder()
+    {
+        QFETCH(QString, encoder);
+        TestEnvironment env;
+        Console console(env);
+        const QString wav = makeWav(env, "music/a.wav", 1.0);
+        const QString mp3 = makeMp3(env, "music/album/b.mp3", 1.0);
+        env.writeFile("music/album/notes.txt", "not audio");
+        const auto before = contents(env.path("music"));
+
+        const auto ended = console.run({"--encoder", encoder, "--jobs", "2", "--title", "Song", "--channels", "1",
+            env.path("music")});
+        QVERIFY(ended);
+        QVERIFY2(ended->exitCode == 0, qPrintable(ended->out + ended->err));
+        QCOMPARE(ended->out.split('\n', Qt::SkipEmptyParts),
+            QStringList({"converted: " + wav + " -> " + env.path("music/a.vqf"),
+                "converted: " + mp3 + " -> " + env.path("music/album/b.vqf")}));
+        QVERIFY(wholeVqf(env.path("music/a.vqf"), 1, 1.0));
+        QVERIFY(wholeVqf(env.path("music/album/b.vqf"), 1, 1.0));
+        auto after = contents(env.path("music"));
+        after.remove("a.vqf");
+        after.remove("album/b.vqf");
+        QCOMPARE(after, before);
+        QVERIFY(QDir(env.path("tmp")).isEmpty());
+        QVERIFY(!console.liveLogLeft());
+        QVERIFY(console.log().contains("Starting Tolvane without a window"));
+        QVERIFY(console.log().contains("Done encoding batch"));
+    }
+
+    void exitStatusSaysHowItWent_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("encoderMode");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("errors");
+        QTest::newRow("help") << QStringList{"--help"} << QByteArray() << 0 << "Usage: tolvane --convert" << "";
+        QTest::newRow("version") << QStringList{"--version"} << QByteArray() << 0 << "Tolvane 0.4" << "";
+        QTest::newRow("unknown option") << QStringList{"--colour", "a.wav"} << QByteArray() << 2 << ""
+                                        << "Unknown option 'colour'";
+        QTest::newRow("bit rate not offered") << QStringList{"--encoder", "ntt", "--bitrate", "64", "a.wav"}
+                                              << QByteArray() << 2 << "" << "takes --bitrate 96, 80 for stereo";
+        QTest::newRow("jobs out of range") << QStringList{"--jobs", "0", "a.wav"} << QByteArray() << 2 << ""
+                                           << "--jobs takes a number from 1 to 16";
+        QTest::newRow("no file") << QStringList{} << QByteArray() << 2 << "" << "no file or folder to convert";
+        QTest::newRow("nothing to convert") << QStringList{"notes.txt"} << QByteArray() << 2 << ""
+                                            << "no file to convert";
+        QTest::newRow("a missing file") << QStringList{"a.wav", "gone.wav"} << QByteArray() << 1 << "converted: "
+                                        << "gone.wav': no such file or folder";
+        QTest::newRow("a failing encoder") << QStringList{"a.wav"} << QByteArray("truncated") << 1 << "failed: "
+                                           << "holds 0.3 s of the 1.0 s";
+    }
+
+    void exitStatusSaysHowItWent()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, encoderMode);
+        QFETCH(int, exitCode);
+        QFETCH(QString, output);
+        QFETCH(QString, errors);
+        TestEnvironment env;
+        Console console(env);
+        makeWav(env, "music/a.wav", 1.0);
+        env.writeFile("music/notes.txt", "not audio");
+        const auto ended = console.run(arguments, encoderMode);
+        QVERIFY(ended);
+        QVERIFY2(ended->exitCode == exitCode, qPrintable(ended->out + ended->err));
+        QVERIFY2(ended->out.contains(output), qPrintable(ended->out));
+        QVERIFY2(ended->err.contains(errors), qPrintable(ended->err));
+        QVERIFY(!console.liveLogLeft());
+    }
+
+    void signalsEndTheRunCleanly_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("Ctrl+C") << SIGINT << 130;
+        QTest::newRow("SIGTERM") << SIGTERM << 128 + SIGTERM;
+    }
+
+    // Ended while the encoders run: they end, the sources stay as they were,
+    // no temporary file is left, and the log says it ended cleanly. The
+    // running program has loaded nothing of the screen or the browser.
+    void signalsEndTheRunCleanly()
+    {
+        QFETCH(int, signalNumber);
+        QFETCH(int, exitCode);
+        TestEnvironment env;
+        Console console(env);
+        makeWav(env, "music/a.wav", 2.0);
+        makeWav(env, "music/b.wav", 2.0);
+        const auto before = contents(env.path("music"));
+        QProcess process;
+        console.start(process, {"--jobs", "2", "--encoder", "ntt", "."}, "slow");
+        // Both encoders write their output under temporary names.
+        QVERIFY(QTest::qWaitFor([&] { return temporaryOutputs(env.path("music")) == 2; }, 20000));
+        const QByteArray maps = readAll("/proc/" + QByteArray::number(process.processId()) + "/maps");
+        QVERIFY(maps.contains("libQt6Core"));
+        QVERIFY(!maps.contains("libQt6Gui"));
+        QVERIFY(!maps.contains("libQt6WebEngine"));
+        ::kill(pid_t(process.processId()), signalNumber);
+        QVERIFY(process.waitForFinished(10000));
+        const Ended ended = Console::ended(process);
+        QVERIFY2(ended.exitCode == exitCode, qPrintable(ended.out + ended.err));
+        QCOMPARE(contents(env.path("music")), before);
+        QVERIFY(QDir(env.path("tmp")).isEmpty());
+        QVERIFY(!console.liveLogLeft());
+        QVERIFY(console.log().contains("Run ended by closing Tolvane"));
+    }
+};
+
+QTEST_GUILESS_MAIN(ConsoleConvertTest)
+#include "tst_console_convert.moc"
