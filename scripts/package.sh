@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build --parallel "$(nproc)" --target tolvane tolvane-site aupdate
+cmake --build build --parallel "$(nproc)" --target tolvane tolvane-convert tolvane-site aupdate
 rm -f build/package/tolvane_*.deb
 cpack -G DEB --config build/CPackConfig.cmake -B build/package
 realpath build/package/tolvane_*.deb

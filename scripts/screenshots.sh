@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 if [ "${1-}" != --under-x ]; then
   scripts/install-deps.sh imagemagick
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build build --parallel "$(nproc)" --target tolvane tolvane-site aupdate
+  cmake --build build --parallel "$(nproc)" --target tolvane tolvane-convert tolvane-site aupdate
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --under-x
 fi
 
