@@ -138,4 +138,6 @@ bool DecodeStage::decoderIdle() const
 void DecodeStage::closeDecoder()
 {
     decoder_->close();
+    // Progress queued before the close is of no interest after it.
+    job_.DecodingInProgress = false;
 }

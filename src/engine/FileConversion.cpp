@@ -280,7 +280,6 @@ void FileConversion::tmrDecodingTick()
     if (!decodeStage_->decoderIdle() && job_.DecodingInProgress && !context_.cancelRequested)
         return;
     decodeStage_->closeDecoder();
-    job_.DecodingInProgress = false;
     if (options_.concurrentFiles == 1)
         host_.unloadStatusWindow();
     tmrDecoding_.stop();

@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "engine/BatchDriver.h"
 #include "engine/BitrateChoices.h"
+#include "engine/RunOptions.h"
 #include "platform/DialogSeam.h"
 #include "platform/Named.h"
 #include "queue/QueueList.h"
@@ -123,16 +124,15 @@ void BeforeConvertDialog::buildLayout()
 
 void BeforeConvertDialog::restoreSettings()
 {
-    SettingsStore& settings = context_.settings();
-    const auto number = [&settings](const char* key, int fallback) {
-        return int(settings.getNumber(kSettings, QLatin1String(key), fallback));
-    };
+    // The options a run would take now, so that the dialog and a run
+    // without it agree on what an unset option means.
+    const RunOptions stored = RunOptions::capture(context_);
     cboQuality->addItems({QStringLiteral("High"), QStringLiteral("Normal")});
-    cboQuality->setCurrentIndex(number("QualMode", 0) == 1 ? 1 : 0);
-    chkSkipIfVQF->setChecked(number("SkipIfVQF", 1) == 1);
-    chkIdleProcess->setChecked(number("IdleProcess", 0) == 1);
-    chkShowEncoder->setChecked(number("ShowEncoder", 0) == 1);
-    const int mode = number("StereoMono", 0) == 1 ? 1 : 0;
+    cboQuality->setCurrentIndex(stored.highQuality ? 0 : 1);
+    chkSkipIfVQF->setChecked(stored.skipExisting);
+    chkIdleProcess->setChecked(stored.idle);
+    chkShowEncoder->setChecked(stored.showEncoder);
+    const int mode = context_.settings().getNumber(kSettings, QStringLiteral("StereoMono"), 0) == 1 ? 1 : 0;
     (mode == 1 ? optMono : optStereo)->setChecked(true);
     optStereoMonoClick(mode);
 }

@@ -158,9 +158,11 @@ private slots:
             env.path("music")});
         QVERIFY(ended);
         QVERIFY2(ended->exitCode == 0, qPrintable(ended->out + ended->err));
-        QCOMPARE(ended->out.split('\n', Qt::SkipEmptyParts),
-            QStringList({"converted: " + wav + " -> " + env.path("music/a.vqf"),
-                "converted: " + mp3 + " -> " + env.path("music/album/b.vqf")}));
+        // Each file's line comes when it is over, in whatever order they end.
+        QStringList lines = ended->out.split('\n', Qt::SkipEmptyParts);
+        lines.sort();
+        QCOMPARE(lines, QStringList({"converted: " + wav + " -> " + env.path("music/a.vqf"),
+                            "converted: " + mp3 + " -> " + env.path("music/album/b.vqf")}));
         QVERIFY(wholeVqf(env.path("music/a.vqf"), 1, 1.0));
         QVERIFY(wholeVqf(env.path("music/album/b.vqf"), 1, 1.0));
         auto after = contents(env.path("music"));
