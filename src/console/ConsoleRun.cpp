@@ -185,8 +185,10 @@ int ConsoleRun::convert(const RunOptions& options)
         err_ << QString(messages).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << Qt::flush;
     log.WriteLog(QStringLiteral("Closing Tolvane"));
     log.RotateLog();
-    if (signalled != 0)
+    if (signalled != 0) {
+        err_ << "tolvane: stopped; the files being converted were left as they were" << Qt::endl;
         return signalled == SIGINT ? kInterrupted : 128 + signalled;
+    }
     const ConsoleHost::Tally& tally = host.tally();
     return tally.failed == 0 && refused_ == 0 ? kConverted : kNotAllConverted;
 }
