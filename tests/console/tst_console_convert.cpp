@@ -218,6 +218,23 @@ private slots:
         QVERIFY(!console.liveLogLeft());
     }
 
+    // The window's log and record of temporary files are its own while it
+    // runs: a conversion without it is turned away and touches nothing.
+    void aRunningTolvaneTurnsTheConversionAway()
+    {
+        TestEnvironment env;
+        Console console(env);
+        makeWav(env, "music/a.wav", 1.0);
+        QProcess holder;
+        QVERIFY(env.holdLockElsewhere(holder));
+        const auto before = contents(env.root());
+        const auto ended = console.run({"a.wav"});
+        QVERIFY(ended);
+        QCOMPARE(ended->exitCode, 1);
+        QVERIFY2(ended->err.contains("Tolvane is already running"), qPrintable(ended->err));
+        QCOMPARE(contents(env.root()), before);
+    }
+
     void signalsEndTheRunCleanly_data()
     {
         QTest::addColumn<int>("signalNumber");

@@ -260,9 +260,7 @@ private slots:
         TestEnvironment env;
         env.seedNormalStart();
         QProcess holder;
-        holder.start(QCoreApplication::applicationDirPath() + "/instance_lock_holder", {env.programFolder()});
-        QVERIFY(holder.waitForReadyRead(10000));
-        QCOMPARE(holder.readAllStandardOutput(), QByteArray("locked\n"));
+        QVERIFY(env.holdLockElsewhere(holder));
 
         DialogSeam::answerMessage(QMessageBox::Ok);
         Startup second(env.newContext(), {env.writeFile("song.wav", "w")});

@@ -281,9 +281,7 @@ private slots:
         TestEnvironment env;
         env.seedNormalStart();
         QProcess holder;
-        holder.start(QCoreApplication::applicationDirPath() + "/instance_lock_holder", {env.programFolder()});
-        QVERIFY(holder.waitForReadyRead(10000));
-        QCOMPARE(holder.readAllStandardOutput(), QByteArray("locked\n"));
+        QVERIFY(env.holdLockElsewhere(holder));
         const QStringList filesBefore = QDir(env.programFolder()).entryList(QDir::Files | QDir::Hidden);
 
         DialogSeam::answerMessage(QMessageBox::Ok);

@@ -4,8 +4,10 @@
 #include "shell/MainWindow.h"
 #include "shell/Startup.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 TestEnvironment::TestEnvironment()
 {
@@ -72,4 +74,10 @@ QString TestEnvironment::writeFile(const QString& relative, const QByteArray& by
 QString TestEnvironment::installSoundVqAtDefaultLocation() const
 {
     return writeFile(QStringLiteral("wine/drive_c/Program Files/YAMAHA/SoundVQenc/SVQbatch.exe"), "MZ stand-in");
+}
+
+bool TestEnvironment::holdLockElsewhere(QProcess& holder) const
+{
+    holder.start(QCoreApplication::applicationDirPath() + QStringLiteral("/instance_lock_holder"), {programFolder()});
+    return holder.waitForReadyRead(10000) && holder.readAllStandardOutput() == "locked\n";
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 class MainWindow;
+class QProcess;
 
 // A temporary world for one test: program folder, settings file under a
 // temporary XDG_CONFIG_HOME, data folder and wine prefix, and scripted
@@ -42,6 +43,10 @@ public:
     QString writeFile(const QString& relative, const QByteArray& bytes) const;
     // Installs a stand-in SoundVQ encoder at its standard place in the prefix.
     QString installSoundVqAtDefaultLocation() const;
+
+    // Starts instance_lock_holder (beside the test) on the program folder;
+    // true once it holds the lock, as another running Tolvane would.
+    bool holdLockElsewhere(QProcess& holder) const;
 
     // Variables set here are given back when the environment ends.
     ScopedEnvironment& variables() { return variables_; }
