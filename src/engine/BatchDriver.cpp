@@ -1,6 +1,7 @@
 #include "engine/BatchDriver.h"
 
 #include "core/AppContext.h"
+#include "engine/EncoderBackend.h"
 #include "engine/EngineHost.h"
 #include "engine/FileConversion.h"
 #include "engine/FileMessages.h"
@@ -108,7 +109,7 @@ void BatchDriver::start(const RunOptions& options)
     timedEntries_ = 0;
     clock_.start();
     options_ = options;
-    oneFirst_ = EncoderProcess::isWindowsExecutable(options_.encoder == 1 ? options_.svqPath : options_.nttPath);
+    oneFirst_ = EncoderProcess::isWindowsExecutable(EncoderBackend::forRun(options_)->program());
     reserveOutputs();
     entriesLeft_ = true;
     context_.batch.running = true;

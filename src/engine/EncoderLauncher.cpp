@@ -1,10 +1,10 @@
 #include "engine/EncoderLauncher.h"
 
 #include "core/AppContext.h"
+#include "engine/EncoderBackend.h"
 #include "engine/EncoderProgress.h"
 #include "engine/EngineHost.h"
 #include "engine/EntryMessages.h"
-#include "engine/JobFormats.h"
 #include "engine/JobState.h"
 #include "engine/RunOptions.h"
 #include "platform/MessageIcon.h"
@@ -18,8 +18,9 @@ constexpr int kEncodingTickMs = 5000;
 }
 
 EncoderLauncher::EncoderLauncher(AppContext& context, EngineHost& host, EntryMessages& messages, QTimer& tmrEncoding,
-    const JobState& job, const RunOptions& options)
-    : context_(context), host_(host), messages_(messages), tmrEncoding_(tmrEncoding), job_(job), options_(options)
+    const JobState& job, const RunOptions& options, const EncoderBackend& backend)
+    : context_(context), host_(host), messages_(messages), tmrEncoding_(tmrEncoding), job_(job), options_(options),
+      backend_(backend)
 {
 }
 
@@ -28,7 +29,7 @@ EncoderLauncher::~EncoderLauncher() = default;
 void EncoderLauncher::prepareStatusWindow()
 {
     status_ = {QStringLiteral("Encoding..."), QStringLiteral("Encoding ") + context_.batch.entries.entry(job_.index).FileName,
-        QString(), options_.encoder == 1, 100, 0};
+        QString(), backend_.titleShowsProgress(), 100, 0};
     host_.showStatus(status_);
 }
 
@@ -41,7 +42,7 @@ void EncoderLauncher::LaunchEncoder()
         if (onEnded_)
             onEnded_();
     });
-    started_ = options_.encoder == 1 ? startSoundVq() : startNtt();
+    started_ = backend_.start(*process_, job_, context_.log());
     if (started_) {
         taskId_ = process_->processId();
         if (options_.idle)
@@ -50,23 +51,6 @@ void EncoderLauncher::LaunchEncoder()
         reportNotFound();
     }
     tmrEncoding_.start(kEncodingTickMs);
-}
-
-bool EncoderLauncher::startSoundVq()
-{
-    context_.log().WriteLog(QStringLiteral("Launching SVQ encoder"));
-    const QStringList arguments = {job_.ScriptPath, QStringLiteral("-delete"), QStringLiteral("-nobeep")};
-    return process_->start(options_.svqPath, arguments, {0}, options_.idle, options_.showEncoder);
-}
-
-bool EncoderLauncher::startNtt()
-{
-    context_.log().WriteLog(QStringLiteral("Launching NTT encoder"));
-    const bool started = process_->start(job_.NttProgram, job_.NttArguments, job_.NttPathArguments, options_.idle,
-        options_.showEncoder);
-    if (!started)
-        context_.log().WriteLog(QStringLiteral("Error when launching encoder: ") + process_->errorDescription());
-    return started;
 }
 
 void EncoderLauncher::reportNotFound()

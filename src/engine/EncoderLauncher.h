@@ -8,6 +8,7 @@
 #include <memory>
 
 class AppContext;
+class EncoderBackend;
 class EncoderProcess;
 class EngineHost;
 class EntryMessages;
@@ -20,7 +21,7 @@ struct RunOptions;
 class EncoderLauncher {
 public:
     EncoderLauncher(AppContext& context, EngineHost& host, EntryMessages& messages, QTimer& tmrEncoding,
-        const JobState& job, const RunOptions& options);
+        const JobState& job, const RunOptions& options, const EncoderBackend& backend);
     ~EncoderLauncher();
 
     void LaunchEncoder();
@@ -43,8 +44,6 @@ public:
     bool startedThisEntry() const { return started_; }
 
 private:
-    bool startSoundVq();
-    bool startNtt();
     void reportNotFound();
     void prepareStatusWindow();
 
@@ -54,6 +53,7 @@ private:
     QTimer& tmrEncoding_;
     const JobState& job_;
     const RunOptions& options_;
+    const EncoderBackend& backend_;
     FileStatus status_;
     std::unique_ptr<EncoderProcess> process_;
     std::function<void()> onEnded_;

@@ -8,7 +8,6 @@
 #include "engine/JobFormats.h"
 #include "engine/TemporaryFiles.h"
 #include "engine/VqfCheck.h"
-#include "platform/EncoderProcess.h"
 #include "platform/LocaleText.h"
 #include "platform/PathHelpers.h"
 #include "platform/ProcessIdentity.h"
@@ -46,7 +45,8 @@ FileConversion::FileConversion(AppContext& context, EngineHost& host, const RunO
       messages_(host, options.concurrentFiles == 1),
       decodeStage_(std::make_unique<DecodeStage>(context, host, messages_, tmrDecoding_, job_, options.channelCount,
           options.concurrentFiles == 1)),
-      launcher_(std::make_unique<EncoderLauncher>(context, host, messages_, tmrEncoding_, job_, options))
+      backend_(EncoderBackend::forRun(options)),
+      launcher_(std::make_unique<EncoderLauncher>(context, host, messages_, tmrEncoding_, job_, options, *backend_))
 {
     job_.index = index;
     tmrEncoding_.setInterval(kTimerDesignMs);
@@ -160,10 +160,7 @@ void FileConversion::buildJob()
     const ActivityLog& log = context_.log();
     if (!JobFormats::tagsFitWindows1252(entry()))
         messages_.add(JobFormats::lostTagCharactersMessage(source_));
-    if (options_.encoder == 1)
-        log.WriteLog(QStringLiteral("Writing output script file"));
-    else
-        log.WriteLog(QStringLiteral("Removing WAV header for NTT encoder"));
+    log.WriteLog(backend_->preparingLine());
     prepareInput();
 }
 
@@ -171,12 +168,9 @@ void FileConversion::prepareInput()
 {
     // The entry keeps the source's path; a decoded MP3's WAV is the job's.
     const QString wav = job_.FromMp3 ? job_.WorkPath : source_;
-    const bool soundVq = options_.encoder == 1;
     const bool fromMp3 = job_.FromMp3;
-    const int channels = options_.channelCount;
-    inputWatcher_.setFuture(QtConcurrent::run([this, wav, soundVq, fromMp3, channels] {
-        return soundVq ? input_.prepareSoundVq(wav, folder_) : input_.prepareNtt(wav, fromMp3, channels, folder_);
-    }));
+    inputWatcher_.setFuture(QtConcurrent::run(
+        [this, wav, fromMp3] { return backend_->prepareInput(input_, wav, fromMp3, folder_); }));
 }
 
 void FileConversion::continueWithInput(bool prepared)
@@ -201,56 +195,18 @@ void FileConversion::continueWithInput(bool prepared)
             + QStringLiteral(": ") + reason);
         return;
     }
-    if (options_.encoder == 1) {
-        if (!writeScript())
-            return;
-    } else {
-        log.WriteLog(QStringLiteral("Setting up command string for NTT encoder"));
-        buildNttCommand();
+    const std::optional<QString> refused = backend_->describe(backendJob(), log, context_.batch.NttCommand);
+    if (refused) {
+        failBeforeLaunch(*refused);
+        return;
     }
     log.WriteLog(QStringLiteral("Command string: ") + context_.batch.NttCommand);
     launch();
 }
 
-namespace {
-JobFormats::Settings jobSettings(const RunOptions& options, bool fromMp3)
+EncoderBackend::Job FileConversion::backendJob()
 {
-    JobFormats::Settings settings;
-    settings.channelCount = options.channelCount;
-    settings.channelBitrate = options.channelBitrate;
-    settings.highQuality = options.highQuality;
-    settings.fromMp3 = fromMp3;
-    return settings;
-}
-}
-
-bool FileConversion::writeScript()
-{
-    const bool wine = EncoderProcess::isWindowsExecutable(options_.svqPath);
-    const auto form = [wine](const QString& path) { return wine ? EncoderProcess::toWinePath(path) : path; };
-    const QByteArray job = JobFormats::script(entry(), form(input_.path()), form(output_.path()),
-        jobSettings(options_, job_.FromMp3));
-    job_.ScriptPath = folder_.path() + QStringLiteral("/VQEnc.scr");
-    QFile script(job_.ScriptPath);
-    // A fresh folder of the entry's own: no stale script can stand there.
-    const bool written = script.open(QIODevice::WriteOnly | QIODevice::NewOnly) && script.write(job) == job.size()
-        && script.flush();
-    if (!written) {
-        failBeforeLaunch(QStringLiteral("Cannot write the SoundVQ script ") + quotedPath(job_.ScriptPath)
-            + QStringLiteral(": ") + script.errorString());
-        return false;
-    }
-    return true;
-}
-
-void FileConversion::buildNttCommand()
-{
-    const JobFormats::NttCommand command = JobFormats::nttCommand(options_.nttPath, entry(), input_.path(),
-        output_.path(), jobSettings(options_, job_.FromMp3));
-    context_.batch.NttCommand = command.line;
-    job_.NttProgram = options_.nttPath;
-    job_.NttArguments = command.arguments;
-    job_.NttPathArguments = command.pathArguments;
+    return {entry(), job_, folder_, input_, output_.path()};
 }
 
 void FileConversion::launch()
@@ -318,7 +274,7 @@ void FileConversion::tmrEncodingTick()
         return;
     if (launcher_->isRunning() && !context_.cancelRequested) {
         launcher_->keepEncoderWindows();
-        if (options_.encoder == 1)
+        if (backend_->titleShowsProgress())
             launcher_->showProgress();
         return;
     }
@@ -334,7 +290,7 @@ void FileConversion::finishEntry()
         messages_.add(QStringLiteral("Cancelling encoding of ") + quotedPath(source_));
         killEncoder();
     }
-    removeReadme();
+    context_.log().WriteLog(QStringLiteral("Deleting NTT readme"));
     tmrEncoding_.stop();
     cleanUpAfterEncoder();
     judge();
@@ -354,30 +310,12 @@ void FileConversion::killEncoder()
     output_.discard();
 }
 
-// The NTT encoder leaves its readme beside the file it read, which is in
-// the entry's own folder; a readme of the user's is never touched.
-void FileConversion::removeReadme()
-{
-    context_.log().WriteLog(QStringLiteral("Deleting NTT readme"));
-    if (options_.encoder == 0 && !folder_.path().isEmpty())
-        QFile::remove(folder_.path() + QStringLiteral("/readmetv.txt"));
-}
-
 void FileConversion::cleanUpAfterEncoder()
 {
     const ActivityLog& log = context_.log();
     if (!encoder_.isEmpty())
         temporaries_.removeProcess(encoder_);
-    if (options_.encoder == 1) {
-        if (!job_.ScriptPath.isEmpty())
-            PathHelpers::DeleteFileRetry(job_.ScriptPath);
-    } else if (!input_.path().isEmpty()) {
-        // The temporary WAV of an MP3 became the encoder's input itself.
-        if (job_.FromMp3)
-            job_.WorkPath = input_.path();
-        else
-            PathHelpers::DeleteFileRetry(input_.path());
-    }
+    backend_->cleanUp(backendJob());
     if (!job_.FromMp3) {
         log.WriteLog(QStringLiteral("No temp wave file?"));
         return;
@@ -452,7 +390,9 @@ int FileConversion::percent() const
 void FileConversion::readProgress()
 {
     if (launcher_->isRunning())
-        encodePercent_ = options_.encoder == 1 ? launcher_->showProgress() : nttPercent();
+        encodePercent_ = backend_->titleShowsProgress()
+            ? launcher_->showProgress()
+            : backend_->percentFromOutput(QFileInfo(output_.path()).size(), sourceSeconds_);
     const bool wrote = launcher_->startedThisEntry() && (!launcher_->isRunning() || QFileInfo(output_.path()).size() > 0);
     if (wrote && !working_) {
         working_ = true;
@@ -461,15 +401,6 @@ void FileConversion::readProgress()
     emit progressed();
 }
 
-// The NTT encoder shows no progress, but TwinVQ has a constant bit rate:
-// the whole stream will be seconds x bit rate / 8 bytes.
-int FileConversion::nttPercent() const
-{
-    const double whole = sourceSeconds_ * options_.channelBitrate * options_.channelCount * 1000.0 / 8.0;
-    if (whole <= 0)
-        return 0;
-    return std::clamp(int(QFileInfo(output_.path()).size() * 100 / whole), 0, 99);
-}
 
 // Everything the entry made goes; only a file that could not be removed
 // stays on the record for the next start.

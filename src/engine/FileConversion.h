@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/BatchEntry.h"
+#include "engine/EncoderBackend.h"
 #include "engine/EncoderInput.h"
 #include "engine/EncoderOutput.h"
 #include "engine/EntryMessages.h"
@@ -73,20 +74,17 @@ private:
     void buildJob();
     void prepareInput();
     void continueWithInput(bool prepared);
-    bool writeScript();
-    void buildNttCommand();
+    EncoderBackend::Job backendJob();
     void launch();
     void failBeforeLaunch(const QString& reason);
     void finishEntry();
     void killEncoder();
-    void removeReadme();
     void cleanUpAfterEncoder();
     QString verdictProblem();
     void judge();
     void endWork();
     void failEntry(const QString& message, const QString& logLine);
     void readProgress();
-    int nttPercent() const;
     BatchEntry& entry();
 
     AppContext& context_;
@@ -102,6 +100,7 @@ private:
     int encodePercent_ = 0;
     EntryMessages messages_;
     std::unique_ptr<DecodeStage> decodeStage_;
+    std::unique_ptr<EncoderBackend> backend_;
     std::unique_ptr<EncoderLauncher> launcher_;
     QString source_;
     QString vqf_;

@@ -1,9 +1,21 @@
 #include "engine/JobFormats.h"
 
+#include "engine/RunOptions.h"
+
 #include <algorithm>
 #include <array>
 
 namespace JobFormats {
+
+Settings settingsFor(const RunOptions& options, bool fromMp3)
+{
+    Settings settings;
+    settings.channelCount = options.channelCount;
+    settings.channelBitrate = options.channelBitrate;
+    settings.highQuality = options.highQuality;
+    settings.fromMp3 = fromMp3;
+    return settings;
+}
 
 namespace {
 const QChar kQuote(u'"');

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+struct RunOptions;
+
 // The two ways of telling an encoder what to do: the SoundVQ script file
 // and the NTT command line.
 namespace JobFormats {
@@ -16,6 +18,9 @@ struct Settings {
     bool highQuality = true;
     bool fromMp3 = false;
 };
+
+// A run's options for one of its files.
+Settings settingsFor(const RunOptions& options, bool fromMp3);
 
 // "11KHz-8Kbps" .. "44KHz-48Kbps" for the rate of one channel.
 QString modeText(quint8 channelBitrate);

@@ -41,7 +41,15 @@ public:
     }
 
     // The conversion as a script starts it: no display, no window system.
-    void start(QProcess& process, const QStringList& arguments, const QByteArray& encoderMode = {})
+    // How to start something other than the program itself, such as a
+    // terminal around it.
+    struct Launcher {
+        QString program;
+        QStringList arguments;
+    };
+
+    void start(QProcess& process, const QStringList& arguments, const QByteArray& encoderMode = {},
+        const std::optional<Launcher>& launcher = std::nullopt)
     {
         QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
@@ -54,13 +62,17 @@ public:
             variables.remove("TOLVANE_TEST_ENCODER_MODE");
         process.setProcessEnvironment(variables);
         process.setWorkingDirectory(env_.path("music"));
-        process.start(env_.programFolder() + "/tolvane", QStringList{"--convert"} + arguments);
+        if (launcher)
+            process.start(launcher->program, launcher->arguments);
+        else
+            process.start(env_.programFolder() + "/tolvane", QStringList{"--convert"} + arguments);
     }
 
-    std::optional<Ended> run(const QStringList& arguments, const QByteArray& encoderMode = {})
+    std::optional<Ended> run(const QStringList& arguments, const QByteArray& encoderMode = {},
+        const std::optional<Launcher>& launcher = std::nullopt)
     {
         QProcess process;
-        start(process, arguments, encoderMode);
+        start(process, arguments, encoderMode, launcher);
         if (!process.waitForFinished(60000)) {
             process.kill();
             process.waitForFinished();
@@ -216,6 +228,29 @@ private slots:
         QVERIFY2(ended->out.contains(output), qPrintable(ended->out));
         QVERIFY2(ended->err.contains(errors), qPrintable(ended->err));
         QVERIFY(!console.liveLogLeft());
+    }
+
+    // A terminal sees where the run stands, on one line redrawn in place; a
+    // pipe gets only the results.
+    void progressLineOnlyOnATerminal()
+    {
+        TestEnvironment env;
+        Console console(env);
+        makeWav(env, "music/a.wav", 1.0);
+        const auto piped = console.run({"a.wav"}, "slow");
+        QVERIFY(piped);
+        QCOMPARE(piped->exitCode, 0);
+        QVERIFY2(!piped->err.contains("files done"), qPrintable(piped->err));
+        QFile::remove(env.path("music/a.vqf"));
+
+        // script(1) gives the program a terminal of its own.
+        const QString command = "'" + env.programFolder() + "/tolvane' --convert a.wav";
+        const auto onTerminal = console.run({}, "slow", Console::Launcher{"script", {"-qec", command, "/dev/null"}});
+        QVERIFY(onTerminal);
+        QVERIFY2(onTerminal->exitCode == 0, qPrintable(onTerminal->out));
+        QVERIFY2(onTerminal->out.contains("a.wav: ") && onTerminal->out.contains("% (0 of 1 files done)\r"),
+            qPrintable(onTerminal->out));
+        QVERIFY(onTerminal->out.contains("converted: " + env.path("music/a.wav")));
     }
 
     // The window's log and record of temporary files are its own while it

@@ -91,7 +91,12 @@ private slots:
             window = env.startMainWindow();
             QVERIFY(settle(*window));
             QCOMPARE(window->isMaximized(), firstStart == "maximize");
-            QCOMPARE(window->frameGeometry(), firstOuter);
+            // A maximized window covers the screen whatever frame the manager
+            // gives it then; Qt reports that frame with the margins it last
+            // knew, which differ between a window maximized after it was
+            // shown and one shown maximized.
+            if (firstStart != "maximize")
+                QCOMPARE(window->frameGeometry(), firstOuter);
             window->close();
             window.reset();
             QCOMPARE(storedPlacement(env), stored);

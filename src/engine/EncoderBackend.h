@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class ActivityLog;
+class EncoderInput;
+class EncoderProcess;
+class JobFolder;
+struct BatchEntry;
+struct JobState;
+struct RunOptions;
+
+// What one encoder asks of a file's pipeline: the input it reads, the job
+// handed to it, its start, where its progress shows and what it leaves
+// behind. A run has one, for the encoder it was started with.
+class EncoderBackend {
+public:
+    // One file's part in it.
+    struct Job {
+        const BatchEntry& entry;
+        JobState& state;
+        const JobFolder& folder;
+        const EncoderInput& input;
+        QString output;
+    };
+
+    explicit EncoderBackend(const RunOptions& options) : options_(options) {}
+    virtual ~EncoderBackend() = default;
+    static std::unique_ptr<EncoderBackend> forRun(const RunOptions& options);
+
+    // The program that runs; wine sets itself up on a Windows program's
+    // first start.
+    virtual QString program() const = 0;
+    // The log's line before the input is prepared.
+    virtual QString preparingLine() const = 0;
+    // The file the encoder reads; runs off the user-interface thread.
+    // ownWav: the WAV is a temporary file of the run.
+    virtual bool prepareInput(EncoderInput& input, const QString& wav, bool ownWav, const JobFolder& folder) const = 0;
+    // Hands the job over as the encoder takes it; the last command line
+    // built goes to commandLine. The reason when it cannot.
+    virtual std::optional<QString> describe(const Job& job, const ActivityLog& log, QString& commandLine) const = 0;
+    virtual bool start(EncoderProcess& process, const JobState& state, const ActivityLog& log) const = 0;
+    // Whether the encoder's window title tells its progress; otherwise the
+    // size of its output does.
+    virtual bool titleShowsProgress() const = 0;
+    // How far an encoder that shows no progress has come, from the bytes
+    // it wrote of a stream of the given length; at most 99 while it runs.
+    virtual int percentFromOutput(qint64 bytes, double seconds) const = 0;
+    // Removes what the encoder's job left besides its output.
+    virtual void cleanUp(const Job& job) const = 0;
+
+protected:
+    const RunOptions& options_;
+};

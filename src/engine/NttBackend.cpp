@@ -1,0 +1,76 @@
+#include "engine/NttBackend.h"
+
+#include "core/ActivityLog.h"
+#include "engine/EncoderInput.h"
+#include "engine/JobFolder.h"
+#include "engine/JobFormats.h"
+#include "engine/JobState.h"
+#include "engine/RunOptions.h"
+#include "platform/EncoderProcess.h"
+#include "platform/PathHelpers.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+QString NttBackend::program() const
+{
+    return options_.nttPath;
+}
+
+QString NttBackend::preparingLine() const
+{
+    return QStringLiteral("Removing WAV header for NTT encoder");
+}
+
+bool NttBackend::prepareInput(EncoderInput& input, const QString& wav, bool ownWav, const JobFolder& folder) const
+{
+    return input.prepareNtt(wav, ownWav, options_.channelCount, folder);
+}
+
+std::optional<QString> NttBackend::describe(const Job& job, const ActivityLog& log, QString& commandLine) const
+{
+    log.WriteLog(QStringLiteral("Setting up command string for NTT encoder"));
+    const JobFormats::NttCommand command = JobFormats::nttCommand(options_.nttPath, job.entry, job.input.path(),
+        job.output, JobFormats::settingsFor(options_, job.state.FromMp3));
+    commandLine = command.line;
+    job.state.NttProgram = options_.nttPath;
+    job.state.NttArguments = command.arguments;
+    job.state.NttPathArguments = command.pathArguments;
+    return std::nullopt;
+}
+
+bool NttBackend::start(EncoderProcess& process, const JobState& state, const ActivityLog& log) const
+{
+    log.WriteLog(QStringLiteral("Launching NTT encoder"));
+    const bool started = process.start(state.NttProgram, state.NttArguments, state.NttPathArguments, options_.idle,
+        options_.showEncoder);
+    if (!started)
+        log.WriteLog(QStringLiteral("Error when launching encoder: ") + process.errorDescription());
+    return started;
+}
+
+// TwinVQ has a constant bit rate: the whole stream will be seconds x bit
+// rate / 8 bytes.
+int NttBackend::percentFromOutput(qint64 bytes, double seconds) const
+{
+    const double whole = seconds * options_.channelBitrate * options_.channelCount * 1000.0 / 8.0;
+    if (whole <= 0)
+        return 0;
+    return std::clamp(int(bytes * 100 / whole), 0, 99);
+}
+
+// The encoder leaves its readme beside the file it read, which is in the
+// entry's own folder; a readme of the user's is never touched. A decoded
+// MP3's WAV became the input itself and goes with the decode's clean-up.
+void NttBackend::cleanUp(const Job& job) const
+{
+    if (!job.folder.path().isEmpty())
+        QFile::remove(job.folder.path() + QStringLiteral("/readmetv.txt"));
+    if (job.input.path().isEmpty())
+        return;
+    if (job.state.FromMp3)
+        job.state.WorkPath = job.input.path();
+    else
+        PathHelpers::DeleteFileRetry(job.input.path());
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "engine/EncoderBackend.h"
+
+// The NTT encoder: a command line, bare PCM of its own to read, no
+// progress of its own, and a readme left where it ran.
+class NttBackend : public EncoderBackend {
+public:
+    using EncoderBackend::EncoderBackend;
+
+    QString program() const override;
+    QString preparingLine() const override;
+    bool prepareInput(EncoderInput& input, const QString& wav, bool ownWav, const JobFolder& folder) const override;
+    std::optional<QString> describe(const Job& job, const ActivityLog& log, QString& commandLine) const override;
+    bool start(EncoderProcess& process, const JobState& state, const ActivityLog& log) const override;
+    bool titleShowsProgress() const override { return false; }
+    int percentFromOutput(qint64 bytes, double seconds) const override;
+    void cleanUp(const Job& job) const override;
+};
