@@ -143,21 +143,18 @@ QString EngineFixture::runToEnd(int timeoutMs)
         shown = static_cast<MessageWindow&>(dialog).text();
         return int(QDialog::Accepted);
     });
+    // Decodes and encoders that end drive the run on their own; only a
+    // cancel waits for the design's next tick, which is driven here.
     BatchDriver& driver = window_->batchDriver();
-    QElapsedTimer clock;
-    clock.start();
-    while (context().batch.running && clock.elapsed() < timeoutMs) {
-        if (driver.tmrDecoding().isActive()) {
-            QTest::qWait(20);
+    const bool ended = QTest::qWaitFor([this, &driver] {
+        if (context().cancelRequested) {
             driver.tmrDecodingTick();
-        } else if (driver.tmrEncoding().isActive()) {
-            QTest::qWait(20);
-            if (!driver.launcher().isRunning() || context().cancelRequested)
-                driver.tmrEncodingTick();
-        } else {
-            QTest::qWait(20);
+            driver.tmrEncodingTick();
         }
-    }
+        return !context().batch.running;
+    }, timeoutMs);
+    if (!ended)
+        qWarning("the run did not end within %d ms", timeoutMs);
     return shown;
 }
 
