@@ -8,6 +8,7 @@
 #include "shell/BeforeConvertDialog.h"
 #include "engine/DecodeStage.h"
 #include "engine/EncoderLauncher.h"
+#include "engine/EncoderSettings.h"
 #include "engine/FileConversion.h"
 #include "platform/DialogSeam.h"
 #include "queue/FileQueue.h"
@@ -40,7 +41,7 @@ void installEncoder(const QString& built, const QString& target)
 
 }
 
-EngineFixture::EngineFixture(Encoder encoder)
+EngineFixture::EngineFixture(Encoder encoder, Host host)
 {
     SettingsStore& settings = env_.settings();
     env_.seedNormalStart();
@@ -61,7 +62,11 @@ EngineFixture::EngineFixture(Encoder encoder)
     // The system temporary folder takes the SoundVQ script; keep it inside the test.
     QDir().mkpath(env_.path("tmp"));
     variables.set("TMPDIR", env_.path("tmp").toUtf8());
-    window_ = env_.startMainWindow();
+    if (host == Host::Window) {
+        window_ = env_.startMainWindow();
+        return;
+    }
+    EncoderSettings::load(env_.newContext());
 }
 
 QString EngineFixture::windowsEncoderFolder()

@@ -16,7 +16,10 @@ class EngineFixture {
 public:
     enum class Encoder { Ntt, SoundVq };
 
-    explicit EngineFixture(Encoder encoder);
+    // What the engine runs under: the real main window, or no window at all
+    // (the engine is then driven through a host of the test's own).
+    enum class Host { Window, None };
+    explicit EngineFixture(Encoder encoder, Host host = Host::Window);
     // A data column "soundVq" with a row for each encoder.
     static void addEncoderRows();
     ~EngineFixture();

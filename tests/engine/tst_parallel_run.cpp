@@ -147,68 +147,10 @@ private slots:
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 
-    void oneFaultyFileDisturbsNoOther_data()
+    // After a kill, the next start ends every running encoder and removes
+    // every temporary file of every entry.
+    void killedWhileSeveralConvert()
     {
-        QTest::addColumn<QString>("title");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("its encoder fails") << "mode:fail" << "The VQF file was not created";
-        QTest::newRow("its encoder crashes half-way") << "mode:crash" << "The VQF file was not created";
-        QTest::newRow("its encoder writes a third") << "mode:truncated" << "holds";
-        QTest::newRow("its source is no MP3 after all") << "broken" << "Could not decode MP3 to WAV file";
-        QTest::newRow("a.mp3 beside a.wav") << "twin" << "of the same run is converted to";
-    }
-
-    // One file fails in its own way while the others convert beside it:
-    // they all end Green.
-    void oneFaultyFileDisturbsNoOther()
-    {
-        QFETCH(QString, title);
-        QFETCH(QString, message);
-        EngineFixture fixture(EngineFixture::Encoder::Ntt);
-        fixture.env().settings().save("Settings", "ConcurrentFiles", "3");
-        fixture.env().variables().set("TOLVANE_TEST_ENCODER_STEP_MS", "60");
-        QStringList sources = makeSources(fixture, 2);
-        const QString faulty = title == "twin" ? fixture.makeMp3("music/take 0.mp3", {"-b", "128"}, 1500)
-                                               : fixture.makeMp3("music/odd.mp3", {"-b", "128"}, 1500);
-        // The faulty file runs beside the others: it is the third of five.
-        sources.insert(2, faulty);
-        for (const QString& source : sources)
-            fixture.queue(source);
-        QueueModel& rows = fixture.window().lvwFiles()->rows();
-        if (title.startsWith("mode:"))
-            rows.setValue(2, 4, title);
-        if (title == "broken")
-            fixture.env().writeFile("music/odd.mp3", QByteArray(4096, 'x'));
-        const QMap<QString, QByteArray> before = contentsOf(sources);
-        fixture.startRun();
-        Seen seen;
-        const QString messages = runWatching(fixture, seen);
-
-        QVERIFY2(messages.contains(message), qPrintable(messages));
-        for (int row = 0; row < sources.size(); ++row) {
-            const QueueRow::Status expected = row == 2 ? QueueRow::Status::Red : QueueRow::Status::Green;
-            QVERIFY2(statusOf(fixture.window(), row) == expected, qPrintable(sources[row] + "\n" + messages));
-        }
-        QCOMPARE(contentsOf(sources), before);
-        QVERIFY(!QFile::exists(fixture.env().path("music/odd.vqf")));
-        QCOMPARE(entriesIn(fixture.env().path("tmp")), QStringList());
-        for (const QString& name : entriesIn(fixture.env().path("music")))
-            QVERIFY2(!name.startsWith('.'), qPrintable(name));
-    }
-
-    void stoppedWhileSeveralConvert_data()
-    {
-        QTest::addColumn<bool>("killed");
-        QTest::newRow("cancelled") << false;
-        QTest::newRow("killed, then started again") << true;
-    }
-
-    // A cancel ends every running encoder and cleans every entry; after a
-    // kill, the next start ends every one of them and removes every
-    // temporary file of every entry.
-    void stoppedWhileSeveralConvert()
-    {
-        QFETCH(bool, killed);
         EngineFixture fixture(EngineFixture::Encoder::Ntt);
         fixture.env().settings().save("Settings", "ConcurrentFiles", "3");
         EngineFixture::setEncoderMode("hang");
@@ -220,16 +162,10 @@ private slots:
             driver.tmrDecodingTick();
             return driver.converting() == 3 && driver.job()->launcher().isRunning();
         }, 20000));
-        if (killed) {
-            DialogSeam::answerMessage(QMessageBox::Ok);
-            DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
-            fixture.crashAndRestart();
-            QVERIFY(fixture.logText().contains("Ended the encoder that a run which ended uncleanly left running"));
-        } else {
-            fixture.context().cancelRequested = true;
-            fixture.runToEnd(30000);
-            QVERIFY(!fixture.context().batch.running);
-        }
+        DialogSeam::answerMessage(QMessageBox::Ok);
+        DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+        fixture.crashAndRestart();
+        QVERIFY(fixture.logText().contains("Ended the encoder that a run which ended uncleanly left running"));
         QCOMPARE(contentsOf(sources), before);
         QStringList expected;
         for (const QString& source : sources)

@@ -1,0 +1,151 @@
+#include "EngineFixture.h"
+#include "RecordingHost.h"
+#include "TestFiles.h"
+
+#include "core/AppContext.h"
+#include "engine/BatchDriver.h"
+#include "engine/EncoderLauncher.h"
+#include "engine/FileConversion.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMap>
+#include <QTest>
+
+// The scheduler on its own, without a window: what it tells its host and
+// leaves on the disk when one of the files it runs side by side goes wrong.
+namespace {
+// Hidden ones and folders too: the run's temporary files and folders are hidden.
+QStringList entriesIn(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+QMap<QString, QByteArray> contentsOf(const QStringList& paths)
+{
+    QMap<QString, QByteArray> contents;
+    for (const QString& path : paths)
+        contents.insert(path, readAll(path));
+    return contents;
+}
+
+QStringList makeSources(EngineFixture& fixture, int pairs)
+{
+    QStringList sources;
+    for (int i = 0; i < pairs; ++i) {
+        sources << fixture.makeWav(QString("music/take %1.wav").arg(i), 1500);
+        sources << fixture.makeMp3(QString("music/song %1.mp3").arg(i), {"-b", "128"}, 1500);
+    }
+    return sources;
+}
+
+// The folder holds the sources and, for each one converted, its VQF.
+QStringList expectedFolder(const QStringList& sources, const QStringList& converted)
+{
+    QStringList names;
+    for (const QString& source : sources)
+        names << QFileInfo(source).fileName();
+    for (const QString& source : converted) {
+        const QString name = QFileInfo(source).fileName();
+        names << name.left(name.lastIndexOf('.')) + ".vqf";
+    }
+    names.sort();
+    return names;
+}
+}
+
+class SchedulerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+    void oneFaultyFileDisturbsNoOther_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("its encoder fails") << "mode:fail" << "The VQF file was not created";
+        QTest::newRow("its encoder crashes half-way") << "mode:crash" << "crashed";
+        QTest::newRow("its encoder writes a third") << "mode:truncated" << "holds";
+        QTest::newRow("its source is no MP3 after all") << "broken" << "Could not decode MP3 to WAV file";
+        QTest::newRow("a.mp3 beside a.wav") << "twin" << "of the same run is converted to";
+    }
+
+    // One file fails in its own way while the others convert beside it:
+    // they all end Green, and the messages come in list order.
+    void oneFaultyFileDisturbsNoOther()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        EngineFixture fixture(EngineFixture::Encoder::Ntt, EngineFixture::Host::None);
+        fixture.env().settings().save("Settings", "ConcurrentFiles", "3");
+        fixture.env().variables().set("TOLVANE_TEST_ENCODER_STEP_MS", "60");
+        QStringList sources = makeSources(fixture, 2);
+        const QString faulty = title == "twin" ? fixture.makeMp3("music/take 0.mp3", {"-b", "128"}, 1500)
+                                               : fixture.makeMp3("music/odd.mp3", {"-b", "128"}, 1500);
+        // The faulty file runs beside the others: it is the third of five.
+        sources.insert(2, faulty);
+        if (title == "broken")
+            fixture.env().writeFile("music/odd.mp3", QByteArray(4096, 'x'));
+        const QMap<QString, QByteArray> before = contentsOf(sources);
+        QMap<int, QString> titles;
+        if (title.startsWith("mode:"))
+            titles.insert(3, title);
+
+        RecordingHost host;
+        const QString messages = RecordingHost::run(fixture.context(), sources, host, titles);
+        QVERIFY2(host.ended, "the run did not end");
+        QVERIFY2(messages.contains(message), qPrintable(messages));
+        QVERIFY(host.mostAtOnce >= 2);
+        QStringList converted;
+        for (int index = 1; index <= sources.size(); ++index) {
+            const QueueRow::Status expected = index == 3 ? QueueRow::Status::Red : QueueRow::Status::Green;
+            QVERIFY2(host.statuses.value(index) == expected, qPrintable(sources[index - 1] + "\n" + messages));
+            if (index != 3)
+                converted << sources[index - 1];
+        }
+        qsizetype at = 0;
+        for (const QString& source : converted) {
+            const qsizetype found = messages.indexOf("File '" + source + "' successfully converted to VQF", at);
+            QVERIFY2(found >= 0, qPrintable("out of list order: " + source + "\n" + messages));
+            at = found;
+        }
+        QVERIFY(host.boxes.isEmpty());
+        QCOMPARE(contentsOf(sources), before);
+        QCOMPARE(entriesIn(fixture.env().path("music")), expectedFolder(sources, converted));
+        QCOMPARE(entriesIn(fixture.env().path("tmp")), QStringList());
+    }
+
+    // A cancel ends every running encoder and cleans every entry; no VQF
+    // is left, every source keeps its bytes.
+    void cancelEndsEveryFile()
+    {
+        EngineFixture fixture(EngineFixture::Encoder::Ntt, EngineFixture::Host::None);
+        fixture.env().settings().save("Settings", "ConcurrentFiles", "3");
+        EngineFixture::setEncoderMode("hang");
+        const QStringList sources = makeSources(fixture, 2);
+        const QMap<QString, QByteArray> before = contentsOf(sources);
+        RecordingHost host;
+        AppContext& context = fixture.context();
+        // Once three encoders hang side by side, the user cancels.
+        QTimer cancel;
+        QObject::connect(&cancel, &QTimer::timeout, [&] {
+            if (host.driver && host.driver->converting() == 3 && host.driver->job()->launcher().isRunning())
+                context.cancelRequested = true;
+        });
+        cancel.start(20);
+        const QString messages = RecordingHost::run(context, sources, host, {}, 30000);
+        QVERIFY2(host.ended, "the run did not end");
+        QVERIFY2(messages.contains("Cancelling encoding of"), qPrintable(messages));
+        for (int index = 1; index <= 3; ++index)
+            QCOMPARE(host.statuses.value(index), QueueRow::Status::Red);
+        QCOMPARE(contentsOf(sources), before);
+        QCOMPARE(entriesIn(fixture.env().path("music")), expectedFolder(sources, {}));
+        QCOMPARE(entriesIn(fixture.env().path("tmp")), QStringList());
+    }
+};
+
+QTEST_MAIN(SchedulerTest)
+#include "tst_scheduler.moc"
