@@ -110,6 +110,31 @@ QString EngineFixture::makeMp3(const QString& relative, const QStringList& lameO
     return mp3;
 }
 
+QStringList EngineFixture::makeSourcePairs(int pairs) const
+{
+    QStringList sources;
+    for (int i = 0; i < pairs; ++i) {
+        sources << makeWav(QString("music/take %1.wav").arg(i), 1500);
+        sources << makeMp3(QString("music/song %1.mp3").arg(i), {"-b", "128"}, 1500);
+    }
+    return sources;
+}
+
+QStringList EngineFixture::entriesIn(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+QMap<QString, QByteArray> EngineFixture::contentsOf(const QStringList& paths)
+{
+    QMap<QString, QByteArray> contents;
+    for (const QString& path : paths)
+        contents.insert(path, readAll(path));
+    return contents;
+}
+
 QByteArray readAll(const QString& path)
 {
     QFile file(path);

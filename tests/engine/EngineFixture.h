@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QString>
 
 #include <memory>
@@ -38,6 +39,12 @@ public:
     QString makeWav(const QString& relative, int milliseconds = 500, int channels = 2, int rate = 44100) const;
     // An MP3 made from a fresh WAV by lame, with the given lame options.
     QString makeMp3(const QString& relative, const QStringList& lameOptions, int milliseconds = 500) const;
+    // WAV and MP3 sources of 1.5 s in "music", a pair for each count.
+    QStringList makeSourcePairs(int pairs) const;
+    // A folder's entries by name, hidden ones and folders too: the run's
+    // temporary files and folders are hidden.
+    static QStringList entriesIn(const QString& folder);
+    static QMap<QString, QByteArray> contentsOf(const QStringList& paths);
     // The tags ffprobe reads from a file.
     static QJsonObject probeTags(const QString& path);
 

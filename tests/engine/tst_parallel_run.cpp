@@ -25,36 +25,9 @@ QueueRow::Status statusOf(MainWindow& window, int row)
     return window.lvwFiles()->rows().row(row).status;
 }
 
-// Hidden ones and folders too: the run's temporary files and folders are hidden.
-QStringList entriesIn(const QString& folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
-
-QMap<QString, QByteArray> contentsOf(const QStringList& paths)
-{
-    QMap<QString, QByteArray> contents;
-    for (const QString& path : paths)
-        contents.insert(path, readAll(path));
-    return contents;
-}
-
-// Several sources of both kinds in one folder.
-QStringList makeSources(EngineFixture& fixture, int pairs)
-{
-    QStringList sources;
-    for (int i = 0; i < pairs; ++i) {
-        sources << fixture.makeWav(QString("music/take %1.wav").arg(i), 1500);
-        sources << fixture.makeMp3(QString("music/song %1.mp3").arg(i), {"-b", "128"}, 1500);
-    }
-    return sources;
-}
-
 QStringList queueSources(EngineFixture& fixture, int pairs)
 {
-    const QStringList sources = makeSources(fixture, pairs);
+    const QStringList sources = fixture.makeSourcePairs(pairs);
     for (const QString& source : sources)
         fixture.queue(source);
     return sources;
@@ -115,7 +88,7 @@ private slots:
         fixture.env().settings().save("Settings", "ConcurrentFiles", "4");
         fixture.env().variables().set("TOLVANE_TEST_ENCODER_STEP_MS", "60");
         const QStringList sources = queueSources(fixture, 3);
-        const QMap<QString, QByteArray> before = contentsOf(sources);
+        const QMap<QString, QByteArray> before = EngineFixture::contentsOf(sources);
         fixture.startRun();
         Seen seen;
         const QString messages = runWatching(fixture, seen);
@@ -140,10 +113,10 @@ private slots:
             const QString name = QFileInfo(sources[row]).fileName();
             expected << name << name.left(name.lastIndexOf('.')) + ".vqf";
         }
-        QCOMPARE(contentsOf(sources), before);
+        QCOMPARE(EngineFixture::contentsOf(sources), before);
         expected.sort();
-        QCOMPARE(entriesIn(fixture.env().path("music")), expected);
-        QCOMPARE(entriesIn(fixture.env().path("tmp")), QStringList());
+        QCOMPARE(EngineFixture::entriesIn(fixture.env().path("music")), expected);
+        QCOMPARE(EngineFixture::entriesIn(fixture.env().path("tmp")), QStringList());
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 
@@ -155,7 +128,7 @@ private slots:
         fixture.env().settings().save("Settings", "ConcurrentFiles", "3");
         EngineFixture::setEncoderMode("hang");
         const QStringList sources = queueSources(fixture, 2);
-        const QMap<QString, QByteArray> before = contentsOf(sources);
+        const QMap<QString, QByteArray> before = EngineFixture::contentsOf(sources);
         fixture.startRun();
         QVERIFY(QTest::qWaitFor([&] {
             BatchDriver& driver = fixture.window().batchDriver();
@@ -166,12 +139,12 @@ private slots:
         DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
         fixture.crashAndRestart();
         QVERIFY(fixture.logText().contains("Ended the encoder that a run which ended uncleanly left running"));
-        QCOMPARE(contentsOf(sources), before);
+        QCOMPARE(EngineFixture::contentsOf(sources), before);
         QStringList expected;
         for (const QString& source : sources)
             expected << QFileInfo(source).fileName();
         expected.sort();
-        QCOMPARE(entriesIn(fixture.env().path("music")), expected);
+        QCOMPARE(EngineFixture::entriesIn(fixture.env().path("music")), expected);
     }
 };
 

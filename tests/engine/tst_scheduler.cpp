@@ -16,32 +16,6 @@
 // The scheduler on its own, without a window: what it tells its host and
 // leaves on the disk when one of the files it runs side by side goes wrong.
 namespace {
-// Hidden ones and folders too: the run's temporary files and folders are hidden.
-QStringList entriesIn(const QString& folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
-
-QMap<QString, QByteArray> contentsOf(const QStringList& paths)
-{
-    QMap<QString, QByteArray> contents;
-    for (const QString& path : paths)
-        contents.insert(path, readAll(path));
-    return contents;
-}
-
-QStringList makeSources(EngineFixture& fixture, int pairs)
-{
-    QStringList sources;
-    for (int i = 0; i < pairs; ++i) {
-        sources << fixture.makeWav(QString("music/take %1.wav").arg(i), 1500);
-        sources << fixture.makeMp3(QString("music/song %1.mp3").arg(i), {"-b", "128"}, 1500);
-    }
-    return sources;
-}
-
 // The folder holds the sources and, for each one converted, its VQF.
 QStringList expectedFolder(const QStringList& sources, const QStringList& converted)
 {
@@ -82,14 +56,14 @@ private slots:
         EngineFixture fixture(EngineFixture::Encoder::Ntt, EngineFixture::Host::None);
         fixture.env().settings().save("Settings", "ConcurrentFiles", "3");
         fixture.env().variables().set("TOLVANE_TEST_ENCODER_STEP_MS", "60");
-        QStringList sources = makeSources(fixture, 2);
+        QStringList sources = fixture.makeSourcePairs(2);
         const QString faulty = title == "twin" ? fixture.makeMp3("music/take 0.mp3", {"-b", "128"}, 1500)
                                                : fixture.makeMp3("music/odd.mp3", {"-b", "128"}, 1500);
         // The faulty file runs beside the others: it is the third of five.
         sources.insert(2, faulty);
         if (title == "broken")
             fixture.env().writeFile("music/odd.mp3", QByteArray(4096, 'x'));
-        const QMap<QString, QByteArray> before = contentsOf(sources);
+        const QMap<QString, QByteArray> before = EngineFixture::contentsOf(sources);
         QMap<int, QString> titles;
         if (title.startsWith("mode:"))
             titles.insert(3, title);
@@ -113,9 +87,9 @@ private slots:
             at = found;
         }
         QVERIFY(host.boxes.isEmpty());
-        QCOMPARE(contentsOf(sources), before);
-        QCOMPARE(entriesIn(fixture.env().path("music")), expectedFolder(sources, converted));
-        QCOMPARE(entriesIn(fixture.env().path("tmp")), QStringList());
+        QCOMPARE(EngineFixture::contentsOf(sources), before);
+        QCOMPARE(EngineFixture::entriesIn(fixture.env().path("music")), expectedFolder(sources, converted));
+        QCOMPARE(EngineFixture::entriesIn(fixture.env().path("tmp")), QStringList());
     }
 
     // A cancel ends every running encoder and cleans every entry; no VQF
@@ -125,8 +99,8 @@ private slots:
         EngineFixture fixture(EngineFixture::Encoder::Ntt, EngineFixture::Host::None);
         fixture.env().settings().save("Settings", "ConcurrentFiles", "3");
         EngineFixture::setEncoderMode("hang");
-        const QStringList sources = makeSources(fixture, 2);
-        const QMap<QString, QByteArray> before = contentsOf(sources);
+        const QStringList sources = fixture.makeSourcePairs(2);
+        const QMap<QString, QByteArray> before = EngineFixture::contentsOf(sources);
         RecordingHost host;
         AppContext& context = fixture.context();
         // Once three encoders hang side by side, the user cancels.
@@ -141,9 +115,9 @@ private slots:
         QVERIFY2(messages.contains("Cancelling encoding of"), qPrintable(messages));
         for (int index = 1; index <= 3; ++index)
             QCOMPARE(host.statuses.value(index), QueueRow::Status::Red);
-        QCOMPARE(contentsOf(sources), before);
-        QCOMPARE(entriesIn(fixture.env().path("music")), expectedFolder(sources, {}));
-        QCOMPARE(entriesIn(fixture.env().path("tmp")), QStringList());
+        QCOMPARE(EngineFixture::contentsOf(sources), before);
+        QCOMPARE(EngineFixture::entriesIn(fixture.env().path("music")), expectedFolder(sources, {}));
+        QCOMPARE(EngineFixture::entriesIn(fixture.env().path("tmp")), QStringList());
     }
 };
 
