@@ -159,7 +159,6 @@ double runBatch(AppContext& context, const QStringList& sources, int& green)
         context.batch.entries.entry(i + 1).FileName = sources[i];
     context.batch.ChannelCount = 2;
     context.batch.ChannelBitrate = 48;
-    context.cancelRequested = false;
     QElapsedTimer clock;
     clock.start();
     driver.EncodeNextFile(-1, -1);

@@ -176,7 +176,6 @@ int ConsoleRun::convert(const RunOptions& options)
         driver.abortForShutdown();
         loop.quit();
     });
-    context_.cancelRequested = false;
     driver.start(options);
     if (context_.batch.running)
         loop.exec();

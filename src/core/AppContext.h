@@ -28,7 +28,6 @@ public:
     QString svqPath;
     // Empty means beside the source file.
     QString tempFolder;
-    bool cancelRequested = false;
     float queuedKilobytes = 0.0f;
     BatchState batch;
     // The maker's web site: pages, adverts and the update service.

@@ -101,6 +101,7 @@ void BatchDriver::EncodeNextFile(qint16 resumeIndex, qint16 nextIndex)
 
 void BatchDriver::start(const RunOptions& options)
 {
+    cancelled_ = false;
     nextIndex_ = 1;
     nextToReport_ = 1;
     heldLines_.clear();
@@ -121,7 +122,7 @@ void BatchDriver::start(const RunOptions& options)
 void BatchDriver::startNext()
 {
     const int places = oneFirst_ ? 1 : options_.concurrentFiles;
-    while (entriesLeft_ && int(active_.size()) < places && !context_.cancelRequested) {
+    while (entriesLeft_ && int(active_.size()) < places && !cancelled_) {
         if (!startOne())
             entriesLeft_ = false;
     }
@@ -139,7 +140,8 @@ bool BatchDriver::startOne()
     if (context_.batch.entries.entry(index).FileName.isEmpty())
         return false;
     context_.batch.CurrentIndex = qint16(index);
-    auto job = std::make_unique<FileConversion>(context_, host_, options_, *temporaries_, index, duplicates_.value(index));
+    auto job = std::make_unique<FileConversion>(context_, host_, options_, *temporaries_, cancelled_, index,
+        duplicates_.value(index));
     FileConversion* started = job.get();
     QObject::connect(started, &FileConversion::finished, [this, started] { onFinished(started); });
     QObject::connect(started, &FileConversion::progressed, [this, started] { showProgress(started); });
@@ -161,7 +163,7 @@ void BatchDriver::onFinished(FileConversion* job)
     if (found == active_.end())
         return;
     retire(job);
-    if (context_.cancelRequested) {
+    if (cancelled_) {
         // The others end at their next tick; the run ends with the last.
         for (const auto& other : active_)
             QTimer::singleShot(0, other.get(), [other = other.get()] {
@@ -170,6 +172,7 @@ void BatchDriver::onFinished(FileConversion* job)
             });
         if (active_.empty()) {
             context_.batch.running = false;
+            cancelled_ = false;
             host_.RestoreUI();
         }
         return;
@@ -245,6 +248,8 @@ void BatchDriver::endRun()
 {
     context_.log().WriteLog(QStringLiteral("Done encoding batch"));
     context_.batch.running = false;
+    // A cancel, the user's or a missing encoder's, ends with its run.
+    cancelled_ = false;
     host_.RestoreUI();
 }
 
@@ -252,7 +257,7 @@ void BatchDriver::abortForShutdown()
 {
     if (!context_.batch.running)
         return;
-    context_.cancelRequested = true;
+    cancelled_ = true;
     for (const auto& job : active_)
         job->abortForShutdown();
     context_.log().WriteLog(QStringLiteral("Run ended by closing Tolvane"));

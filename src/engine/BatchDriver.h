@@ -33,6 +33,11 @@ public:
     // A fresh run of the batch's entries with these options.
     void start(const RunOptions& options);
 
+    // The user's cancel: every entry ends at its next tick, and no other
+    // starts. It lasts until the run has ended.
+    void cancel() { cancelled_ = true; }
+    bool cancelling() const { return cancelled_; }
+
     // Ends a run at once when the program closes: stops the encoder or
     // decoder and removes temporary files; the sources stay as they were.
     void abortForShutdown();
@@ -69,6 +74,8 @@ private:
     EngineHost& host_;
     std::unique_ptr<TemporaryFiles> temporaries_;
     RunOptions options_;
+    // The run's own cancel: a chooser or the Options dialog never touch it.
+    bool cancelled_ = false;
     int nextIndex_ = 1;
     bool entriesLeft_ = false;
     // Windows encoders start one alone first: wine sets up its prefix and

@@ -18,9 +18,9 @@ constexpr int kEncodingTickMs = 5000;
 }
 
 EncoderLauncher::EncoderLauncher(AppContext& context, EngineHost& host, EntryMessages& messages, QTimer& tmrEncoding,
-    const JobState& job, const RunOptions& options, const EncoderBackend& backend)
+    const JobState& job, const RunOptions& options, const EncoderBackend& backend, bool& runCancelled)
     : context_(context), host_(host), messages_(messages), tmrEncoding_(tmrEncoding), job_(job), options_(options),
-      backend_(backend)
+      backend_(backend), runCancelled_(runCancelled)
 {
 }
 
@@ -60,7 +60,7 @@ void EncoderLauncher::reportNotFound()
         QStringLiteral("Encoder program not found!  You can try switching the encoder you're using ")
             + QStringLiteral("via the options menu (File->Options)"),
         MessageIcon::Critical);
-    context_.cancelRequested = true;
+    runCancelled_ = true;
 }
 
 bool EncoderLauncher::isRunning() const

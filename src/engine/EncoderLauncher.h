@@ -21,7 +21,7 @@ struct RunOptions;
 class EncoderLauncher {
 public:
     EncoderLauncher(AppContext& context, EngineHost& host, EntryMessages& messages, QTimer& tmrEncoding,
-        const JobState& job, const RunOptions& options, const EncoderBackend& backend);
+        const JobState& job, const RunOptions& options, const EncoderBackend& backend, bool& runCancelled);
     ~EncoderLauncher();
 
     void LaunchEncoder();
@@ -54,6 +54,8 @@ private:
     const JobState& job_;
     const RunOptions& options_;
     const EncoderBackend& backend_;
+    // A missing encoder ends the whole run.
+    bool& runCancelled_;
     FileStatus status_;
     std::unique_ptr<EncoderProcess> process_;
     std::function<void()> onEnded_;

@@ -40,13 +40,15 @@ bool isMp3(const QString& path)
 }
 
 FileConversion::FileConversion(AppContext& context, EngineHost& host, const RunOptions& options,
-    TemporaryFiles& temporaries, int index, QString duplicateOf)
-    : context_(context), host_(host), options_(options), temporaries_(temporaries), duplicateOf_(std::move(duplicateOf)),
+    TemporaryFiles& temporaries, bool& cancelled, int index, QString duplicateOf)
+    : context_(context), host_(host), options_(options), temporaries_(temporaries), cancelled_(cancelled),
+      duplicateOf_(std::move(duplicateOf)),
       messages_(host, options.concurrentFiles == 1),
       decodeStage_(std::make_unique<DecodeStage>(context, host, messages_, tmrDecoding_, job_, options.channelCount,
           options.concurrentFiles == 1)),
       backend_(EncoderBackend::forRun(options)),
-      launcher_(std::make_unique<EncoderLauncher>(context, host, messages_, tmrEncoding_, job_, options, *backend_))
+      launcher_(std::make_unique<EncoderLauncher>(context, host, messages_, tmrEncoding_, job_, options, *backend_,
+          cancelled))
 {
     job_.index = index;
     tmrEncoding_.setInterval(kTimerDesignMs);
@@ -185,7 +187,7 @@ void FileConversion::continueWithInput(bool prepared)
     if (sourceSeconds_ <= 0)
         sourceSeconds_ = input_.sourceSeconds();
     // A cancel meanwhile ends the entry before its encoder starts.
-    if (context_.cancelRequested) {
+    if (cancelled_) {
         tmrEncoding_.start(0);
         return;
     }
@@ -233,14 +235,14 @@ void FileConversion::tmrDecodingTick()
 {
     if (!tmrDecoding_.isActive())
         return;
-    if (!decodeStage_->decoderIdle() && job_.DecodingInProgress && !context_.cancelRequested)
+    if (!decodeStage_->decoderIdle() && job_.DecodingInProgress && !cancelled_)
         return;
     decodeStage_->closeDecoder();
     if (options_.concurrentFiles == 1)
         host_.unloadStatusWindow();
     tmrDecoding_.stop();
     const ActivityLog& log = context_.log();
-    if (context_.cancelRequested) {
+    if (cancelled_) {
         log.WriteLog(QStringLiteral("User cancelled file decode.... kicking back to UI"));
         decodeStage_->abort();
         endWork();
@@ -272,7 +274,7 @@ void FileConversion::tmrEncodingTick()
 {
     if (!tmrEncoding_.isActive())
         return;
-    if (launcher_->isRunning() && !context_.cancelRequested) {
+    if (launcher_->isRunning() && !cancelled_) {
         launcher_->keepEncoderWindows();
         if (backend_->titleShowsProgress())
             launcher_->showProgress();
@@ -285,7 +287,7 @@ void FileConversion::finishEntry()
 {
     reachedEncoder_ = true;
     const ActivityLog& log = context_.log();
-    if (context_.cancelRequested) {
+    if (cancelled_) {
         log.WriteLog(QStringLiteral("Killed encoding of ") + quotedPath(source_));
         messages_.add(QStringLiteral("Cancelling encoding of ") + quotedPath(source_));
         killEncoder();
@@ -337,7 +339,7 @@ QString FileConversion::verdictProblem()
 {
     if (!failure_.isEmpty())
         return failure_;
-    if (context_.cancelRequested || !launcher_->startedThisEntry())
+    if (cancelled_ || !launcher_->startedThisEntry())
         return QString();
     if (launcher_->endedBySignal())
         return QStringLiteral("The encoder of ") + quotedPath(PathHelpers::FileNameOf(source_))
@@ -359,7 +361,7 @@ void FileConversion::judge()
     const ActivityLog& log = context_.log();
     const QString problem = verdictProblem();
     const bool converted = problem.isEmpty() && failure_.isEmpty() && launcher_->startedThisEntry()
-        && !context_.cancelRequested;
+        && !cancelled_;
     if (converted) {
         log.WriteLog(QStringLiteral("Conversion successful!"));
         messages_.add(QStringLiteral("File ") + quotedPath(source_) + QStringLiteral(" successfully converted to VQF"));

@@ -31,9 +31,10 @@ class FileConversion : public QObject {
     Q_OBJECT
 public:
     // duplicateOf names the earlier entry of the run that writes the same
-    // VQF; empty when there is none.
+    // VQF; empty when there is none. cancelled is the run's cancel, which
+    // the entry heeds and which a missing encoder raises.
     FileConversion(AppContext& context, EngineHost& host, const RunOptions& options, TemporaryFiles& temporaries,
-        int index, QString duplicateOf);
+        bool& cancelled, int index, QString duplicateOf);
     ~FileConversion() override;
 
     // False when the entry is passed over (missing, skipped, refused): it is
@@ -91,6 +92,7 @@ private:
     EngineHost& host_;
     const RunOptions& options_;
     TemporaryFiles& temporaries_;
+    bool& cancelled_;
     JobState job_;
     QString duplicateOf_;
     QTimer tmrEncoding_;

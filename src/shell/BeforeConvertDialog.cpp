@@ -230,7 +230,6 @@ void BeforeConvertDialog::cmdOKClick()
     context_.batch.ChannelCount = stereo ? 2 : 1;
     context_.batch.ChannelBitrate = quint8(stereo ? rate / 2 : rate);
     storeSettings();
-    context_.cancelRequested = false;
     hide();
     accept();
     driver_.EncodeNextFile(-1, -1);

@@ -77,8 +77,9 @@ MainWindow::MainWindow(AppContext& context) : context_(context)
     buildMenus();
     connectQueue();
     connectWeb();
-    runPresenter_ = std::make_unique<RunPresenter>(context_, *this);
+    runPresenter_ = std::make_unique<RunPresenter>(*this);
     batchDriver_ = std::make_unique<BatchDriver>(context_, *runPresenter_);
+    runPresenter_->setCancel([this] { batchDriver_->cancel(); });
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { askBeforeStopping_ = false; });
     connect(cmdEncode_, &QPushButton::clicked, this,
         [this] { BeforeConvertDialog::openFor(context_, *this, *batchDriver_); });

@@ -1,6 +1,5 @@
 #include "shell/RunPresenter.h"
 
-#include "core/AppContext.h"
 #include "platform/DialogSeam.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
@@ -9,8 +8,7 @@
 #include "shell/StatusWindow.h"
 #include "web/WebPanel.h"
 
-RunPresenter::RunPresenter(AppContext& context, MainWindow& window)
-    : context_(context), window_(window), runEndNotice_(window)
+RunPresenter::RunPresenter(MainWindow& window) : window_(window), runEndNotice_(window)
 {
 }
 
@@ -33,7 +31,7 @@ void RunPresenter::setRowStatus(int index, QueueRow::Status status)
 void RunPresenter::showStatus(const FileStatus& status)
 {
     if (!statusWindow_)
-        statusWindow_ = std::make_unique<StatusWindow>(context_.cancelRequested, &window_);
+        statusWindow_ = std::make_unique<StatusWindow>(cancel_, &window_);
     statusWindow_->show(status);
 }
 
@@ -46,7 +44,7 @@ void RunPresenter::unloadStatusWindow()
 void RunPresenter::showRunProgress(const RunProgress& progress)
 {
     if (!runStatusWindow_)
-        runStatusWindow_ = std::make_unique<RunStatusWindow>(context_.cancelRequested, &window_);
+        runStatusWindow_ = std::make_unique<RunStatusWindow>(cancel_, &window_);
     runStatusWindow_->show(progress);
 }
 
@@ -63,7 +61,6 @@ void RunPresenter::RestoreUI()
     runEndNotice_.runEnded(window_.lvwFiles()->rows());
     window_.RestoreUI();
     unloadStatusWindow();
-    context_.cancelRequested = false;
 }
 
 void RunPresenter::NavigateTo(const QString& page)

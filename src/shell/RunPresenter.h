@@ -3,9 +3,9 @@
 #include "engine/EngineHost.h"
 #include "shell/RunEndNotice.h"
 
+#include <functional>
 #include <memory>
 
-class AppContext;
 class MainWindow;
 class RunStatusWindow;
 class StatusWindow;
@@ -14,7 +14,7 @@ class StatusWindow;
 // progress windows, the boxes, and the list given back when it ends.
 class RunPresenter : public EngineHost {
 public:
-    RunPresenter(AppContext& context, MainWindow& window);
+    explicit RunPresenter(MainWindow& window);
     ~RunPresenter() override;
 
     void message(const QString& caption, const QString& text, MessageIcon icon) override;
@@ -27,13 +27,16 @@ public:
     void NavigateTo(const QString& page) override;
     void repaintNow() override;
 
+    // What the progress windows' Cancel does: cancels the run.
+    void setCancel(std::function<void()> cancel) { cancel_ = std::move(cancel); }
+
     StatusWindow* statusWindow() const { return statusWindow_.get(); }
     RunStatusWindow* runStatusWindow() const { return runStatusWindow_.get(); }
 
 private:
-    AppContext& context_;
     MainWindow& window_;
     RunEndNotice runEndNotice_;
+    std::function<void()> cancel_;
     std::unique_ptr<StatusWindow> statusWindow_;
     std::unique_ptr<RunStatusWindow> runStatusWindow_;
 };

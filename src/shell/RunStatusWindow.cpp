@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-RunStatusWindow::RunStatusWindow(bool& cancelRequested, QWidget* owner)
-    : QDialog(owner), cancelRequested_(cancelRequested), files_(new QVBoxLayout), overall_(new QProgressBar(this)),
+RunStatusWindow::RunStatusWindow(std::function<void()> onCancel, QWidget* owner)
+    : QDialog(owner), cancel_(std::move(onCancel)), files_(new QVBoxLayout), overall_(new QProgressBar(this)),
       timeLeft_(new QLabel(this))
 {
     setObjectName(QStringLiteral("frmRunStatus"));
@@ -19,7 +19,7 @@ RunStatusWindow::RunStatusWindow(bool& cancelRequested, QWidget* owner)
     timeLeft_->setObjectName(QStringLiteral("lblTimeLeft"));
     auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cancel->setObjectName(QStringLiteral("cmdCancel"));
-    connect(cancel, &QPushButton::clicked, this, [this] { cancelRequested_ = true; });
+    connect(cancel, &QPushButton::clicked, this, [this] { cancel_(); });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cancel);
@@ -82,11 +82,11 @@ int RunStatusWindow::overallPercent() const
 // window stays until the run ends.
 void RunStatusWindow::closeEvent(QCloseEvent* event)
 {
-    cancelRequested_ = true;
+    cancel_();
     event->ignore();
 }
 
 void RunStatusWindow::reject()
 {
-    cancelRequested_ = true;
+    cancel_();
 }

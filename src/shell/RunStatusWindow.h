@@ -3,6 +3,8 @@
 #include "engine/RunProgress.h"
 
 #include <QDialog>
+
+#include <functional>
 #include <QList>
 
 class QLabel;
@@ -15,7 +17,7 @@ class QVBoxLayout;
 class RunStatusWindow : public QDialog {
     Q_OBJECT
 public:
-    RunStatusWindow(bool& cancelRequested, QWidget* owner);
+    RunStatusWindow(std::function<void()> onCancel, QWidget* owner);
 
     void show(const RunProgress& progress);
     QString timeLeftText() const;
@@ -34,7 +36,7 @@ private:
 
     void setLineCount(int count);
 
-    bool& cancelRequested_;
+    std::function<void()> cancel_;
     QVBoxLayout* files_;
     QList<Line> lines_;
     QProgressBar* overall_;

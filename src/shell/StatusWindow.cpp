@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-StatusWindow::StatusWindow(bool& cancelRequested, QWidget* owner)
+StatusWindow::StatusWindow(std::function<void()> onCancel, QWidget* owner)
     : QDialog(owner), lblStatus(new QLabel(this)), lblStatusText(new QLabel(this)),
-      pgbProgress(new QProgressBar(this)), cancelRequested_(cancelRequested)
+      pgbProgress(new QProgressBar(this)), cancel_(std::move(onCancel))
 {
     setObjectName(QStringLiteral("frmStatus"));
     setModal(false);
@@ -22,7 +22,7 @@ StatusWindow::StatusWindow(bool& cancelRequested, QWidget* owner)
 
     auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
     cancel->setObjectName(QStringLiteral("cmdCancel"));
-    connect(cancel, &QPushButton::clicked, this, [this] { cancelRequested_ = true; });
+    connect(cancel, &QPushButton::clicked, this, [this] { cancel_(); });
 
     auto* indented = new QHBoxLayout;
     indented->addSpacing(20);
@@ -54,11 +54,11 @@ void StatusWindow::show(const FileStatus& status)
 // stays until the engine closes it.
 void StatusWindow::closeEvent(QCloseEvent* event)
 {
-    cancelRequested_ = true;
+    cancel_();
     event->ignore();
 }
 
 void StatusWindow::reject()
 {
-    cancelRequested_ = true;
+    cancel_();
 }

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QProgressBar;
 
@@ -12,7 +14,7 @@ class QProgressBar;
 class StatusWindow : public QDialog {
     Q_OBJECT
 public:
-    StatusWindow(bool& cancelRequested, QWidget* owner);
+    StatusWindow(std::function<void()> onCancel, QWidget* owner);
 
     // Shows the window with this content, painted at once.
     void show(const FileStatus& status);
@@ -26,5 +28,5 @@ protected:
     void reject() override;
 
 private:
-    bool& cancelRequested_;
+    std::function<void()> cancel_;
 };

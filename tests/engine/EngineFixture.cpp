@@ -177,7 +177,7 @@ QString EngineFixture::runToEnd(int timeoutMs)
     // cancel waits for the design's next tick, which is driven here.
     BatchDriver& driver = window_->batchDriver();
     const bool ended = QTest::qWaitFor([this, &driver] {
-        if (context().cancelRequested) {
+        if (driver.cancelling()) {
             driver.tmrDecodingTick();
             driver.tmrEncodingTick();
         }

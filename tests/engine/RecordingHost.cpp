@@ -25,14 +25,13 @@ QString RecordingHost::run(AppContext& context, const QStringList& sources, Reco
         entries.entry(i + 1).FileName = sources[i];
         entries.entry(i + 1).Title = titles.value(i + 1);
     }
-    context.cancelRequested = false;
     BatchDriver driver(context, host);
     host.driver = &driver;
     driver.start(RunOptions::capture(context));
     // Decodes and encoders that end drive the run; a cancel waits for the
     // next tick, driven here.
     const bool ended = QTest::qWaitFor([&] {
-        if (context.cancelRequested) {
+        if (driver.cancelling()) {
             driver.tmrDecodingTick();
             driver.tmrEncodingTick();
         }

@@ -2,6 +2,7 @@
 #include "TestFiles.h"
 #include "TestWav.h"
 
+#include "engine/BatchDriver.h"
 #include "shell/BeforeConvertDialog.h"
 #include "platform/DialogSeam.h"
 #include "queue/QueueList.h"
@@ -310,7 +311,7 @@ private slots:
         QCOMPARE(jobFolders.size(), 1);
         QCOMPARE(filesIn(fixture.env().path("src")), (QStringList{jobFolders.first(), QString::fromUtf8("日本語.wav")}));
 
-        fixture.context().cancelRequested = true;
+        fixture.window().batchDriver().cancel();
         const QString messages = fixture.runToEnd();
         QVERIFY(messages.contains("Cancelling encoding of '" + source + "'"));
         QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Red);

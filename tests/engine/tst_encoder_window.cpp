@@ -209,7 +209,7 @@ private slots:
         QCOMPARE(status.pgbProgress->value(), percent);
         QVERIFY(status.pgbProgress->isVisible());
 
-        fixture.context().cancelRequested = true;
+        fixture.window().batchDriver().cancel();
         fixture.runToEnd();
         QVERIFY(!driver.launcher().isRunning());
         QCOMPARE(WindowTitles::titleOfProcess(encoder), QString());

@@ -234,7 +234,7 @@ private slots:
         QCOMPARE(readAll(fixture.env().path("a/one.vqf")), QByteArray("earlier"));
         QVERIFY(QFile::exists(first));
         QVERIFY(fixture.window().cmdAddFiles()->isEnabled());
-        QVERIFY(!fixture.context().cancelRequested);
+        QVERIFY(!fixture.window().batchDriver().cancelling());
     }
 
     void encoderWithoutOutputFailsTheEntryOnly()
@@ -305,7 +305,7 @@ private slots:
         fixture.startRun();
         DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
         QVERIFY(QTest::qWaitFor([&] { return !fixture.context().batch.running; }, 30000));
-        fixture.context().cancelRequested = true;
+        fixture.window().batchDriver().cancel();
         driver.tmrEncodingTick();
         driver.tmrDecodingTick();
         QTest::qWait(50);
@@ -350,7 +350,7 @@ private slots:
             return !written.isEmpty() && written.first().size() > 0;
         }, 5000));
         QVERIFY(!QFile::exists(fixture.env().path("a/one.vqf")));
-        fixture.context().cancelRequested = true;
+        fixture.window().batchDriver().cancel();
         const QString messages = fixture.runToEnd();
 
         QVERIFY(!QFile::exists(fixture.env().path("a/one.vqf")));
@@ -373,7 +373,7 @@ private slots:
         fixture.startRun();
         QVERIFY(fixture.window().batchDriver().tmrDecoding().isActive());
         QCOMPARE(fixture.window().batchDriver().tmrDecoding().interval(), 2000);
-        fixture.context().cancelRequested = true;
+        fixture.window().batchDriver().cancel();
         fixture.runToEnd();
         QVERIFY(fixture.logText().contains("User cancelled file decode.... kicking back to UI"));
         QVERIFY(!fixture.logText().contains("Launching NTT encoder"));
@@ -455,7 +455,7 @@ private slots:
         const QFileDevice::Permissions before = QFile::permissions(job);
         QVERIFY(QFile::setPermissions(job, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         const bool lockedForUs = !QFileInfo(job).isWritable();
-        fixture.context().cancelRequested = true;
+        fixture.window().batchDriver().cancel();
         fixture.runToEnd();
         const QStringList left = QDir(job).entryList(QDir::Files);
         QFile::setPermissions(job, before);
@@ -599,7 +599,7 @@ private slots:
         QVERIFY(fixture.waitForEncoder());
         QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Grey);
         QCOMPARE(statusOf(fixture.window(), 1), QueueRow::Status::Grey);
-        fixture.context().cancelRequested = true;
+        fixture.window().batchDriver().cancel();
         fixture.runToEnd();
     }
 

@@ -453,7 +453,7 @@ private:
         if (fault == Fault::EncoderHangsAndIsCancelled || fault == Fault::OldVqfAndCancelBeforeTheEncoderWrites) {
             QVERIFY_RETURN(QTest::qWaitFor([&] { return driver.tmrEncoding().isActive(); }, 20000));
             QVERIFY_RETURN(fixture.waitForEncoder());
-            fixture.context().cancelRequested = true;
+            fixture.window().batchDriver().cancel();
         }
         if (fault == Fault::OptionsChangedMidRun) {
             QVERIFY_RETURN(fixture.waitForEncoder());

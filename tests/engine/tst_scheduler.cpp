@@ -107,7 +107,7 @@ private slots:
         QTimer cancel;
         QObject::connect(&cancel, &QTimer::timeout, [&] {
             if (host.driver && host.driver->converting() == 3 && host.driver->job()->launcher().isRunning())
-                context.cancelRequested = true;
+                host.driver->cancel();
         });
         cancel.start(20);
         const QString messages = RecordingHost::run(context, sources, host, {}, 30000);

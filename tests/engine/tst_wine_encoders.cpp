@@ -237,7 +237,7 @@ private slots:
         QCOMPARE(status.pgbProgress->value(), percent);
         QVERIFY2(percent >= 20 && percent <= 90, qPrintable(status.lblStatusText->text()));
 
-        fixture.context().cancelRequested = true;
+        fixture.window().batchDriver().cancel();
         DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
         driver.tmrEncodingTick();
         QVERIFY(!driver.launcher().isRunning());
@@ -281,7 +281,7 @@ private slots:
             DialogSeam::answerMessage(QMessageBox::Yes);
             fixture.window().close();
         } else {
-            fixture.context().cancelRequested = true;
+            fixture.window().batchDriver().cancel();
             DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
             driver.tmrEncodingTick();
             QVERIFY(!fixture.context().batch.running);

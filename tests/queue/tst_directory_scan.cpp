@@ -140,16 +140,11 @@ private slots:
         QCOMPARE(DialogSeam::shown()[0].kind, QString("frmBrowseDir"));
         QCOMPARE(window.list().count(), rows);
         QCOMPARE(env.settings().get("Settings", "AddDirValue"), tree);
-        QVERIFY(!env.context().cancelRequested);
 
-        // The next opening starts fresh, in the folder just chosen; a run's
-        // cancel waiting meanwhile is not lost.
+        // The next opening starts fresh, in the folder just chosen.
         ChooserVisit again;
         answerChooser(again, tree + "/sub1", false);
-        env.context().cancelRequested = true;
         QTest::mouseClick(window.main().cmdAddDir(), Qt::LeftButton);
-        QVERIFY(env.context().cancelRequested);
-        env.context().cancelRequested = false;
         QCOMPARE(again.openedAtStart, tree);
         QVERIFY(again.recurseTickedAtStart);
         QCOMPARE(env.settings().get("Settings", "AddDirValue"), tree + "/sub1");
@@ -217,8 +212,6 @@ private slots:
             return int(QDialog::Rejected);
         });
         QTest::mouseClick(window.main().cmdAddDir(), Qt::LeftButton);
-        // The chooser's cancel is its own, never a run's.
-        QVERIFY(!env.context().cancelRequested);
         QCOMPARE(window.list().count(), 1);
         QCOMPARE(env.settings().get("Settings", "AddDirValue", "absent"), QString());
 
