@@ -51,7 +51,7 @@ public:
     FileConversion* job() const;
     // How many entries convert at this moment.
     int converting() const { return int(active_.size()); }
-    // The entry in hand's, for the design's two timers.
+    // The entry in hand's, for the two timers of a one-at-a-time run.
     QTimer& tmrEncoding();
     QTimer& tmrDecoding();
     void tmrEncodingTick();

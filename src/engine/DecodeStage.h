@@ -18,7 +18,7 @@ struct JobState;
 // status window; the decoding timer notices the end.
 class DecodeStage {
 public:
-    // With statusWindow set, the design's status window shows the decode.
+    // With statusWindow set, the one-file progress window shows the decode.
     DecodeStage(AppContext& context, EngineHost& host, EntryMessages& messages, QTimer& tmrDecoding, JobState& job,
         int channels, bool statusWindow);
     ~DecodeStage();

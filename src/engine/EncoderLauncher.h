@@ -34,7 +34,7 @@ public:
     bool endedBySignal() const;
     int exitCode() const;
     // The SoundVQ encoder's progress from its window title, shown in the
-    // design's status window when one file converts at a time.
+    // one-file progress window when one file converts at a time.
     int showProgress();
     // Keeps the running encoder's windows as the settings ask; on each tick.
     void keepEncoderWindows();

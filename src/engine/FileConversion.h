@@ -97,7 +97,7 @@ private:
     QString duplicateOf_;
     QTimer tmrEncoding_;
     QTimer tmrDecoding_;
-    // Progress is read more often than the design's ticks come.
+    // Progress is read more often than the 5-second ticks come.
     QTimer tmrProgress_;
     int encodePercent_ = 0;
     EntryMessages messages_;

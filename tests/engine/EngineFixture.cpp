@@ -47,7 +47,7 @@ EngineFixture::EngineFixture(Encoder encoder, Host host)
     env_.seedNormalStart();
     settings.save("Settings", "CheckSVQAtStartup", "No");
     settings.save("Settings", "IdleProcess", "0");
-    // The design's run, one file at a time; tests of several at once say so.
+    // The classic run, one file at a time; tests of several at once say so.
     settings.save("Settings", "ConcurrentFiles", "1");
     installEncoder("test_ntt_encoder", env_.programFolder() + "/VQenc.exe");
     const QString svq = env_.path("svq/SVQbatch.exe");
@@ -174,7 +174,7 @@ QString EngineFixture::runToEnd(int timeoutMs)
         return int(QDialog::Accepted);
     });
     // Decodes and encoders that end drive the run on their own; only a
-    // cancel waits for the design's next tick, which is driven here.
+    // cancel waits for the next tick, which is driven here.
     BatchDriver& driver = window_->batchDriver();
     const bool ended = QTest::qWaitFor([this, &driver] {
         if (driver.cancelling()) {
