@@ -21,6 +21,9 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <utility>
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -36,35 +39,6 @@
     } while (false)
 
 namespace {
-enum class Fault {
-    EncoderFails,
-    EncoderHangsAndIsCancelled,
-    EncoderCrashesHalfWay,
-    EncoderMissing,
-    OldVqfAndEncoderFails,
-    OldVqfAndEncoderSucceeds,
-    OldVqfAndCancelBeforeTheEncoderWrites,
-    DecodeCannotWrite,
-    ReadOnlySourceFolder,
-    UsersFileAtTheTemporaryName,
-    OptionsChangedMidRun,
-    KilledWhileDecoding,
-    KilledWhileEncoding,
-    KilledAndTheUserSavesAtTheTemporaryName,
-    WholeVqfButExitCode3,
-    ThirdOfTheStream,
-    NoVqfAtAll,
-    EmptyOutput,
-    TemporaryFolderMissing,
-};
-
-// The encoder's lies: what it writes and how it ends never match.
-bool isVerdictFault(Fault fault)
-{
-    return fault == Fault::WholeVqfButExitCode3 || fault == Fault::ThirdOfTheStream || fault == Fault::NoVqfAtAll
-        || fault == Fault::EmptyOutput;
-}
-
 const QByteArray kOldVqf = "last week's VQF";
 
 QByteArray checksum(const QString& path)
@@ -99,21 +73,265 @@ public:
 private:
     rlimit saved_{};
 };
-}
 
-// What a user does to their files while one converts.
-enum class UserAction {
-    RenamesTheFolder,
-    SavesAtTheSourcesName,
-    FillsTheDisk,
-    KillsTolvane,
-    EncoderCrashesOverAnOlderVqf,
-    TwoSourcesForOneVqf,
-    KeepsAReadmeOfTheirOwn,
+// One row of the fault table: what it arranges before the run, how the run
+// goes with the fault in place, and what it checks besides the common checks.
+struct FaultCase {
+    bool soundVq = false;
+    bool fromMp3 = false;
+    int sourceMs = 500;
+    // Empty when the program was killed: no row outlives it.
+    std::optional<QueueRow::Status> status = QueueRow::Status::Red;
+    QString message{};
+    QString logLine{};
+    QStringList filesAfter{"song.wav"};
+    // An older VQF beside the source; the run then converts over it.
+    bool olderVqf = false;
+    std::function<void(EngineFixture&)> arrange = [](EngineFixture&) {};
+    // Runs the batch and returns the message window's text; a null text
+    // when the row ends early (skipped or failed).
+    std::function<QString(EngineFixture&, bool skipExisting)> run{};
+    std::function<void(EngineFixture&)> check = [](EngineFixture&) {};
 };
 
-Q_DECLARE_METATYPE(Fault)
-Q_DECLARE_METATYPE(UserAction)
+QString runToTheEnd(EngineFixture& fixture, bool skipExisting)
+{
+    fixture.startRun([skipExisting](BeforeConvertDialog& dialog) { dialog.chkSkipIfVQF->setChecked(skipExisting); });
+    return fixture.runToEnd(60000);
+}
+
+// The test encoder behaves as the mode says.
+std::function<QString(EngineFixture&, bool)> encoderIn(const QByteArray& mode)
+{
+    return [mode](EngineFixture& fixture, bool skipExisting) {
+        EngineFixture::setEncoderMode(mode);
+        return runToTheEnd(fixture, skipExisting);
+    };
+}
+
+QString cancelOnceTheEncoderRuns(EngineFixture& fixture, bool skipExisting)
+{
+    EngineFixture::setEncoderMode("hang");
+    fixture.startRun([skipExisting](BeforeConvertDialog& dialog) { dialog.chkSkipIfVQF->setChecked(skipExisting); });
+    BatchDriver& driver = fixture.window().batchDriver();
+    QVERIFY_RETURN(QTest::qWaitFor([&] { return driver.tmrEncoding().isActive(); }, 20000));
+    QVERIFY_RETURN(fixture.waitForEncoder());
+    driver.cancel();
+    return fixture.runToEnd(60000);
+}
+
+// Ends the program as a kill would, mid-decode or mid-encode, and starts it
+// again (meanwhile is what happens in between): the new start must leave
+// the folders as they were before.
+std::function<QString(EngineFixture&, bool)> killWhile(bool encoding, std::function<void(EngineFixture&)> meanwhile = {})
+{
+    return [encoding, meanwhile](EngineFixture& fixture, bool) {
+        EngineFixture::setEncoderMode("hang");
+        fixture.startRun();
+        BatchDriver& driver = fixture.window().batchDriver();
+        if (encoding) {
+            QVERIFY_RETURN(QTest::qWaitFor([&] { return driver.tmrEncoding().isActive(); }, 20000));
+            QVERIFY_RETURN(fixture.waitForEncoder());
+        } else {
+            QVERIFY_RETURN(driver.tmrDecoding().isActive());
+        }
+        DialogSeam::answerMessage(QMessageBox::Ok);
+        DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+        fixture.crashAndRestart(
+            meanwhile ? std::function<void()>([&fixture, meanwhile] { meanwhile(fixture); }) : std::function<void()>());
+        return QString("");
+    };
+}
+
+// The user's own file at the name the run uses, or used, for its WAV.
+void userSavesSongWav(EngineFixture& fixture)
+{
+    QFile::remove(fixture.env().path("music/song.wav"));
+    fixture.env().writeFile("music/song.wav", "the user's own file");
+}
+
+void userFileIsKept(EngineFixture& fixture)
+{
+    QCOMPARE(readAll(fixture.env().path("music/song.wav")), QByteArray("the user's own file"));
+}
+
+QList<std::pair<QString, FaultCase>> faultCases()
+{
+    const QString notCreated = "The VQF file was not created...  Encoder error?  User cancelled?";
+    const QString failed = "VQF file not found... conversion failed";
+    const QString converted = "successfully converted to VQF";
+    const QString restart = "Removed the temporary files of a run that ended uncleanly: ";
+    const QString cancelled = "Cancelling encoding of";
+    const QString killing = "Killing encoder process";
+    const QString partial = "Deleting partially-encoded VQF";
+    const auto green = QueueRow::Status::Green;
+    QList<std::pair<QString, FaultCase>> cases;
+    const auto add = [&cases](const QString& name, FaultCase fault) { cases.append({name, std::move(fault)}); };
+
+    add("encoder fails", {.message = notCreated, .logLine = failed, .run = encoderIn("fail")});
+    add("encoder hangs, cancel", {.fromMp3 = true, .message = cancelled, .logLine = killing,
+        .filesAfter = {"song.mp3"}, .run = cancelOnceTheEncoderRuns});
+    add("NTT crashes half-way", {.message = notCreated, .logLine = partial, .run = encoderIn("crash")});
+    add("SoundVQ crashes half-way", {.soundVq = true, .fromMp3 = true, .message = notCreated, .logLine = partial,
+        .filesAfter = {"song.mp3"}, .run = encoderIn("crash")});
+    add("encoder missing", {.message = notCreated, .logLine = "Encoder program not found!  Bailing out",
+        .run = [](EngineFixture& fixture, bool skipExisting) {
+            QFile::remove(fixture.env().programFolder() + "/VQenc.exe");
+            DialogSeam::answerMessage(QMessageBox::Ok);
+            fixture.startRun([skipExisting](BeforeConvertDialog& dialog) { dialog.chkSkipIfVQF->setChecked(skipExisting); });
+            QTest::qWait(20);
+            fixture.window().batchDriver().tmrEncodingTick();
+            return fixture.runToEnd(60000);
+        }});
+    add("old VQF, encoder fails", {.message = notCreated, .logLine = failed, .filesAfter = {"song.vqf", "song.wav"},
+        .olderVqf = true, .run = encoderIn("fail")});
+    add("old VQF, encoder succeeds", {.soundVq = true, .status = green, .message = converted,
+        .logLine = "Conversion successful!", .filesAfter = {"song.vqf", "song.wav"}, .olderVqf = true,
+        .run = runToTheEnd});
+    add("old VQF, cancel before the encoder writes", {.message = cancelled, .logLine = killing,
+        .filesAfter = {"song.vqf", "song.wav"}, .olderVqf = true, .run = cancelOnceTheEncoderRuns});
+    add("decode cannot write", {.fromMp3 = true, .message = "song.mp3': Could not decode MP3 to WAV file: File too large",
+        .logLine = "Decoder stopped before the end of the MP3: ", .filesAfter = {"song.mp3"},
+        .run = [](EngineFixture& fixture, bool skipExisting) {
+            auto limit = std::make_unique<FileSizeLimit>(256 * 1024);
+            const QString shown = runToTheEnd(fixture, skipExisting);
+            limit.reset();
+            const auto boxes = DialogSeam::shown();
+            QVERIFY_RETURN(std::any_of(boxes.begin(), boxes.end(), [](const DialogSeam::Shown& box) {
+                return box.caption == "Error decoding" && box.text == "Error decoding MP3...  maybe disk full?";
+            }));
+            return shown;
+        }});
+    add("read-only source folder", {.message = notCreated, .logLine = failed,
+        .run = [](EngineFixture& fixture, bool skipExisting) {
+            const QString folder = fixture.env().path("music");
+            const auto writable = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            if (QDir(folder).mkdir("probe")) {
+                QDir(folder).rmdir("probe");
+                QFile::setPermissions(folder, writable);
+                QTest::qSkip("the account can write into a read-only folder", __FILE__, __LINE__);
+                return QString();
+            }
+            const QString shown = runToTheEnd(fixture, skipExisting);
+            QFile::setPermissions(folder, writable);
+            return shown;
+        }});
+    add("user's file at the temporary name", {.fromMp3 = true, .status = green, .message = converted,
+        .logLine = "Conversion successful!", .filesAfter = {"song.mp3", "song.vqf", "song.wav"},
+        .arrange = userSavesSongWav, .run = runToTheEnd, .check = userFileIsKept});
+    add("options changed mid-run", {.status = green, .message = converted, .logLine = "Conversion successful!",
+        .filesAfter = {"song.vqf", "song.wav", "two.vqf", "two.wav"},
+        .arrange = [](EngineFixture& fixture) { fixture.queue(fixture.makeWav("music/two.wav")); },
+        .run = [](EngineFixture& fixture, bool skipExisting) {
+            fixture.startRun([skipExisting](BeforeConvertDialog& dialog) { dialog.chkSkipIfVQF->setChecked(skipExisting); });
+            QVERIFY_RETURN(fixture.waitForEncoder());
+            fixture.context().svqPath = fixture.env().path("svq/SVQbatch.exe");
+            fixture.window().ApplyEncoderLayout(1);
+            return fixture.runToEnd(60000);
+        },
+        .check = [](EngineFixture& fixture) {
+            QCOMPARE(fixture.window().lvwFiles()->rows().row(1).status, QueueRow::Status::Green);
+        }});
+    add("killed while decoding", {.fromMp3 = true, .status = std::nullopt, .logLine = restart,
+        .filesAfter = {"song.mp3"}, .run = killWhile(false)});
+    add("NTT killed while encoding", {.fromMp3 = true, .status = std::nullopt, .logLine = restart,
+        .filesAfter = {"song.mp3"}, .run = killWhile(true)});
+    add("killed, then the user saves at the temporary name", {.fromMp3 = true, .status = std::nullopt,
+        .logLine = "Starting Tolvane", .filesAfter = {"song.mp3", "song.wav"}, .run = killWhile(false, userSavesSongWav),
+        .check = userFileIsKept});
+    add("SoundVQ killed while encoding", {.soundVq = true, .fromMp3 = true, .status = std::nullopt, .logLine = restart,
+        .filesAfter = {"song.mp3"}, .run = killWhile(true)});
+    for (const bool soundVq : {false, true}) {
+        const QString encoder = soundVq ? "SoundVQ" : "NTT";
+        add(encoder + ", the temporary folder cannot take the script or input",
+            {.soundVq = soundVq, .message = "song.wav': Cannot make a temporary folder: ",
+                .logLine = "Cannot make a temporary folder for",
+                .arrange = [](EngineFixture& fixture) { fixture.context().tempFolder = fixture.env().path("missing"); },
+                .run = runToTheEnd,
+                .check = [](EngineFixture& fixture) { QVERIFY(!QFile::exists(fixture.encoderLog())); }});
+        // The encoder's lies: what it writes and how it ends never match.
+        add(encoder + " writes a whole VQF, exits with code 3",
+            {.soundVq = soundVq, .sourceMs = 3000, .status = green, .message = converted,
+                .logLine = "Encoder ended with exit code 3; its VQF passed the check",
+                .filesAfter = {"song.vqf", "song.wav"}, .run = encoderIn("exit3")});
+        add(encoder + " writes a third of the stream",
+            {.soundVq = soundVq, .sourceMs = 3000, .message = "'song.vqf' holds 1.0 s of the 3.0 s of 'song.wav'",
+                .logLine = failed, .run = encoderIn("truncated")});
+        add(encoder + " writes no VQF at all", {.soundVq = soundVq, .sourceMs = 3000,
+            .message = "'song.vqf' is not a VQF file", .logLine = failed, .run = encoderIn("not-vqf")});
+        add(encoder + " writes an empty file", {.soundVq = soundVq, .sourceMs = 3000,
+            .message = "'song.vqf' is not a VQF file", .logLine = failed, .run = encoderIn("empty")});
+    }
+    return cases;
+}
+
+// What a user does to their files while one converts: what the row
+// arranges before the run, does once the encoder has its files open, and
+// checks besides the common checks. The files kept are those whose bytes
+// must survive, by name in the music folder.
+struct UserActionCase {
+    bool soundVq = false;
+    QueueRow::Status status = QueueRow::Status::Green;
+    QString message = "successfully converted to VQF";
+    // An older VQF beside the source; the run then converts over it.
+    bool olderVqf = false;
+    // The program is killed mid-encode and started again.
+    bool killed = false;
+    // The disk is full for anything past this many bytes; 0 for no limit.
+    rlim_t diskBytes = 0;
+    std::function<void(EngineFixture&, QMap<QString, QByteArray>& kept)> arrange =
+        [](EngineFixture&, QMap<QString, QByteArray>&) {};
+    std::function<void(EngineFixture&, QString& folder, QMap<QString, QByteArray>& kept)> act =
+        [](EngineFixture&, QString&, QMap<QString, QByteArray>&) {};
+    std::function<void(EngineFixture&, const QString& folder, const QString& shown)> check =
+        [](EngineFixture&, const QString&, const QString&) {};
+};
+
+QList<std::pair<QString, UserActionCase>> userActionCases()
+{
+    const auto red = QueueRow::Status::Red;
+    const QString notCreated = "The VQF file was not created";
+    const auto crash = [](EngineFixture&, QMap<QString, QByteArray>&) { EngineFixture::setEncoderMode("crash"); };
+    QList<std::pair<QString, UserActionCase>> cases;
+    const auto add = [&cases](const QString& name, UserActionCase action) { cases.append({name, std::move(action)}); };
+    add("the user renames the folder", {.act = [](EngineFixture& fixture, QString& folder, QMap<QString, QByteArray>&) {
+        QVERIFY(QDir().rename(folder, fixture.env().path("renamed")));
+        folder = fixture.env().path("renamed");
+    }});
+    add("the user saves a file at the source's name",
+        {.act = [](EngineFixture& fixture, QString&, QMap<QString, QByteArray>& kept) {
+            QVERIFY(QFile::remove(fixture.env().path("music/song.wav")));
+            kept["song.wav"] = readAll(fixture.env().writeFile("music/song.wav", "the user's new take"));
+        }});
+    add("the disk fills up", {.status = red, .message = "File too large", .olderVqf = true, .diskBytes = 64 * 1024});
+    add("Tolvane is killed", {.message = "", .olderVqf = true, .killed = true,
+        .arrange = [](EngineFixture&, QMap<QString, QByteArray>&) { EngineFixture::setEncoderMode("hang"); }});
+    add("NTT crashes over an older VQF", {.status = red, .message = notCreated, .olderVqf = true, .arrange = crash});
+    add("SoundVQ crashes over an older VQF",
+        {.soundVq = true, .status = red, .message = notCreated, .olderVqf = true, .arrange = crash});
+    add("two sources for one VQF", {.message = "' of the same run is converted to '",
+        .arrange = [](EngineFixture& fixture, QMap<QString, QByteArray>& kept) {
+            const QString mp3 = fixture.makeMp3("music/song.mp3", {"-b", "128"}, 3000);
+            kept.insert("song.mp3", readAll(mp3));
+            fixture.queue(mp3);
+            fixture.window().lvwFiles()->rows().setValue(0, 4, "from the WAV");
+        },
+        .check = [](EngineFixture& fixture, const QString& folder, const QString& shown) {
+            QCOMPARE(fixture.window().lvwFiles()->rows().row(1).status, QueueRow::Status::Red);
+            QCOMPARE(EngineFixture::probeTags(folder + "/song.vqf")["title"].toString(), QString("from the WAV"));
+            QVERIFY2(shown.contains("'" + folder + "/song.mp3': Not converted: '" + folder + "/song.wav'"),
+                qPrintable(shown));
+        }});
+    add("a readme of the user's", {.arrange = [](EngineFixture& fixture, QMap<QString, QByteArray>& kept) {
+        kept.insert("readmetv.txt", readAll(fixture.env().writeFile("music/readmetv.txt", "the user's notes")));
+    }});
+    return cases;
+}
+}
+
+Q_DECLARE_METATYPE(FaultCase)
+Q_DECLARE_METATYPE(UserActionCase)
 Q_DECLARE_METATYPE(QueueRow::Status)
 
 class FaultTableTest : public QObject {
@@ -126,156 +344,48 @@ private slots:
 
     void faultEndsAsItShould_data()
     {
-        QTest::addColumn<Fault>("fault");
-        QTest::addColumn<bool>("soundVq");
-        QTest::addColumn<bool>("fromMp3");
-        QTest::addColumn<QueueRow::Status>("status");
-        QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("logLine");
-        QTest::addColumn<QStringList>("filesAfter");
-
-        const QString notCreated = "The VQF file was not created...  Encoder error?  User cancelled?";
-        const QString failed = "VQF file not found... conversion failed";
-        const QString converted = "successfully converted to VQF";
-        const QString restart = "Removed the temporary files of a run that ended uncleanly: ";
-        QTest::newRow("encoder fails") << Fault::EncoderFails << false << false << QueueRow::Status::Red << notCreated
-                                       << failed << QStringList{"song.wav"};
-        QTest::newRow("encoder hangs, cancel") << Fault::EncoderHangsAndIsCancelled << false << true
-                                               << QueueRow::Status::Red << "Cancelling encoding of"
-                                               << "Killing encoder process" << QStringList{"song.mp3"};
-        QTest::newRow("NTT crashes half-way") << Fault::EncoderCrashesHalfWay << false << false << QueueRow::Status::Red
-                                              << notCreated << "Deleting partially-encoded VQF" << QStringList{"song.wav"};
-        QTest::newRow("SoundVQ crashes half-way") << Fault::EncoderCrashesHalfWay << true << true
-                                                  << QueueRow::Status::Red << notCreated
-                                                  << "Deleting partially-encoded VQF" << QStringList{"song.mp3"};
-        QTest::newRow("encoder missing") << Fault::EncoderMissing << false << false << QueueRow::Status::Red
-                                         << notCreated << "Encoder program not found!  Bailing out"
-                                         << QStringList{"song.wav"};
-        QTest::newRow("old VQF, encoder fails") << Fault::OldVqfAndEncoderFails << false << false
-                                                << QueueRow::Status::Red << notCreated << failed
-                                                << QStringList{"song.vqf", "song.wav"};
-        QTest::newRow("old VQF, encoder succeeds") << Fault::OldVqfAndEncoderSucceeds << true << false
-                                                   << QueueRow::Status::Green << converted << "Conversion successful!"
-                                                   << QStringList{"song.vqf", "song.wav"};
-        QTest::newRow("old VQF, cancel before the encoder writes")
-            << Fault::OldVqfAndCancelBeforeTheEncoderWrites << false << false << QueueRow::Status::Red
-            << "Cancelling encoding of" << "Killing encoder process" << QStringList{"song.vqf", "song.wav"};
-        QTest::newRow("decode cannot write") << Fault::DecodeCannotWrite << false << true << QueueRow::Status::Red
-                                             << "song.mp3': Could not decode MP3 to WAV file: File too large"
-                                             << "Decoder stopped before the end of the MP3: " << QStringList{"song.mp3"};
-        QTest::newRow("read-only source folder") << Fault::ReadOnlySourceFolder << false << false
-                                                 << QueueRow::Status::Red << notCreated << failed
-                                                 << QStringList{"song.wav"};
-        QTest::newRow("user's file at the temporary name") << Fault::UsersFileAtTheTemporaryName << false << true
-                                                           << QueueRow::Status::Green << converted
-                                                           << "Conversion successful!"
-                                                           << QStringList{"song.mp3", "song.vqf", "song.wav"};
-        QTest::newRow("options changed mid-run") << Fault::OptionsChangedMidRun << false << false
-                                                 << QueueRow::Status::Green << converted << "Conversion successful!"
-                                                 << QStringList{"song.vqf", "song.wav", "two.vqf", "two.wav"};
-        QTest::newRow("killed while decoding") << Fault::KilledWhileDecoding << false << true << QueueRow::Status::Grey
-                                               << "" << restart << QStringList{"song.mp3"};
-        QTest::newRow("NTT killed while encoding") << Fault::KilledWhileEncoding << false << true
-                                                   << QueueRow::Status::Grey << "" << restart << QStringList{"song.mp3"};
-        QTest::newRow("killed, then the user saves at the temporary name")
-            << Fault::KilledAndTheUserSavesAtTheTemporaryName << false << true << QueueRow::Status::Grey << ""
-            << "Starting Tolvane" << QStringList{"song.mp3", "song.wav"};
-        QTest::newRow("SoundVQ killed while encoding") << Fault::KilledWhileEncoding << true << true
-                                                       << QueueRow::Status::Grey << "" << restart
-                                                       << QStringList{"song.mp3"};
-        for (const bool soundVq : {false, true}) {
-            const char* encoder = soundVq ? "SoundVQ" : "NTT";
-            QTest::addRow("%s, the temporary folder cannot take the script or input", encoder)
-                << Fault::TemporaryFolderMissing << soundVq << false << QueueRow::Status::Red
-                << "song.wav': Cannot make a temporary folder: " << "Cannot make a temporary folder for"
-                << QStringList{"song.wav"};
-            QTest::addRow("%s writes a whole VQF, exits with code 3", encoder)
-                << Fault::WholeVqfButExitCode3 << soundVq << false << QueueRow::Status::Green << converted
-                << "Encoder ended with exit code 3; its VQF passed the check" << QStringList{"song.vqf", "song.wav"};
-            QTest::addRow("%s writes a third of the stream", encoder)
-                << Fault::ThirdOfTheStream << soundVq << false << QueueRow::Status::Red
-                << "'song.vqf' holds 1.0 s of the 3.0 s of 'song.wav'" << failed << QStringList{"song.wav"};
-            QTest::addRow("%s writes no VQF at all", encoder) << Fault::NoVqfAtAll << soundVq << false
-                                                               << QueueRow::Status::Red << "'song.vqf' is not a VQF file"
-                                                               << failed << QStringList{"song.wav"};
-            QTest::addRow("%s writes an empty file", encoder) << Fault::EmptyOutput << soundVq << false
-                                                               << QueueRow::Status::Red << "'song.vqf' is not a VQF file"
-                                                               << failed << QStringList{"song.wav"};
-        }
+        QTest::addColumn<FaultCase>("fault");
+        for (const auto& [name, fault] : faultCases())
+            QTest::newRow(qPrintable(name)) << fault;
     }
 
+    // Every row arranges its fault, runs, and is checked for the row's
+    // colour, the message, the log line, the source's checksum and what is
+    // left on disk, then for what is its own.
     void faultEndsAsItShould()
     {
-        QFETCH(Fault, fault);
-        QFETCH(bool, soundVq);
-        QFETCH(bool, fromMp3);
-        QFETCH(QueueRow::Status, status);
-        QFETCH(QString, message);
-        QFETCH(QString, logLine);
-        QFETCH(QStringList, filesAfter);
-
-        EngineFixture fixture(soundVq ? EngineFixture::Encoder::SoundVq : EngineFixture::Encoder::Ntt);
+        QFETCH(FaultCase, fault);
+        EngineFixture fixture(fault.soundVq ? EngineFixture::Encoder::SoundVq : EngineFixture::Encoder::Ntt);
         const QString folder = fixture.env().path("music");
-        const QString source = fromMp3 ? fixture.makeMp3("music/song.mp3", {"-b", "128"}, 20000)
-                                       : fixture.makeWav("music/song.wav", isVerdictFault(fault) ? 3000 : 500);
+        const QString source = fault.fromMp3 ? fixture.makeMp3("music/song.mp3", {"-b", "128"}, 20000)
+                                             : fixture.makeWav("music/song.wav", fault.sourceMs);
         const QByteArray sourceSum = checksum(source);
         fixture.queue(source);
-        if (fault == Fault::OptionsChangedMidRun)
-            fixture.queue(fixture.makeWav("music/two.wav"));
-        const QString users = fixture.env().path("music/song.wav");
-        if (fault == Fault::UsersFileAtTheTemporaryName)
-            fixture.env().writeFile("music/song.wav", "the user's own file");
-        const QString vqf = fixture.env().path("music/song.vqf");
-        const bool oldVqf = fault == Fault::OldVqfAndEncoderFails || fault == Fault::OldVqfAndEncoderSucceeds
-            || fault == Fault::OldVqfAndCancelBeforeTheEncoderWrites;
-        if (oldVqf)
+        if (fault.olderVqf)
             fixture.env().writeFile("music/song.vqf", kOldVqf);
+        fault.arrange(fixture);
 
-        const bool killed = fault == Fault::KilledWhileDecoding || fault == Fault::KilledWhileEncoding
-            || fault == Fault::KilledAndTheUserSavesAtTheTemporaryName;
-        const QString shown = killed ? killDuringTheRun(fixture, fault) : runWithFault(fixture, fault, folder);
+        const QString shown = fault.run(fixture, !fault.olderVqf);
         if (shown.isNull())
             return;
-
-        if (!killed)
-            QCOMPARE(fixture.window().lvwFiles()->rows().row(0).status, status);
-        QVERIFY2(shown.contains(message), qPrintable(shown));
-        QVERIFY2(fixture.logText().contains(logLine), qPrintable(fixture.logText()));
+        if (fault.status)
+            QCOMPARE(fixture.window().lvwFiles()->rows().row(0).status, *fault.status);
+        QVERIFY2(shown.contains(fault.message), qPrintable(shown));
+        QVERIFY2(fixture.logText().contains(fault.logLine), qPrintable(fixture.logText()));
         QCOMPARE(checksum(source), sourceSum);
-        QCOMPARE(filesIn(folder), filesAfter);
+        QCOMPARE(filesIn(folder), fault.filesAfter);
         QCOMPARE(filesIn(fixture.env().path("tmp")), QStringList());
-        if (fault == Fault::OldVqfAndEncoderFails || fault == Fault::OldVqfAndCancelBeforeTheEncoderWrites)
-            QCOMPARE(readAll(vqf), kOldVqf);
-        if (fault == Fault::OldVqfAndEncoderSucceeds)
-            QVERIFY(readAll(vqf) != kOldVqf);
-        if (fault == Fault::UsersFileAtTheTemporaryName || fault == Fault::KilledAndTheUserSavesAtTheTemporaryName)
-            QCOMPARE(readAll(users), QByteArray("the user's own file"));
-        if (fault == Fault::OptionsChangedMidRun)
-            QCOMPARE(fixture.window().lvwFiles()->rows().row(1).status, QueueRow::Status::Green);
-        if (fault == Fault::TemporaryFolderMissing)
-            QVERIFY(!QFile::exists(fixture.encoderLog()));
+        // An older VQF goes only for a whole new one.
+        if (fault.olderVqf)
+            QCOMPARE(readAll(folder + "/song.vqf") == kOldVqf, fault.status != QueueRow::Status::Green);
+        fault.check(fixture);
     }
 
     void usersFilesStayAsTheyWere_data()
     {
-        QTest::addColumn<UserAction>("action");
-        QTest::addColumn<bool>("soundVq");
-        QTest::addColumn<QueueRow::Status>("status");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("the user renames the folder") << UserAction::RenamesTheFolder << false
-                                                     << QueueRow::Status::Green << "successfully converted to VQF";
-        QTest::newRow("the user saves a file at the source's name") << UserAction::SavesAtTheSourcesName << false
-                                                                    << QueueRow::Status::Green << "successfully converted to VQF";
-        QTest::newRow("the disk fills up") << UserAction::FillsTheDisk << false << QueueRow::Status::Red << "File too large";
-        QTest::newRow("Tolvane is killed") << UserAction::KillsTolvane << false << QueueRow::Status::Grey << "";
-        QTest::newRow("NTT crashes over an older VQF") << UserAction::EncoderCrashesOverAnOlderVqf << false
-                                                       << QueueRow::Status::Red << "The VQF file was not created";
-        QTest::newRow("SoundVQ crashes over an older VQF") << UserAction::EncoderCrashesOverAnOlderVqf << true
-                                                           << QueueRow::Status::Red << "The VQF file was not created";
-        QTest::newRow("two sources for one VQF") << UserAction::TwoSourcesForOneVqf << false << QueueRow::Status::Green
-                                                 << "' of the same run is converted to '";
-        QTest::newRow("a readme of the user's") << UserAction::KeepsAReadmeOfTheirOwn << false << QueueRow::Status::Green
-                                                << "successfully converted to VQF";
+        QTest::addColumn<UserActionCase>("action");
+        for (const auto& [name, action] : userActionCases())
+            QTest::newRow(qPrintable(name)) << action;
     }
 
     // Whatever the user does during an encode, every source and every older
@@ -283,54 +393,35 @@ private slots:
     // is left once the next start is through.
     void usersFilesStayAsTheyWere()
     {
-        QFETCH(UserAction, action);
-        QFETCH(bool, soundVq);
-        QFETCH(QueueRow::Status, status);
-        QFETCH(QString, message);
-        EngineFixture fixture(soundVq ? EngineFixture::Encoder::SoundVq : EngineFixture::Encoder::Ntt);
+        QFETCH(UserActionCase, action);
+        EngineFixture fixture(action.soundVq ? EngineFixture::Encoder::SoundVq : EngineFixture::Encoder::Ntt);
         QString folder = fixture.env().path("music");
         const QString wav = fixture.makeWav("music/song.wav", 3000);
         QMap<QString, QByteArray> kept{{"song.wav", readAll(wav)}};
         fixture.queue(wav);
-        const bool olderVqf = action == UserAction::FillsTheDisk || action == UserAction::KillsTolvane
-            || action == UserAction::EncoderCrashesOverAnOlderVqf;
-        if (olderVqf)
+        if (action.olderVqf)
             kept.insert("song.vqf", fixture.env().writeFile("music/song.vqf", kOldVqf).isEmpty() ? "" : kOldVqf);
-        if (action == UserAction::TwoSourcesForOneVqf) {
-            const QString mp3 = fixture.makeMp3("music/song.mp3", {"-b", "128"}, 3000);
-            kept.insert("song.mp3", readAll(mp3));
-            fixture.queue(mp3);
-            fixture.window().lvwFiles()->rows().setValue(0, 4, "from the WAV");
-        }
-        if (action == UserAction::KeepsAReadmeOfTheirOwn)
-            kept.insert("readmetv.txt", readAll(fixture.env().writeFile("music/readmetv.txt", "the user's notes")));
-        if (action == UserAction::EncoderCrashesOverAnOlderVqf)
-            EngineFixture::setEncoderMode("crash");
-        if (action == UserAction::KillsTolvane)
-            EngineFixture::setEncoderMode("hang");
+        action.arrange(fixture, kept);
         fixture.env().variables().set("TOLVANE_TEST_ENCODER_STEP_MS", "100");
         std::unique_ptr<FileSizeLimit> limit;
-        if (action == UserAction::FillsTheDisk)
-            limit = std::make_unique<FileSizeLimit>(64 * 1024);
+        if (action.diskBytes > 0)
+            limit = std::make_unique<FileSizeLimit>(action.diskBytes);
 
-        fixture.startRun([&](BeforeConvertDialog& dialog) { dialog.chkSkipIfVQF->setChecked(!olderVqf); });
-        if (action != UserAction::FillsTheDisk)
+        const bool diskFull = action.diskBytes > 0;
+        fixture.startRun([&](BeforeConvertDialog& dialog) { dialog.chkSkipIfVQF->setChecked(!action.olderVqf); });
+        if (!diskFull)
             QVERIFY(fixture.waitForEncoder());
         const qint64 encoder = fixture.window().batchDriver().launcher().EncoderTaskId();
         // Once the encoder has its files open, the user may move them.
-        QVERIFY(action == UserAction::FillsTheDisk || QTest::qWaitFor([&] {
-            const QFileInfoList written = QDir(folder).entryInfoList({".song.tolvane-*.vqf"}, QDir::Files | QDir::Hidden);
-            return !written.isEmpty() && written.first().size() > 0;
-        }, 10000) || action == UserAction::KillsTolvane);
+        // A hanging encoder may write nothing at all.
+        const bool written = !diskFull && QTest::qWaitFor([&] {
+            const QFileInfoList output = QDir(folder).entryInfoList({".song.tolvane-*.vqf"}, QDir::Files | QDir::Hidden);
+            return !output.isEmpty() && output.first().size() > 0;
+        }, 10000);
+        QVERIFY(written || diskFull || action.killed);
+        action.act(fixture, folder, kept);
         QString shown;
-        if (action == UserAction::RenamesTheFolder) {
-            QVERIFY(QDir().rename(folder, fixture.env().path("renamed")));
-            folder = fixture.env().path("renamed");
-        } else if (action == UserAction::SavesAtTheSourcesName) {
-            QVERIFY(QFile::remove(wav));
-            kept["song.wav"] = readAll(fixture.env().writeFile("music/song.wav", "the user's new take"));
-        }
-        if (action == UserAction::KillsTolvane) {
+        if (action.killed) {
             DialogSeam::answerMessage(QMessageBox::Ok);
             DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
             fixture.crashAndRestart();
@@ -343,22 +434,19 @@ private slots:
             QCOMPARE(readAll(folder + "/" + it.key()), it.value());
         QVERIFY(QTest::qWaitFor([encoder] { return !QFile::exists(QString("/proc/%1/cmdline").arg(encoder))
             || readAll(QString("/proc/%1/cmdline").arg(encoder)).isEmpty(); }, 5000));
-        QVERIFY2(shown.contains(message), qPrintable(shown));
-        if (action != UserAction::KillsTolvane)
-            QCOMPARE(fixture.window().lvwFiles()->rows().row(0).status, status);
+        QVERIFY2(shown.contains(action.message), qPrintable(shown));
+        if (!action.killed)
+            QCOMPARE(fixture.window().lvwFiles()->rows().row(0).status, action.status);
         QStringList expected = kept.keys();
-        if (status == QueueRow::Status::Green && !expected.contains("song.vqf"))
+        const bool converted = !action.killed && action.status == QueueRow::Status::Green;
+        if (converted && !expected.contains("song.vqf"))
             expected << "song.vqf";
         expected.sort();
         QCOMPARE(filesIn(folder), expected);
         QCOMPARE(filesIn(fixture.env().path("tmp")), QStringList());
-        if (status == QueueRow::Status::Green)
+        if (converted)
             QVERIFY(VqfReader::read(folder + "/song.vqf"));
-        if (action == UserAction::TwoSourcesForOneVqf) {
-            QCOMPARE(fixture.window().lvwFiles()->rows().row(1).status, QueueRow::Status::Red);
-            QCOMPARE(EngineFixture::probeTags(folder + "/song.vqf")["title"].toString(), QString("from the WAV"));
-            QVERIFY2(shown.contains("'" + folder + "/song.mp3': Not converted: '" + folder + "/song.wav'"), qPrintable(shown));
-        }
+        action.check(fixture, folder, shown);
     }
 
     void noLeftoversInAnyTemporaryFolder_data()
@@ -394,114 +482,6 @@ private slots:
         QCOMPARE(filesIn(fixture.env().path("chosen")), QStringList());
     }
 
-private:
-    // Runs the batch with the fault in place; the message window's text, or
-    // a null text when the row was skipped.
-    static QString runWithFault(EngineFixture& fixture, Fault fault, const QString& folder)
-    {
-        std::unique_ptr<FileSizeLimit> limit;
-        switch (fault) {
-        case Fault::EncoderFails:
-        case Fault::OldVqfAndEncoderFails:
-            EngineFixture::setEncoderMode("fail");
-            break;
-        case Fault::EncoderHangsAndIsCancelled:
-        case Fault::OldVqfAndCancelBeforeTheEncoderWrites:
-            EngineFixture::setEncoderMode("hang");
-            break;
-        case Fault::EncoderCrashesHalfWay:
-            EngineFixture::setEncoderMode("crash");
-            break;
-        case Fault::WholeVqfButExitCode3:
-            EngineFixture::setEncoderMode("exit3");
-            break;
-        case Fault::ThirdOfTheStream:
-            EngineFixture::setEncoderMode("truncated");
-            break;
-        case Fault::NoVqfAtAll:
-            EngineFixture::setEncoderMode("not-vqf");
-            break;
-        case Fault::EmptyOutput:
-            EngineFixture::setEncoderMode("empty");
-            break;
-        case Fault::TemporaryFolderMissing:
-            fixture.context().tempFolder = fixture.env().path("missing");
-            break;
-        case Fault::EncoderMissing:
-            QFile::remove(fixture.env().programFolder() + "/VQenc.exe");
-            DialogSeam::answerMessage(QMessageBox::Ok);
-            break;
-        case Fault::DecodeCannotWrite:
-            limit = std::make_unique<FileSizeLimit>(256 * 1024);
-            break;
-        case Fault::ReadOnlySourceFolder:
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-            if (QFileInfo(folder + "/probe").dir().mkdir("probe")) {
-                QDir(folder).rmdir("probe");
-                QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-                QTest::qSkip("the account can write into a read-only folder", __FILE__, __LINE__);
-                return QString();
-            }
-            break;
-        default:
-            break;
-        }
-        const bool skipExisting = fault != Fault::OldVqfAndEncoderFails && fault != Fault::OldVqfAndEncoderSucceeds
-            && fault != Fault::OldVqfAndCancelBeforeTheEncoderWrites;
-        fixture.startRun([skipExisting](BeforeConvertDialog& dialog) { dialog.chkSkipIfVQF->setChecked(skipExisting); });
-        BatchDriver& driver = fixture.window().batchDriver();
-        if (fault == Fault::EncoderHangsAndIsCancelled || fault == Fault::OldVqfAndCancelBeforeTheEncoderWrites) {
-            QVERIFY_RETURN(QTest::qWaitFor([&] { return driver.tmrEncoding().isActive(); }, 20000));
-            QVERIFY_RETURN(fixture.waitForEncoder());
-            fixture.window().batchDriver().cancel();
-        }
-        if (fault == Fault::OptionsChangedMidRun) {
-            QVERIFY_RETURN(fixture.waitForEncoder());
-            fixture.context().svqPath = fixture.env().path("svq/SVQbatch.exe");
-            fixture.window().ApplyEncoderLayout(1);
-        }
-        if (fault == Fault::EncoderMissing) {
-            QTest::qWait(20);
-            driver.tmrEncodingTick();
-        }
-        const QString shown = fixture.runToEnd(60000);
-        if (fault == Fault::DecodeCannotWrite) {
-            limit.reset();
-            const auto boxes = DialogSeam::shown();
-            QVERIFY_RETURN(std::any_of(boxes.begin(), boxes.end(), [](const DialogSeam::Shown& box) {
-                return box.caption == "Error decoding" && box.text == "Error decoding MP3...  maybe disk full?";
-            }));
-        }
-        if (fault == Fault::ReadOnlySourceFolder)
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        return shown;
-    }
-
-    // Ends the program as a kill would, mid-decode or mid-encode, and starts
-    // it again: the new start must leave the folders as they were before.
-    static QString killDuringTheRun(EngineFixture& fixture, Fault fault)
-    {
-        EngineFixture::setEncoderMode("hang");
-        fixture.startRun();
-        BatchDriver& driver = fixture.window().batchDriver();
-        if (fault == Fault::KilledWhileEncoding) {
-            QVERIFY_RETURN(QTest::qWaitFor([&] { return driver.tmrEncoding().isActive(); }, 20000));
-            QVERIFY_RETURN(fixture.waitForEncoder());
-        } else {
-            QVERIFY_RETURN(driver.tmrDecoding().isActive());
-        }
-        DialogSeam::answerMessage(QMessageBox::Ok);
-        DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
-        // The user's own file at the name the run had used is not the run's.
-        const auto savesAtTheTemporaryName = [&fixture] {
-            QFile::remove(fixture.env().path("music/song.wav"));
-            fixture.env().writeFile("music/song.wav", "the user's own file");
-        };
-        fixture.crashAndRestart(fault == Fault::KilledAndTheUserSavesAtTheTemporaryName
-                ? std::function<void()>(savesAtTheTemporaryName)
-                : std::function<void()>());
-        return QString("");
-    }
 };
 
 QTEST_MAIN(FaultTableTest)
