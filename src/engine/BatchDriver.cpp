@@ -22,7 +22,7 @@ QString quotedPath(const QString& path)
 }
 
 BatchDriver::BatchDriver(AppContext& context, EngineHost& host)
-    : context_(context), host_(host), temporaries_(std::make_unique<TemporaryFiles>(context.log().folder()))
+    : context_(context), host_(host)
 {
 }
 
@@ -133,15 +133,11 @@ void BatchDriver::startNext()
 // False at the end of the batch.
 bool BatchDriver::startOne()
 {
-    // A name recorded for a file that was never made must not stay on the
-    // record: the user may make a file of that name later.
-    temporaries_->forgetRemoved();
     const int index = nextIndex_++;
     if (context_.batch.entries.entry(index).FileName.isEmpty())
         return false;
     context_.batch.CurrentIndex = qint16(index);
-    auto job = std::make_unique<FileConversion>(context_, host_, options_, *temporaries_, cancelled_, index,
-        duplicates_.value(index));
+    auto job = std::make_unique<FileConversion>(context_, host_, options_, cancelled_, index, duplicates_.value(index));
     FileConversion* started = job.get();
     QObject::connect(started, &FileConversion::finished, [this, started] { onFinished(started); });
     QObject::connect(started, &FileConversion::progressed, [this, started] { showProgress(started); });
@@ -267,7 +263,7 @@ void BatchDriver::abortForShutdown()
 void BatchDriver::recoverFromUncleanEnd()
 {
     const ActivityLog& log = context_.log();
-    const TemporaryFiles::Recovery recovery = temporaries_->recover();
+    const TemporaryFiles::Recovery recovery = TemporaryFiles::recoverAll(log.folder());
     if (recovery.encodersEnded > 0)
         log.WriteLog(QStringLiteral("Ended the encoder that a run which ended uncleanly left running"));
     const LegacyHeaderRecord::Outcome header = LegacyHeaderRecord(log.folder()).recover();

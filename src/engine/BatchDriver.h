@@ -16,7 +16,6 @@ class DecodeStage;
 class EncoderLauncher;
 class EngineHost;
 class FileConversion;
-class TemporaryFiles;
 
 // Runs a conversion: takes the entries in list order, each through a
 // FileConversion of its own, as many at once as the run allows, and
@@ -72,7 +71,6 @@ private:
 
     AppContext& context_;
     EngineHost& host_;
-    std::unique_ptr<TemporaryFiles> temporaries_;
     RunOptions options_;
     // The run's own cancel: a chooser or the Options dialog never touch it.
     bool cancelled_ = false;

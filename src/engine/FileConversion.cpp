@@ -40,8 +40,8 @@ bool isMp3(const QString& path)
 }
 
 FileConversion::FileConversion(AppContext& context, EngineHost& host, const RunOptions& options,
-    TemporaryFiles& temporaries, bool& cancelled, int index, QString duplicateOf)
-    : context_(context), host_(host), options_(options), temporaries_(temporaries), cancelled_(cancelled),
+    bool& cancelled, int index, QString duplicateOf)
+    : context_(context), host_(host), options_(options), temporaries_(context.log().folder()), cancelled_(cancelled),
       duplicateOf_(std::move(duplicateOf)),
       messages_(host, options.concurrentFiles == 1),
       decodeStage_(std::make_unique<DecodeStage>(context, host, messages_, tmrDecoding_, job_, options.channelCount,

@@ -8,6 +8,7 @@
 #include "engine/JobFolder.h"
 #include "engine/JobState.h"
 #include "engine/RunOptions.h"
+#include "engine/TemporaryFiles.h"
 
 #include <QByteArray>
 #include <QFutureWatcher>
@@ -20,7 +21,6 @@ class AppContext;
 class DecodeStage;
 class EncoderLauncher;
 class EngineHost;
-class TemporaryFiles;
 
 // One entry of a run from its checks to its verdict: the MP3's decode, the
 // encoder's input, the encoder, the check of its VQF and the clean-up, in
@@ -33,8 +33,8 @@ public:
     // duplicateOf names the earlier entry of the run that writes the same
     // VQF; empty when there is none. cancelled is the run's cancel, which
     // the entry heeds and which a missing encoder raises.
-    FileConversion(AppContext& context, EngineHost& host, const RunOptions& options, TemporaryFiles& temporaries,
-        bool& cancelled, int index, QString duplicateOf);
+    FileConversion(AppContext& context, EngineHost& host, const RunOptions& options, bool& cancelled, int index,
+        QString duplicateOf);
     ~FileConversion() override;
 
     // False when the entry is passed over (missing, skipped, refused): it is
@@ -91,7 +91,8 @@ private:
     AppContext& context_;
     EngineHost& host_;
     const RunOptions& options_;
-    TemporaryFiles& temporaries_;
+    // The entry's own record of what it made, for a start after a crash.
+    TemporaryFiles temporaries_;
     bool& cancelled_;
     JobState job_;
     QString duplicateOf_;

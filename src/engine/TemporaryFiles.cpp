@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 namespace {
 // Paths are written percent-encoded and absolute ("%2F..."), so these
@@ -16,8 +17,16 @@ const QByteArray kFolder = "folder";
 const QByteArray kProcess = "process";
 }
 
-TemporaryFiles::TemporaryFiles(QString recordFolder)
-    : recordPath_(std::move(recordFolder) + QStringLiteral("/Tolvane.tempfiles"))
+TemporaryFiles::TemporaryFiles(QString recordFolder) : recordFolder_(std::move(recordFolder)) {}
+
+// What could not be removed stays on the record for the next start.
+TemporaryFiles::~TemporaryFiles()
+{
+    forgetRemoved();
+}
+
+TemporaryFiles::TemporaryFiles(const Existing& record)
+    : recordFolder_(QFileInfo(record.path).path()), recordPath_(record.path)
 {
 }
 
@@ -39,6 +48,8 @@ void TemporaryFiles::addProcess(const QByteArray& identity)
 
 void TemporaryFiles::removeProcess(const QByteArray& identity)
 {
+    if (recordPath_.isEmpty())
+        return;
     const QList<Entry> entries = recorded();
     QFile::remove(recordPath_);
     for (const Entry& entry : entries) {
@@ -50,6 +61,13 @@ void TemporaryFiles::removeProcess(const QByteArray& identity)
 // One a line, so that no file name can break the record.
 void TemporaryFiles::append(const Entry& entry)
 {
+    if (recordPath_.isEmpty()) {
+        QTemporaryFile fresh(recordFolder_ + QStringLiteral("/Tolvane.job-XXXXXX.tempfiles"));
+        fresh.setAutoRemove(false);
+        if (!fresh.open())
+            return;
+        recordPath_ = fresh.fileName();
+    }
     QFile record(recordPath_);
     if (!record.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
@@ -90,6 +108,8 @@ bool TemporaryFiles::present(const Entry& entry)
 
 void TemporaryFiles::forgetRemoved()
 {
+    if (recordPath_.isEmpty())
+        return;
     const QList<Entry> entries = recorded();
     QFile::remove(recordPath_);
     for (const Entry& entry : entries) {
@@ -129,4 +149,18 @@ TemporaryFiles::Recovery TemporaryFiles::recover()
     }
     forgetRemoved();
     return recovery;
+}
+
+TemporaryFiles::Recovery TemporaryFiles::recoverAll(const QString& recordFolder)
+{
+    Recovery all;
+    const QStringList records = QDir(recordFolder).entryList(
+        {QStringLiteral("Tolvane.tempfiles"), QStringLiteral("Tolvane.job-*.tempfiles")}, QDir::Files, QDir::Name);
+    for (const QString& name : records) {
+        TemporaryFiles record(Existing{recordFolder + QLatin1Char('/') + name});
+        const Recovery recovery = record.recover();
+        all.removed += recovery.removed;
+        all.encodersEnded += recovery.encodersEnded;
+    }
+    return all;
 }

@@ -5,13 +5,18 @@
 #include <QString>
 #include <QStringList>
 
-// The temporary files and folders of the entry in progress and its running
-// encoder, named in a record on disk as they are made, so that a start
-// after a crash or a kill can end that encoder and remove what that run
-// left behind, and nothing else.
+// One entry's temporary files and folders and its running encoder, named
+// in a record of the entry's own beside the log as they are made
+// ("Tolvane.job-XXXXXX.tempfiles"), so that a start after a crash or a kill
+// can end that encoder and remove what the run left behind, and nothing
+// else. The record is gone once nothing of the entry is left.
 class TemporaryFiles {
 public:
+    // The record is made with the first name written to it.
     explicit TemporaryFiles(QString recordFolder);
+    ~TemporaryFiles();
+    TemporaryFiles(const TemporaryFiles&) = delete;
+    TemporaryFiles& operator=(const TemporaryFiles&) = delete;
 
     // Records a file just made, together with which file it is; a name
     // recorded before its file exists is taken by name alone.
@@ -29,9 +34,10 @@ public:
         QStringList removed;
         int encodersEnded = 0;
     };
-    // Ends the encoders and removes the files a run that ended uncleanly
-    // left.
-    Recovery recover();
+    // Ends the encoders and removes the files that the records in the
+    // folder name: every entry's, and the one record of earlier versions
+    // ("Tolvane.tempfiles").
+    static Recovery recoverAll(const QString& recordFolder);
 
 private:
     enum class Kind { File, Folder, Process };
@@ -41,10 +47,18 @@ private:
         QByteArray identity;
     };
 
+    // A record already on disk.
+    struct Existing {
+        QString path;
+    };
+    explicit TemporaryFiles(const Existing& record);
+    Recovery recover();
     QList<Entry> recorded() const;
     void append(const Entry& entry);
     static bool present(const Entry& entry);
     static bool removeIfSame(const Entry& entry);
 
+    QString recordFolder_;
+    // Empty until the first name is written.
     QString recordPath_;
 };

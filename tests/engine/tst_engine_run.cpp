@@ -7,6 +7,7 @@
 #include "shell/BeforeConvertDialog.h"
 #include "engine/EncoderLauncher.h"
 #include "platform/DialogSeam.h"
+#include "platform/FileStamp.h"
 #include "platform/TerminationSignals.h"
 #include "queue/DirectoryScan.h"
 #include "queue/QueueList.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonObject>
 #include <QPushButton>
@@ -511,6 +513,31 @@ private slots:
         QCOMPARE(leftoverFiles(fixture.env().path("a"), {"song.wav"}), QStringList());
         QVERIFY(fixture.logText().contains("Ended the encoder that a run which ended uncleanly left running"));
         QVERIFY(fixture.logText().contains("Removed the temporary files of a run that ended uncleanly: "));
+    }
+
+    // The one record of temporary files that earlier versions kept for a
+    // whole run is still read at start: what it names goes, a file of the
+    // user's now at one of its names stays, and so does everything else.
+    void recordOfAnEarlierVersionIsStillRead()
+    {
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        const QString wav = fixture.makeWav("music/song.wav");
+        const QString output = fixture.env().writeFile("music/.song.tolvane-abcdef.vqf", "half a VQF");
+        const QString folder = QFileInfo(fixture.env().writeFile("music/.tolvane-ghijkl/song.raw", "input")).path();
+        const QString users = fixture.env().writeFile("music/.take.tolvane-mnopqr.vqf", "the user's own");
+        const auto line = [](const QString& path, const QByteArray& identity) {
+            return path.toUtf8().toPercentEncoding() + '\t' + identity + '\n';
+        };
+        fixture.crashAndRestart([&] {
+            fixture.env().writeFile("program/Tolvane.tempfiles",
+                line(output, FileStamp::identity(output)) + "folder\t" + line(folder, FileStamp::identity(folder))
+                    + line(users, FileStamp::identity(wav)));
+        });
+        QCOMPARE(QDir(fixture.env().path("music")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList({".take.tolvane-mnopqr.vqf", "song.wav"}));
+        QCOMPARE(readAll(users), QByteArray("the user's own"));
+        QVERIFY2(fixture.logText().contains("Removed the temporary files of a run that ended uncleanly: '" + output),
+            qPrintable(fixture.logText()));
     }
 
     // A user may upgrade after an earlier version crashed with a WAV's
