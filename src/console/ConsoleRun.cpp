@@ -47,13 +47,21 @@ int ConsoleRun::exec()
         return kBadUsage;
     recoverEarlierRun();
     const int admitted = admit();
-    if (admitted == 0) {
+    const int status = admitted == 0 ? kBadUsage : convert(*options);
+    if (admitted == 0)
         err_ << "tolvane: no file to convert" << Qt::endl;
-        context_.log().WriteLog(QStringLiteral("Closing Tolvane"));
-        context_.log().RotateLog();
-        return kBadUsage;
-    }
-    return convert(*options);
+    showMessages();
+    context_.log().WriteLog(QStringLiteral("Closing Tolvane"));
+    context_.log().RotateLog();
+    return status;
+}
+
+// What the window would show in its message window.
+void ConsoleRun::showMessages()
+{
+    const QString messages = context_.messages().take();
+    if (!messages.isEmpty())
+        err_ << QString(messages).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << Qt::flush;
 }
 
 // The settings' choices, with the command line's in their place.
@@ -99,6 +107,7 @@ void ConsoleRun::recoverEarlierRun()
         log.RotateLog();
     }
     log.WriteLog(QStringLiteral("Starting Tolvane without a window"));
+    BatchDriver::recoverFromUncleanEnd(context_);
 }
 
 int ConsoleRun::admit()
@@ -168,7 +177,6 @@ int ConsoleRun::convert(const RunOptions& options)
     QEventLoop loop;
     ConsoleHost host(context_.batch.entries, files, out_, err_, isatty(STDERR_FILENO) == 1, [&loop] { loop.quit(); });
     BatchDriver driver(context_, host);
-    driver.recoverFromUncleanEnd();
     int signalled = 0;
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &loop, [&](int signalNumber) {
@@ -179,11 +187,6 @@ int ConsoleRun::convert(const RunOptions& options)
     driver.start(options);
     if (context_.batch.running)
         loop.exec();
-    const QString messages = context_.messages().take();
-    if (!messages.isEmpty())
-        err_ << QString(messages).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << Qt::flush;
-    log.WriteLog(QStringLiteral("Closing Tolvane"));
-    log.RotateLog();
     if (signalled != 0) {
         err_ << "tolvane: stopped; the files being converted were left as they were" << Qt::endl;
         return signalled == SIGINT ? kInterrupted : 128 + signalled;

@@ -30,6 +30,7 @@ private:
     void admitFile(const QString& path, bool named);
     void recoverEarlierRun();
     int convert(const RunOptions& options);
+    void showMessages();
 
     AppContext& context_;
     ConvertArguments arguments_;

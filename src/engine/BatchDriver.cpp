@@ -110,7 +110,8 @@ void BatchDriver::start(const RunOptions& options)
     timedEntries_ = 0;
     clock_.start();
     options_ = options;
-    oneFirst_ = EncoderProcess::isWindowsExecutable(EncoderBackend::forRun(options_)->program());
+    backend_ = EncoderBackend::forRun(options_);
+    oneFirst_ = EncoderProcess::isWindowsExecutable(backend_->program());
     reserveOutputs();
     entriesLeft_ = true;
     context_.batch.running = true;
@@ -137,7 +138,8 @@ bool BatchDriver::startOne()
     if (context_.batch.entries.entry(index).FileName.isEmpty())
         return false;
     context_.batch.CurrentIndex = qint16(index);
-    auto job = std::make_unique<FileConversion>(context_, host_, options_, cancelled_, index, duplicates_.value(index));
+    auto job = std::make_unique<FileConversion>(context_, host_, options_, backend_, cancelled_, index,
+        duplicates_.value(index));
     FileConversion* started = job.get();
     QObject::connect(started, &FileConversion::finished, [this, started] { onFinished(started); });
     QObject::connect(started, &FileConversion::progressed, [this, started] { showProgress(started); });
@@ -260,9 +262,9 @@ void BatchDriver::abortForShutdown()
     context_.batch.running = false;
 }
 
-void BatchDriver::recoverFromUncleanEnd()
+void BatchDriver::recoverFromUncleanEnd(AppContext& context)
 {
-    const ActivityLog& log = context_.log();
+    const ActivityLog& log = context.log();
     const TemporaryFiles::Recovery recovery = TemporaryFiles::recoverAll(log.folder());
     if (recovery.encodersEnded > 0)
         log.WriteLog(QStringLiteral("Ended the encoder that a run which ended uncleanly left running"));
@@ -275,7 +277,7 @@ void BatchDriver::recoverFromUncleanEnd()
             QStringLiteral("An earlier version left this WAV with its header removed, and it could not be put back. ")
                 + QStringLiteral("Look for a file of its name ending in \".raw\"."));
         log.WriteLog(text);
-        context_.messages().AddMessage(text, true);
+        context.messages().AddMessage(text, true);
     }
     if (recovery.removed.isEmpty())
         return;

@@ -14,6 +14,7 @@
 class AppContext;
 class DecodeStage;
 class EncoderLauncher;
+class EncoderBackend;
 class EngineHost;
 class FileConversion;
 
@@ -42,8 +43,8 @@ public:
     void abortForShutdown();
     // After an unclean end: ends the encoder that run left running, puts
     // back a WAV header an earlier version left stripped, and removes the
-    // temporary files.
-    void recoverFromUncleanEnd();
+    // temporary files. Needs no run, and so no host.
+    static void recoverFromUncleanEnd(AppContext& context);
 
     // The entry in hand: the first one converting, else the last one that
     // did; nullptr before the first.
@@ -72,6 +73,8 @@ private:
     AppContext& context_;
     EngineHost& host_;
     RunOptions options_;
+    // The run's encoder, shared with its entries.
+    std::shared_ptr<const EncoderBackend> backend_;
     // The run's own cancel: a chooser or the Options dialog never touch it.
     bool cancelled_ = false;
     int nextIndex_ = 1;

@@ -40,13 +40,13 @@ bool isMp3(const QString& path)
 }
 
 FileConversion::FileConversion(AppContext& context, EngineHost& host, const RunOptions& options,
-    bool& cancelled, int index, QString duplicateOf)
+    std::shared_ptr<const EncoderBackend> backend, bool& cancelled, int index, QString duplicateOf)
     : context_(context), host_(host), options_(options), temporaries_(context.log().folder()), cancelled_(cancelled),
       duplicateOf_(std::move(duplicateOf)),
       messages_(host, options.concurrentFiles == 1),
       decodeStage_(std::make_unique<DecodeStage>(context, host, messages_, tmrDecoding_, job_, options.channelCount,
           options.concurrentFiles == 1)),
-      backend_(EncoderBackend::forRun(options)),
+      backend_(std::move(backend)),
       launcher_(std::make_unique<EncoderLauncher>(context, host, messages_, tmrEncoding_, job_, options, *backend_,
           cancelled))
 {

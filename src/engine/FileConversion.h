@@ -33,8 +33,8 @@ public:
     // duplicateOf names the earlier entry of the run that writes the same
     // VQF; empty when there is none. cancelled is the run's cancel, which
     // the entry heeds and which a missing encoder raises.
-    FileConversion(AppContext& context, EngineHost& host, const RunOptions& options, bool& cancelled, int index,
-        QString duplicateOf);
+    FileConversion(AppContext& context, EngineHost& host, const RunOptions& options,
+        std::shared_ptr<const EncoderBackend> backend, bool& cancelled, int index, QString duplicateOf);
     ~FileConversion() override;
 
     // False when the entry is passed over (missing, skipped, refused): it is
@@ -103,7 +103,7 @@ private:
     int encodePercent_ = 0;
     EntryMessages messages_;
     std::unique_ptr<DecodeStage> decodeStage_;
-    std::unique_ptr<EncoderBackend> backend_;
+    std::shared_ptr<const EncoderBackend> backend_;
     std::unique_ptr<EncoderLauncher> launcher_;
     QString source_;
     QString vqf_;

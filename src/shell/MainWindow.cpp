@@ -221,7 +221,7 @@ void MainWindow::load()
     if (!context_.firstRun)
         checkForCrash();
     context_.log().WriteLog(QStringLiteral("Starting Tolvane"));
-    batchDriver_->recoverFromUncleanEnd();
+    BatchDriver::recoverFromUncleanEnd(context_);
     // What the recovery could not mend is said at once, not after a run.
     MessageWindow::showPending(context_.messages(), this);
 }
