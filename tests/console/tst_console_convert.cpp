@@ -108,9 +108,7 @@ QString makeWav(TestEnvironment& env, const QString& relative, double seconds)
 QString makeMp3(TestEnvironment& env, const QString& relative, double seconds)
 {
     const QString wav = makeWav(env, relative + ".source.wav", seconds);
-    QProcess lame;
-    lame.start("lame", {"--quiet", "-b", "128", wav, env.path(relative)});
-    lame.waitForFinished(30000);
+    encodeMp3(wav, env.path(relative), {"-b", "128"});
     QFile::remove(wav);
     return env.path(relative);
 }

@@ -103,9 +103,7 @@ QString EngineFixture::makeMp3(const QString& relative, const QStringList& lameO
 {
     const QString wav = makeWav(relative + ".source.wav", milliseconds);
     const QString mp3 = env_.path(relative);
-    QProcess lame;
-    lame.start("lame", QStringList{"--quiet"} + lameOptions + QStringList{wav, mp3});
-    lame.waitForFinished(30000);
+    encodeMp3(wav, mp3, lameOptions);
     QFile::remove(wav);
     return mp3;
 }
@@ -133,12 +131,6 @@ QMap<QString, QByteArray> EngineFixture::contentsOf(const QStringList& paths)
     for (const QString& path : paths)
         contents.insert(path, readAll(path));
     return contents;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QJsonObject EngineFixture::probeTags(const QString& path)
@@ -173,19 +165,20 @@ QString EngineFixture::runToEnd(int timeoutMs)
         shown = static_cast<MessageWindow&>(dialog).text();
         return int(QDialog::Accepted);
     });
-    // Decodes and encoders that end drive the run on their own; only a
-    // cancel waits for the next tick, which is driven here.
-    BatchDriver& driver = window_->batchDriver();
-    const bool ended = QTest::qWaitFor([this, &driver] {
+    if (!driveToEnd(window_->batchDriver(), [this] { return !context().batch.running; }, timeoutMs))
+        qWarning("the run did not end within %d ms", timeoutMs);
+    return shown;
+}
+
+bool EngineFixture::driveToEnd(BatchDriver& driver, const std::function<bool()>& ended, int timeoutMs)
+{
+    return QTest::qWaitFor([&driver, &ended] {
         if (driver.cancelling()) {
             driver.tmrDecodingTick();
             driver.tmrEncodingTick();
         }
-        return !context().batch.running;
+        return ended();
     }, timeoutMs);
-    if (!ended)
-        qWarning("the run did not end within %d ms", timeoutMs);
-    return shown;
 }
 
 bool EngineFixture::waitForEncoder(int timeoutMs)

@@ -5,10 +5,13 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QMap>
+
+#include <functional>
 #include <QString>
 
 #include <memory>
 
+class BatchDriver;
 class MainWindow;
 
 // A started main window over a temporary program folder that holds the
@@ -52,6 +55,9 @@ public:
     // Opens the conversion dialog, sets it up through the callback and
     // presses Continue.
     void startRun(const std::function<void(class BeforeConvertDialog&)>& setUp = {});
+    // Waits until the run is over: decodes and encoders that end drive it
+    // on their own, and only a cancel waits for a tick, driven here.
+    static bool driveToEnd(BatchDriver& driver, const std::function<bool()>& ended, int timeoutMs);
     // Drives the two timers until the run is over; returns the text the
     // message window showed at the end (empty when none opened).
     QString runToEnd(int timeoutMs = 20000);

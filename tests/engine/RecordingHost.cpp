@@ -1,10 +1,11 @@
 #include "RecordingHost.h"
 
+#include "EngineFixture.h"
+
 #include "core/AppContext.h"
 #include "engine/BatchDriver.h"
 #include "engine/RunOptions.h"
 
-#include <QTest>
 
 void RecordingHost::message(const QString& caption, const QString& text, MessageIcon)
 {
@@ -28,15 +29,7 @@ QString RecordingHost::run(AppContext& context, const QStringList& sources, Reco
     BatchDriver driver(context, host);
     host.driver = &driver;
     driver.start(RunOptions::capture(context));
-    // Decodes and encoders that end drive the run; a cancel waits for the
-    // next tick, driven here.
-    const bool ended = QTest::qWaitFor([&] {
-        if (driver.cancelling()) {
-            driver.tmrDecodingTick();
-            driver.tmrEncodingTick();
-        }
-        return host.ended;
-    }, timeoutMs);
+    const bool ended = EngineFixture::driveToEnd(driver, [&host] { return host.ended; }, timeoutMs);
     host.driver = nullptr;
     return ended ? context.messages().take() : QString();
 }
