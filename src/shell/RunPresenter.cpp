@@ -59,8 +59,10 @@ void RunPresenter::RestoreUI()
 {
     // Before the message window takes the focus.
     runEndNotice_.runEnded(window_.lvwFiles()->rows());
-    window_.RestoreUI();
+    // A progress window left behind the message window would offer a
+    // Cancel for a run that is over.
     unloadStatusWindow();
+    window_.RestoreUI();
 }
 
 void RunPresenter::NavigateTo(const QString& page)
