@@ -344,8 +344,11 @@ QString FileConversion::verdictProblem()
     if (launcher_->endedBySignal())
         return QStringLiteral("The encoder of ") + quotedPath(PathHelpers::FileNameOf(source_))
             + QStringLiteral(" crashed");
+    QString decoderSaid;
     const QString problem = VqfCheck::problem(output_.path(), PathHelpers::FileNameOf(vqf_),
-        PathHelpers::FileNameOf(source_), options_.channelCount, sourceSeconds_);
+        PathHelpers::FileNameOf(source_), options_.channelCount, sourceSeconds_, &decoderSaid);
+    if (!decoderSaid.isEmpty())
+        context_.log().WriteLog(QStringLiteral("Decoder said: ") + decoderSaid);
     const int code = launcher_->exitCode();
     if (code != 0)
         context_.log().WriteLog(QStringLiteral("Encoder ended with exit code ") + QString::number(code)

@@ -1,5 +1,6 @@
 #include "engine/VqfCheck.h"
 
+#include "platform/VqfDecoding.h"
 #include "platform/VqfReader.h"
 
 #include <algorithm>
@@ -15,12 +16,19 @@ QString seconds(double value)
 {
     return QString::number(value, 'f', 1) + QStringLiteral(" s");
 }
+
+// "m:ss", the whole seconds a player shows.
+QString playTime(double value)
+{
+    const qint64 whole = qint64(std::floor(value));
+    return QString::number(whole / 60) + QLatin1Char(':') + QStringLiteral("%1").arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
 }
 
 namespace VqfCheck {
 
 QString problem(const QString& outputPath, const QString& vqfName, const QString& sourceName, int channels,
-    double sourceSeconds)
+    double sourceSeconds, QString* decoderSaid)
 {
     const std::optional<VqfReader> vqf = VqfReader::read(outputPath);
     if (!vqf)
@@ -31,7 +39,12 @@ QString problem(const QString& outputPath, const QString& vqfName, const QString
     if (std::abs(vqf->seconds() - sourceSeconds) > tolerance)
         return quoted(vqfName) + QStringLiteral(" holds ") + seconds(vqf->seconds()) + QStringLiteral(" of the ")
             + seconds(sourceSeconds) + QStringLiteral(" of ") + quoted(sourceName);
-    return QString();
+    const VqfDecoding decoding = VqfDecoding::decode(outputPath);
+    if (!decoding.failedAt)
+        return QString();
+    if (decoderSaid)
+        *decoderSaid = decoding.reason;
+    return quoted(vqfName) + QStringLiteral(" cannot be decoded after ") + playTime(*decoding.failedAt);
 }
 
 }

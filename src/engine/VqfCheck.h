@@ -3,14 +3,15 @@
 #include <QString>
 
 // Whether an encoder's output is a whole VQF of its source: it must open as
-// a VQF with one TwinVQ stream and the job's channels, and hold the
-// source's length within max(0.5 s, 3 %). Nothing a real encoder may
-// choose (sample rate, tags) is checked.
+// a VQF with one TwinVQ stream and the job's channels, hold the source's
+// length within max(0.5 s, 3 %), and decode to its end. Nothing a real
+// encoder may choose (sample rate, tags) is checked.
 namespace VqfCheck {
 
 // Empty when the output passes; otherwise what is wrong, in a user's
-// words, naming the VQF and the source by their file names.
+// words, naming the VQF and the source by their file names. The decoder's
+// own words about a frame it rejects go to decoderSaid.
 QString problem(const QString& outputPath, const QString& vqfName, const QString& sourceName, int channels,
-    double sourceSeconds);
+    double sourceSeconds, QString* decoderSaid = nullptr);
 
 }

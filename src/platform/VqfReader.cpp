@@ -15,13 +15,21 @@ struct InputCloser {
 };
 using Input = std::unique_ptr<AVFormatContext, InputCloser>;
 
+// The demuxer skips the first twelve bytes unread: the signature is ours
+// to check.
+bool signedAsVqf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(4) == "TWIN";
+}
+
 Input openAsVqf(const QString& path)
 {
     // A broken file is an answer here, not something to report on stderr.
     av_log_set_level(AV_LOG_QUIET);
     const AVInputFormat* vqf = av_find_input_format("vqf");
     AVFormatContext* context = nullptr;
-    if (!vqf || avformat_open_input(&context, QFile::encodeName(path).constData(), vqf, nullptr) < 0)
+    if (!vqf || !signedAsVqf(path) || avformat_open_input(&context, QFile::encodeName(path).constData(), vqf, nullptr) < 0)
         return nullptr;
     return Input(context);
 }

@@ -5,7 +5,8 @@
 #include <optional>
 
 // What a VQF file's header says about its stream, read with the field's
-// standard demuxer; the stream itself is never read.
+// standard demuxer behind the "TWIN" signature; the stream itself is never
+// read.
 struct VqfReader {
     int channels = 0;
     qint64 bitsPerSecond = 0;
@@ -15,7 +16,7 @@ struct VqfReader {
     // TwinVQ has a constant bit rate, so the length follows from the size.
     double seconds() const { return bitsPerSecond > 0 ? double(dataBytes) * 8.0 / double(bitsPerSecond) : 0.0; }
 
-    // Nothing when the file does not open as a VQF holding one TwinVQ
-    // stream.
+    // Nothing when the file does not start with "TWIN" and open as a VQF
+    // holding one TwinVQ stream.
     static std::optional<VqfReader> read(const QString& path);
 };

@@ -19,7 +19,7 @@ struct NamedMode {
     EncoderMode mode;
 };
 
-constexpr std::array<NamedMode, 9> kModes{{
+constexpr std::array<NamedMode, 10> kModes{{
     {"ok", EncoderMode::Ok},
     {"fail", EncoderMode::Fail},
     {"hang", EncoderMode::Hang},
@@ -29,6 +29,7 @@ constexpr std::array<NamedMode, 9> kModes{{
     {"not-vqf", EncoderMode::NotVqf},
     {"empty", EncoderMode::Empty},
     {"burn", EncoderMode::Burn},
+    {"bad-frame", EncoderMode::BadFrame},
 }};
 
 std::string envValue(const char* name)

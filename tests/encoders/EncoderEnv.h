@@ -4,7 +4,7 @@
 #include <string>
 
 // Behaviour a test asks for through TOLVANE_TEST_ENCODER_MODE, or for one file through its title.
-enum class EncoderMode { Ok, Fail, Hang, Crash, Exit3, Truncated, NotVqf, Empty, Burn };
+enum class EncoderMode { Ok, Fail, Hang, Crash, Exit3, Truncated, NotVqf, Empty, Burn, BadFrame };
 
 // A title "mode:<name>" picks the behaviour for this encode alone; any other title
 // leaves it to TOLVANE_TEST_ENCODER_MODE. Throws EncoderError(kExitUsage) for an unknown name.

@@ -2,6 +2,7 @@
 
 #include "EncoderError.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -106,6 +107,19 @@ std::string headerFor(const EncodingJob& job)
     return job.mode == EncoderMode::NotVqf ? std::string(job.header.size(), '\0') : job.header;
 }
 
+// Zeros, or one bits where the bad-frame mode breaks the stream.
+std::string streamBytes(const EncodingJob& job, std::size_t from, std::size_t count)
+{
+    std::string bytes(count, '\0');
+    if (job.mode != EncoderMode::BadFrame)
+        return bytes;
+    const std::size_t brokenFrom = job.bytesPerSecond * 25 / 10;
+    const std::size_t brokenTo = job.bytesPerSecond * 27 / 10;
+    for (std::size_t at = std::max(from, brokenFrom); at < std::min(from + count, brokenTo); ++at)
+        bytes[at - from] = '\xff';
+    return bytes;
+}
+
 std::size_t dataBytesFor(const EncodingJob& job)
 {
     return job.mode == EncoderMode::Truncated ? job.dataSize / 3 : job.dataSize;
@@ -129,9 +143,12 @@ int runEncoding(const EncodingJob& job, const ProgressCallback& progress)
     writeOrThrow(out, headerFor(job));
     const std::chrono::nanoseconds cpuAtStart = processCpuTime();
     const std::size_t dataBytes = dataBytesFor(job);
+    std::size_t written = 0;
     for (int step = 1; step <= kSteps; ++step) {
         paceStep(job, cpuAtStart, step);
-        writeOrThrow(out, std::string(stepBytes(dataBytes, step), '\0'));
+        const std::size_t count = stepBytes(dataBytes, step);
+        writeOrThrow(out, streamBytes(job, written, count));
+        written += count;
         if (job.mode == EncoderMode::Crash && step == kSteps / 2)
             crash();
         progress(step * 100 / kSteps);

@@ -127,7 +127,7 @@ int encode(const std::vector<std::string>& args)
 
     const VqfHeader header{parsed.channels, parsed.totalKbps, 44, {{"NAME", parsed.title}, {"COMT", parsed.comment}}};
     const EncodingJob job{parsed.output, vqfHeaderBytes(header), vqfDataSize(seconds, parsed.totalKbps), mode,
-                          stepDelayFromEnv(), cpuBurnFromEnv(seconds)};
+                          stepDelayFromEnv(), cpuBurnFromEnv(seconds), vqfDataSize(1, parsed.totalKbps)};
     const int exitCode = runEncoding(job, [](int) {});
     leaveReadme(parsed.input);
     return exitCode;

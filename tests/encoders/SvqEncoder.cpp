@@ -63,7 +63,7 @@ int encode(const std::vector<std::string>& args)
     const VqfHeader header = headerFor(script);
     const EncodingJob job{scriptPathToFileName(script.output), vqfHeaderBytes(header),
                           vqfDataSize(input.seconds, header.totalKbps), mode, stepDelayFromEnv(),
-                          cpuBurnFromEnv(input.seconds)};
+                          cpuBurnFromEnv(input.seconds), vqfDataSize(1, header.totalKbps)};
     ProgressWindow window(fileNameOf(script.input));
     return runEncoding(job, [&window](int percent) { window.showProgress(percent); });
 }
