@@ -17,6 +17,7 @@ deb=$(ls "$tmp"/tolvane_0.4_*.deb)
 
 dpkg-deb --contents "$deb" | awk '{print $6}' >"$tmp/contents"
 for path in usr/bin/tolvane usr/lib/tolvane/tolvane usr/lib/tolvane/tolvane-convert usr/lib/tolvane/tolvane-site usr/lib/tolvane/aupdate \
+            usr/lib/tolvane/tolvane-twinvq usr/lib/tolvane/twinvq-tables.bin \
             usr/share/applications/tolvane.desktop usr/share/metainfo/tolvane.metainfo.xml \
             usr/share/icons/hicolor/scalable/apps/tolvane.svg usr/share/man/man1/tolvane.1.gz \
             usr/share/doc/tolvane/copyright usr/share/doc/tolvane/changelog.gz; do
@@ -38,7 +39,7 @@ owner() {
   dpkg -S "$1" 2>/dev/null || dpkg -S "${1#/usr}" 2>/dev/null || dpkg -S "/usr$1" 2>/dev/null
 }
 dpkg-deb -x "$deb" "$tmp/root"
-for program in tolvane tolvane-convert tolvane-site aupdate; do
+for program in tolvane tolvane-convert tolvane-site aupdate tolvane-twinvq; do
   binary=$tmp/root/usr/lib/tolvane/$program
   readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' >"$tmp/needed"
   while read -r library; do
@@ -49,6 +50,11 @@ for program in tolvane tolvane-convert tolvane-site aupdate; do
     grep -qx "$package" <<<"$depends" || fail "$program links $library from $package, which Depends lacks"
   done <"$tmp/needed"
 done
+
+# The encoder's tables come from FFmpeg under the LGPL, and say so.
+copyright=$tmp/root/usr/share/doc/tolvane/copyright
+grep -q '^Files: .*twinvq-tables.bin' "$copyright" && grep -q '^License: LGPL-2.1+$' "$copyright" \
+  || fail "the copyright file does not give the TwinVQ tables' licence"
 
 # Every text that names a version names the package's.
 version=$(field Version)

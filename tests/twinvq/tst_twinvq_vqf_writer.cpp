@@ -2,6 +2,7 @@
 // them (silent long frames), as FFmpeg's demuxer and decoder read them.
 #include "twinvq/VqfWriter.h"
 
+#include "TwinVqModes.h"
 #include "VqfProbe.h"
 
 #include <QFile>
@@ -11,16 +12,6 @@
 namespace {
 
 constexpr int kFrames = 20;
-
-struct Mode {
-    int sampleRate;
-    int kbpsPerChannel;
-    int frameSamples;
-};
-
-// The decoder's nine modes and their frame lengths.
-constexpr Mode kModes[] = {{8000, 8, 512}, {11025, 8, 512}, {11025, 10, 512}, {16000, 16, 1024}, {22050, 20, 1024},
-    {22050, 24, 1024}, {22050, 32, 512}, {44100, 40, 2048}, {44100, 48, 2048}};
 
 // The header, then silent frames, then the header's data size patched in
 // as the program does it.
@@ -54,7 +45,7 @@ private slots:
         QTest::addColumn<int>("channels");
         QTest::addColumn<int>("totalKbps");
         QTest::addColumn<int>("frameSamples");
-        for (const Mode& mode : kModes) {
+        for (const TwinVqMode& mode : kTwinVqModes) {
             for (int channels : {1, 2}) {
                 QTest::addRow("%d Hz %d kbit/s x%d", mode.sampleRate, mode.kbpsPerChannel, channels)
                     << mode.sampleRate << channels << mode.kbpsPerChannel * channels << mode.frameSamples;
