@@ -2,7 +2,9 @@
 
 #include "twinvq/Dequantiser.h"
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace twinvq {
 
@@ -22,6 +24,10 @@ private:
         std::uint8_t* indices) const;
 
     const Dequantiser& dequantiser_;
+    // Per frame type: each row's band values, and the log of the level each
+    // gives without history.
+    std::array<std::vector<float>, 3> values_;
+    std::array<std::vector<float>, 3> plainLog_;
 };
 
 } // namespace twinvq

@@ -15,7 +15,10 @@ LpcAnalysis::LpcAnalysis(int order, int size)
     , size_(size)
     , cosines_(std::size_t((order + 1) * size))
     , lagWindow_(std::size_t(order + 1))
+    , grid_(kGrid + 1)
 {
+    for (int g = 0; g <= kGrid; ++g)
+        grid_[std::size_t(g)] = std::cos(std::numbers::pi * g / kGrid);
     for (int k = 0; k <= order; ++k) {
         for (int i = 0; i < size; ++i)
             cosines_[std::size_t(k * size + i)] = float(std::cos(std::numbers::pi * (i + 0.5) * k / size));
@@ -61,45 +64,47 @@ void LpcAnalysis::levinson(const double* r, int order, double* a)
     }
 }
 
-// The sum and difference polynomials' zeros on the unit circle, found by
-// sign changes on a grid and refined by bisection; they interleave, the
-// sum polynomial's first.
+// The sum and difference polynomials, their trivial zeros at 0 and pi
+// divided out, are sums of cosines: evaluated as Chebyshev series in
+// x = cos w, their zeros found by sign changes on a grid and bisection.
+// They interleave, the sum polynomial's first.
 void LpcAnalysis::roots(const double* a, float* lsp) const
 {
     const int p = order_;
-    std::array<double, kMaxOrder + 2> sum{};
-    std::array<double, kMaxOrder + 2> diff{};
-    for (int i = 0; i <= p + 1; ++i) {
-        const double ai = i <= p ? a[i] : 0.0;
-        const double ar = (p + 1 - i) <= p ? a[p + 1 - i] : 0.0;
-        sum[std::size_t(i)] = ai + ar;
-        diff[std::size_t(i)] = ai - ar;
+    const int half = p / 2;
+    std::array<double, kMaxOrder / 2 + 1> sum{};
+    std::array<double, kMaxOrder / 2 + 1> diff{};
+    sum[0] = 1.0;
+    diff[0] = 1.0;
+    for (int i = 1; i <= half; ++i) {
+        sum[std::size_t(i)] = a[i] + a[p + 1 - i] - sum[std::size_t(i - 1)];
+        diff[std::size_t(i)] = a[i] - a[p + 1 - i] + diff[std::size_t(i - 1)];
     }
-    // Evaluated as e^{j w (p+1)/2} times the polynomial: real for the sum,
-    // imaginary for the difference.
-    auto eval = [&](const std::array<double, kMaxOrder + 2>& c, double w, bool odd) {
-        double s = 0;
-        const double mid = (p + 1) / 2.0;
-        for (int i = 0; i <= p + 1; ++i)
-            s += c[std::size_t(i)] * (odd ? std::sin((mid - i) * w) : std::cos((mid - i) * w));
-        return s;
+    auto eval = [half](const std::array<double, kMaxOrder / 2 + 1>& f, double x) {
+        double b1 = 0;
+        double b2 = 0;
+        for (int k = half; k >= 1; --k) {
+            const double b0 = 2 * x * b1 - b2 + f[std::size_t(half - k)];
+            b2 = b1;
+            b1 = b0;
+        }
+        return x * b1 - b2 + 0.5 * f[std::size_t(half)];
     };
     int found = 0;
-    double prevW = 0.0;
-    double prevS = eval(sum, 0.0, false);
-    double prevD = eval(diff, 1e-9, true);
-    for (int g = 1; g <= kGrid && found < p; ++g) {
-        const double w = std::numbers::pi * g / kGrid;
-        const double s = eval(sum, w, false);
-        const double d = eval(diff, g == kGrid ? w - 1e-9 : w, true);
-        const bool wantSum = (found % 2) == 0;
-        const double pv = wantSum ? prevS : prevD;
-        const double cv = wantSum ? s : d;
-        if ((pv <= 0 && cv > 0) || (pv >= 0 && cv < 0)) {
-            double lo = prevW, hi = w, flo = pv;
-            for (int it = 0; it < 30; ++it) {
+    double prevX = 1.0;
+    double prevV = eval(sum, prevX);
+    int g = 1;
+    while (found < p && g <= kGrid) {
+        const auto& f = (found % 2) == 0 ? sum : diff;
+        const double x = grid_[std::size_t(g)];
+        const double v = eval(f, x);
+        if ((prevV <= 0 && v > 0) || (prevV >= 0 && v < 0)) {
+            double lo = prevX;
+            double hi = x;
+            double flo = prevV;
+            for (int it = 0; it < 24; ++it) {
                 const double m = 0.5 * (lo + hi);
-                const double fm = eval(wantSum ? sum : diff, m, !wantSum);
+                const double fm = eval(f, m);
                 if ((flo <= 0) == (fm <= 0)) {
                     lo = m;
                     flo = fm;
@@ -107,17 +112,15 @@ void LpcAnalysis::roots(const double* a, float* lsp) const
                     hi = m;
                 }
             }
-            lsp[found++] = float(0.5 * (lo + hi));
+            prevX = 0.5 * (lo + hi);
+            lsp[found++] = float(std::acos(prevX));
             // The other polynomial may change sign in this same cell.
-            prevW = 0.5 * (lo + hi);
-            prevS = eval(sum, prevW, false);
-            prevD = eval(diff, prevW, true);
-            --g;
+            prevV = eval((found % 2) == 0 ? sum : diff, prevX);
             continue;
         }
-        prevW = w;
-        prevS = s;
-        prevD = d;
+        prevX = x;
+        prevV = v;
+        ++g;
     }
     // A model too sharp for the grid: spread what is missing evenly.
     for (int i = found; i < p; ++i)

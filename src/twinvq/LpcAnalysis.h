@@ -24,6 +24,7 @@ private:
     int size_;
     std::vector<float> cosines_;   // order+1 rows of size
     std::vector<double> lagWindow_;
+    std::vector<double> grid_;     // cos of the search grid, 0 to pi
 };
 
 } // namespace twinvq

@@ -29,6 +29,15 @@ PeakSearch::PeakSearch(const Dequantiser& dequantiser, Search search)
     for (auto v : dequantiser.mode().peakCodebook)
         sum += double(v) * v;
     codebookRms_ = float(std::sqrt(2.0 * sum / double(dequantiser.mode().peakCodebook.size())));
+    const int periods = 1 << dequantiser.mode().peakPeriodBits;
+    table_.assign(std::size_t(periods * length_), -1);
+    counts_.resize(std::size_t(periods));
+    for (int p = 0; p < periods; ++p) {
+        const int n = positions(p, where_.data());
+        counts_[std::size_t(p)] = n;
+        std::copy_n(where_.begin(), n, table_.begin() + p * length_);
+    }
+    energy_.resize(std::size_t(size_));
 }
 
 // The spectrum positions the decoder gives the shape's values, in order.
@@ -54,15 +63,17 @@ int PeakSearch::positions(int periodCoef, int* out) const
 int PeakSearch::bestPeriod(const float* flat, const float* weight) const
 {
     const int periods = 1 << dequantiser_.mode().peakPeriodBits;
+    for (int i = 0; i < size_; ++i)
+        energy_[std::size_t(i)] = weight[i] * flat[i] * flat[i];
     int best = 0;
-    double bestScore = -1;
+    float bestScore = -1;
     for (int p = 0; p < periods; ++p) {
-        const int n = positions(p, where_.data());
-        double score = 0;
+        const int* at = where(p);
+        const int n = counts_[std::size_t(p)];
+        float score = 0;
         for (int k = 0; k < n; ++k) {
-            const int at = where_[std::size_t(k)];
-            if (at >= 0 && at < size_)
-                score += double(weight[at]) * flat[at] * flat[at];
+            if (at[k] >= 0 && at[k] < size_)
+                score += energy_[std::size_t(at[k])];
         }
         if (score > bestScore) {
             bestScore = score;
@@ -101,10 +112,10 @@ void PeakSearch::search(const float* flat, const float* weight, FrameParams& fra
         const float* w = weight + c * size_;
         const int period = bestPeriod(f, w);
         frame.peakPeriod[std::size_t(c)] = period;
-        const int n = positions(period, where_.data());
+        const int n = counts_[std::size_t(period)];
         double energy = 0;
         for (int k = 0; k < length_; ++k) {
-            const int at = k < n ? where_[std::size_t(k)] : -1;
+            const int at = k < n ? where(period)[k] : -1;
             const bool inside = at >= 0 && at < size_;
             target_[std::size_t(c * length_ + k)] = inside ? f[at] : 0.0f;
             targetWeight_[std::size_t(c * length_ + k)] = inside ? w[at] : 0.0f;

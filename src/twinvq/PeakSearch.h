@@ -25,6 +25,7 @@ public:
 private:
     int bestPeriod(const float* flat, const float* weight) const;
     int positions(int periodCoef, int* out) const;
+    const int* where(int periodCoef) const { return table_.data() + periodCoef * length_; }
     void decode(const FrameParams& frame, float* peaks) const;
     double error(const float* flat, const float* weight, const float* peaks) const;
 
@@ -33,7 +34,11 @@ private:
     int length_;
     int size_;
     float codebookRms_ = 1.0f;
+    // The positions of every period's shape values, made once.
+    std::vector<int> table_;
+    std::vector<int> counts_;
     mutable std::vector<int> where_;
+    mutable std::vector<float> energy_;
     mutable std::vector<float> target_;
     mutable std::vector<float> targetWeight_;
     mutable std::vector<float> shape_;
