@@ -169,6 +169,8 @@ struct Tables::Data {
     }
 
 private:
+    // The file as a whole: its kind, its format's version, its checksum.
+    static std::string checkWhole(const std::vector<std::uint8_t>& bytes);
     std::string readTables(const std::vector<std::uint8_t>& bytes, std::size_t count);
     std::string readPeaks(const std::vector<std::uint8_t>& bytes, std::size_t at, std::size_t count);
     void copyValues(Entry& entry, const std::uint8_t* at);
@@ -178,19 +180,9 @@ private:
 
 std::string Tables::Data::read(const std::vector<std::uint8_t>& bytes)
 {
-    const std::size_t minimum = TableFile::headerBytes + TableFile::checksumBytes;
-    if (bytes.size() < TableFile::magic.size()
-        || std::memcmp(bytes.data(), TableFile::magic.data(), TableFile::magic.size()) != 0)
-        return "is not a TwinVQ table file";
-    if (bytes.size() < minimum)
-        return "is damaged (it is cut short)";
-    const std::uint32_t version = le32(bytes.data() + TableFile::magic.size());
-    if (version != TableFile::version)
-        return "has tables of format " + std::to_string(version) + ", not " + std::to_string(TableFile::version);
+    if (std::string problem = checkWhole(bytes); !problem.empty())
+        return problem;
     const std::size_t body = bytes.size() - TableFile::checksumBytes;
-    const std::uint64_t stored = le32(bytes.data() + body) | std::uint64_t(le32(bytes.data() + body + 4)) << 32;
-    if (TableFile::checksum(bytes.data(), body) != stored)
-        return "is damaged (checksum mismatch)";
     const std::size_t tableCount = le32(bytes.data() + TableFile::magic.size() + 4);
     const std::size_t peakCount = le32(bytes.data() + TableFile::magic.size() + 8);
     if (tableCount > body || peakCount > body
@@ -200,6 +192,21 @@ std::string Tables::Data::read(const std::vector<std::uint8_t>& bytes)
     if (problem.empty())
         problem = readPeaks(bytes, TableFile::headerBytes + tableCount * TableFile::tableEntryBytes, peakCount);
     return problem.empty() ? checkExpected() : problem;
+}
+
+std::string Tables::Data::checkWhole(const std::vector<std::uint8_t>& bytes)
+{
+    if (bytes.size() < TableFile::magic.size()
+        || std::memcmp(bytes.data(), TableFile::magic.data(), TableFile::magic.size()) != 0)
+        return "is not a TwinVQ table file";
+    if (bytes.size() < TableFile::headerBytes + TableFile::checksumBytes)
+        return "is damaged (it is cut short)";
+    const std::uint32_t version = le32(bytes.data() + TableFile::magic.size());
+    if (version != TableFile::version)
+        return "has tables of format " + std::to_string(version) + ", not " + std::to_string(TableFile::version);
+    const std::size_t body = bytes.size() - TableFile::checksumBytes;
+    const std::uint64_t stored = le32(bytes.data() + body) | std::uint64_t(le32(bytes.data() + body + 4)) << 32;
+    return TableFile::checksum(bytes.data(), body) == stored ? std::string() : "is damaged (checksum mismatch)";
 }
 
 std::string Tables::Data::readTables(const std::vector<std::uint8_t>& bytes, std::size_t count)
