@@ -33,9 +33,15 @@ void LpcAnalysis::autocorrelation(const float* amplitude, double* r) const
 {
     for (int k = 0; k <= order_; ++k) {
         const float* c = cosines_.data() + k * size_;
+        // Eight partial sums: the loop runs in vector lanes, and float is
+        // ample for a model of the envelope.
+        float part[8] = {};
+        for (int i = 0; i < size_; i += 8)
+            for (int l = 0; l < 8; ++l)
+                part[l] += amplitude[i + l] * c[i + l];
         double sum = 0;
-        for (int i = 0; i < size_; ++i)
-            sum += double(amplitude[i]) * c[i];
+        for (float p : part)
+            sum += p;
         r[k] = sum * lagWindow_[std::size_t(k)];
     }
     r[0] = r[0] * 1.0001 + 1e-9;

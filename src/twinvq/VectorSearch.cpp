@@ -13,6 +13,18 @@ constexpr int kMaxStride = 32;
 using Lanes = float __attribute__((vector_size(16)));
 using LaneIndex = int __attribute__((vector_size(16)));
 
+Lanes load(const float* p)
+{
+    Lanes v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void store(float* p, Lanes v)
+{
+    __builtin_memcpy(p, &v, sizeof v);
+}
+
 Lanes abs(Lanes v)
 {
     return v < 0 ? -v : v;
@@ -115,22 +127,31 @@ double VectorSearch::quantise(const float* target, const float* weight, std::uin
     return total;
 }
 
-// Correlation with the target and weighted energy of every row at once.
+// Correlation with the target and weighted energy of every row at once,
+// sixteen rows held in registers while the values go by.
 void VectorSearch::rowTerms(int book, int rows, const float* t, const float* w, int length) const
 {
     float* corr = corr_[std::size_t(book)].data();
     float* energy = energy_[std::size_t(book)].data();
-    std::fill_n(corr, rows, 0.0f);
-    std::fill_n(energy, rows, 0.0f);
-    for (int j = 0; j < length; ++j) {
-        const float wt = w[j] * t[j];
-        const float wj = w[j];
-        const float* c = columns_[std::size_t(book)].data() + j * kRows;
-        const float* c2 = squares_[std::size_t(book)].data() + j * kRows;
-        for (int r = 0; r < rows; ++r) {
-            corr[r] += wt * c[r];
-            energy[r] += wj * c2[r];
+    const float* columns = columns_[std::size_t(book)].data();
+    const float* squares = squares_[std::size_t(book)].data();
+    for (int r = 0; r < rows; r += 8) {
+        Lanes p0 = {}, p1 = {}, q0 = {}, q1 = {};
+        const float* c = columns + r;
+        const float* c2 = squares + r;
+        for (int j = 0; j < length; ++j, c += kRows, c2 += kRows) {
+            const float wt = w[j] * t[j];
+            const Lanes vt = {wt, wt, wt, wt};
+            const Lanes vw = {w[j], w[j], w[j], w[j]};
+            p0 += vt * load(c);
+            p1 += vt * load(c + 4);
+            q0 += vw * load(c2);
+            q1 += vw * load(c2 + 4);
         }
+        store(corr + r, p0);
+        store(corr + r + 4, p1);
+        store(energy + r, q0);
+        store(energy + r + 4, q1);
     }
 }
 
@@ -146,12 +167,21 @@ void VectorSearch::pairs(int a, const float* w, int length, int rows, bool swapp
     for (int j = 0; j < length; ++j)
         wa[j] = w[j] * ca[j];
     float* cross = cross_.data();
-    std::fill_n(cross, rows, 0.0f);
-    for (int j = 0; j < length; ++j) {
-        const float v = wa[j];
-        const float* c = columns_[theirs].data() + j * kRows;
-        for (int r = 0; r < rows; ++r)
-            cross[r] += v * c[r];
+    const float* columns = columns_[theirs].data();
+    for (int r = 0; r < rows; r += 16) {
+        Lanes x0 = {}, x1 = {}, x2 = {}, x3 = {};
+        const float* c = columns + r;
+        for (int j = 0; j < length; ++j, c += kRows) {
+            const Lanes v = {wa[j], wa[j], wa[j], wa[j]};
+            x0 += v * load(c);
+            x1 += v * load(c + 4);
+            x2 += v * load(c + 8);
+            x3 += v * load(c + 12);
+        }
+        store(cross + r, x0);
+        store(cross + r + 4, x1);
+        store(cross + r + 8, x2);
+        store(cross + r + 12, x3);
     }
     const bool signedMine = swapped ? signed1_ : signed0_;
     const bool signedTheirs = swapped ? signed0_ : signed1_;
