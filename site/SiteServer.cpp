@@ -48,12 +48,13 @@ QHttpServerResponse encoderCheckPage(const QHttpServerRequest &request)
 
 QHttpServerResponse convertedPage(const QHttpServerRequest &request)
 {
-    const bool soundVq = queryValue(request, QStringLiteral("enc")) == QLatin1String("1");
+    const QString encoder = queryValue(request, QStringLiteral("enc"));
     return htmlResponse(SitePage(QStringLiteral("convertsuccessful"))
                             .setText(QStringLiteral("file"), queryValue(request, QStringLiteral("file")))
                             .setText(QStringLiteral("encoder"),
-                                     soundVq ? QStringLiteral("the SoundVQ encoder")
-                                             : QStringLiteral("the NTT encoder")));
+                                     encoder == QLatin1String("1")   ? QStringLiteral("the SoundVQ encoder")
+                                     : encoder == QLatin1String("2") ? QStringLiteral("Tolvane's own TwinVQ encoder")
+                                                                     : QStringLiteral("the NTT encoder")));
 }
 
 void notFound(const QHttpServerRequest &request, QHttpServerResponder &&responder)

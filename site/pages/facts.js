@@ -10,8 +10,9 @@
   };
   for (const element of document.querySelectorAll('[data-if]'))
     element.hidden = !holds(element.dataset.if);
+  // Hidden when any of the facts it names holds.
   for (const element of document.querySelectorAll('[data-unless]'))
-    element.hidden = holds(element.dataset.unless);
+    element.hidden = element.dataset.unless.split(' ').some(holds);
   if (facts === undefined)
     return;
   for (const element of document.querySelectorAll('[data-fact]')) {

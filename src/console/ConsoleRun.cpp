@@ -2,6 +2,7 @@
 
 #include "console/ConsoleHost.h"
 #include "core/AppContext.h"
+#include "core/EncoderChoice.h"
 #include "engine/BatchDriver.h"
 #include "engine/BitrateChoices.h"
 #include "engine/EncoderSettings.h"
@@ -17,7 +18,9 @@
 
 namespace {
 
-const QStringList kEncoderNames = {QStringLiteral("NTT"), QStringLiteral("SoundVQ")};
+// By EncoderChoice.
+const QStringList kEncoderNames = {QStringLiteral("the NTT encoder"), QStringLiteral("the SoundVQ encoder"),
+    QStringLiteral("Tolvane's own encoder")};
 // Below this an MP3 would only lose more; the window refuses it too.
 constexpr int kLowestMp3Kbps = 128;
 
@@ -72,7 +75,7 @@ std::optional<RunOptions> ConsoleRun::runOptions()
     };
     if (arguments_.encoder)
         context_.useEncoder = *arguments_.encoder;
-    const quint8 encoder = context_.useEncoder == 1 ? 1 : 0;
+    const quint8 encoder = EncoderChoice::known(context_.useEncoder);
     const int channels = arguments_.channels.value_or(number("StereoMono", 0) == 1 ? 1 : 2);
     const QList<int> offered = BitrateChoices::offered(encoder, channels);
     const int kbps = arguments_.bitrateKbps.value_or(offered.first());
@@ -80,11 +83,11 @@ std::optional<RunOptions> ConsoleRun::runOptions()
         QStringList choices;
         for (const int each : offered)
             choices << QString::number(each);
-        err_ << "tolvane: the " << kEncoderNames[encoder] << " encoder takes --bitrate " << choices.join(QStringLiteral(", "))
+        err_ << "tolvane: " << kEncoderNames[encoder] << " takes --bitrate " << choices.join(QStringLiteral(", "))
              << " for " << (channels == 1 ? "mono" : "stereo") << Qt::endl;
         return std::nullopt;
     }
-    if (encoder == 0 && (arguments_.artist || arguments_.copyright))
+    if (!EncoderChoice::writesEveryTag(encoder) && (arguments_.artist || arguments_.copyright))
         err_ << "tolvane: the NTT encoder stores no artist or copyright; they are left out" << Qt::endl;
     context_.batch.ChannelCount = quint8(channels);
     context_.batch.ChannelBitrate = quint8(channels == 2 ? kbps / 2 : kbps);
@@ -159,12 +162,12 @@ void ConsoleRun::admitFile(const QString& path, bool named)
         return;
     }
     listed_.insert(path);
-    const bool soundVq = context_.useEncoder == 1;
+    const bool everyTag = EncoderChoice::writesEveryTag(context_.useEncoder);
     BatchEntry& entry = context_.batch.entries.entry(int(listed_.size()));
     entry.FileName = path;
     entry.Title = arguments_.title.value_or(source->probe.title);
-    entry.Artist = soundVq ? arguments_.artist.value_or(source->probe.artist) : QString();
-    entry.Copyright = soundVq ? arguments_.copyright.value_or(source->probe.copyright) : QString();
+    entry.Artist = everyTag ? arguments_.artist.value_or(source->probe.artist) : QString();
+    entry.Copyright = everyTag ? arguments_.copyright.value_or(source->probe.copyright) : QString();
     entry.Comment = arguments_.comment.value_or(source->probe.comment);
 }
 

@@ -9,7 +9,7 @@ namespace {
 struct Parser {
     QCommandLineParser parser;
     QCommandLineOption convert{QStringLiteral("convert")};
-    QCommandLineOption encoder{QStringLiteral("encoder"), QString(), QStringLiteral("ntt|soundvq")};
+    QCommandLineOption encoder{QStringLiteral("encoder"), QString(), QStringLiteral("ntt|soundvq|tolvane")};
     QCommandLineOption bitrate{QStringLiteral("bitrate"), QString(), QStringLiteral("kbps")};
     QCommandLineOption channels{QStringLiteral("channels"), QString(), QStringLiteral("1|2")};
     QCommandLineOption quality{QStringLiteral("quality"), QString(), QStringLiteral("high|normal")};
@@ -70,10 +70,11 @@ ConvertArguments ConvertArguments::parse(const QStringList& arguments)
         return result;
     }
     if (p.parser.isSet(p.encoder)) {
-        const QString name = p.parser.value(p.encoder).toLower();
-        if (name != QStringLiteral("ntt") && name != QStringLiteral("soundvq"))
-            return refused(QStringLiteral("--encoder takes ntt or soundvq"));
-        result.encoder = name == QStringLiteral("soundvq") ? 1 : 0;
+        const QStringList names = {QStringLiteral("ntt"), QStringLiteral("soundvq"), QStringLiteral("tolvane")};
+        const qsizetype chosen = names.indexOf(p.parser.value(p.encoder).toLower());
+        if (chosen < 0)
+            return refused(QStringLiteral("--encoder takes ntt, soundvq or tolvane"));
+        result.encoder = quint8(chosen);
     }
     if (p.parser.isSet(p.bitrate) && !(result.bitrateKbps = whole(p.parser.value(p.bitrate), 1, 1000)))
         return refused(QStringLiteral("--bitrate takes a number of kbit/s"));
@@ -106,15 +107,17 @@ QString ConvertArguments::usage()
         "Folders are searched with their subfolders. Options left out come from\n"
         "the settings the window keeps.\n"
         "\n"
-        "  --encoder ntt|soundvq  the encoder to use\n"
+        "  --encoder ntt|soundvq|tolvane\n"
+        "                         the encoder to use; tolvane is Tolvane's own\n"
         "  --bitrate KBPS         bit rate of all channels together; NTT: 96 or 80\n"
-        "                         (stereo), 48 or 40 (mono); SoundVQ: 96 80 64 48 40\n"
-        "                         32 20 16 (stereo), 48 40 32 24 20 16 10 8 (mono)\n"
+        "                         (stereo), 48 or 40 (mono); SoundVQ and Tolvane's\n"
+        "                         own: 96 80 64 48 40 32 20 16 (stereo), 48 40 32 24\n"
+        "                         20 16 10 8 (mono)\n"
         "  --channels 1|2         mono or stereo\n"
         "  --quality high|normal  the encoder's quality mode\n"
         "  --title TEXT           tags of every VQF; an MP3's own tags otherwise\n"
-        "  --artist TEXT          (SoundVQ only)\n"
-        "  --copyright TEXT       (SoundVQ only)\n"
+        "  --artist TEXT          (not with NTT)\n"
+        "  --copyright TEXT       (not with NTT)\n"
         "  --comment TEXT\n"
         "  --skip-existing        leave files alone whose VQF already exists\n"
         "  --jobs N               convert up to N files at once (1 to 16)\n"

@@ -14,7 +14,7 @@ struct ConvertArguments {
     // Why the command line was refused, for BadUsage.
     QString error;
 
-    // 0 the NTT encoder, 1 the SoundVQ encoder.
+    // An EncoderChoice, in the order of --encoder's names.
     std::optional<quint8> encoder;
     std::optional<int> bitrateKbps;
     std::optional<int> channels;

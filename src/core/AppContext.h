@@ -23,7 +23,7 @@ public:
     InstanceLock& instanceLock() { return instanceLock_; }
 
     bool firstRun = false;
-    // 0 the built-in NTT encoder, 1 the external SoundVQ encoder.
+    // "Settings"/"UseEncoder" as loaded: see EncoderChoice.
     quint8 useEncoder = 0;
     QString svqPath;
     // Empty means beside the source file.

@@ -6,6 +6,6 @@
 // all channels together; the first is the one offered first.
 class BitrateChoices {
 public:
-    // 0 the NTT encoder, 1 the SoundVQ encoder.
+    // An EncoderChoice.
     static QList<int> offered(quint8 encoder, int channels);
 };

@@ -46,9 +46,18 @@ public:
     // Whether the encoder's window title tells its progress; otherwise the
     // size of its output does.
     virtual bool titleShowsProgress() const = 0;
+    // Whether the encoder prints its progress as "progress N" lines.
+    virtual bool printsProgress() const { return false; }
+    // Whether the encoder tells its percentage by itself, either way.
+    bool showsPercent() const { return titleShowsProgress() || printsProgress(); }
     // How far an encoder that shows no progress has come, from the bytes
     // it wrote of a stream of the given length; at most 99 while it runs.
     virtual int percentFromOutput(qint64 bytes, double seconds) const = 0;
+    // Whether the tags reach the VQF in Windows-1252, losing what it cannot
+    // hold.
+    virtual bool tagsInWindows1252() const { return true; }
+    // Ends a running encoder for a cancel or the program's end.
+    virtual void stop(EncoderProcess& process) const;
     // Removes what the encoder's job left besides its output.
     virtual void cleanUp(const Job& job) const = 0;
 

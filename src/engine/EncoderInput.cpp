@@ -103,10 +103,20 @@ bool EncoderInput::convert(const QString& wavPath, const WavFormat& format, int 
 // an empty or cut file: it gets a copy with the sizes filled in.
 bool EncoderInput::prepareSoundVq(const QString& wavPath, const JobFolder& job)
 {
+    return prepareWav(wavPath, JobFormats::windowsCanOpen(wavPath), job, QStringLiteral("the SoundVQ encoder"));
+}
+
+bool EncoderInput::prepareOwn(const QString& wavPath, const JobFolder& job)
+{
+    return prepareWav(wavPath, true, job, QStringLiteral("Tolvane's own encoder"));
+}
+
+bool EncoderInput::prepareWav(const QString& wavPath, bool usable, const JobFolder& job, const QString& encoderName)
+{
     WavFormat format;
     if (!readFormat(wavPath, format))
         return false;
-    if (format.sizeDeclared && JobFormats::windowsCanOpen(wavPath)) {
+    if (format.sizeDeclared && usable) {
         path_ = wavPath;
         return true;
     }
@@ -119,7 +129,8 @@ bool EncoderInput::prepareSoundVq(const QString& wavPath, const JobFolder& job)
             && patch(target, format.dataOffset - 4, le32(quint32(format.dataBytes)), &reason);
     if (!made) {
         QFile::remove(target);
-        return fail(QStringLiteral("Cannot prepare ") + quotedPath(wavPath) + QStringLiteral(" for the SoundVQ encoder: ") + reason);
+        return fail(QStringLiteral("Cannot prepare ") + quotedPath(wavPath) + QStringLiteral(" for ") + encoderName
+            + QStringLiteral(": ") + reason);
     }
     path_ = target;
     return true;

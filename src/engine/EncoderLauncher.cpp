@@ -29,7 +29,7 @@ EncoderLauncher::~EncoderLauncher() = default;
 void EncoderLauncher::prepareStatusWindow()
 {
     status_ = {QStringLiteral("Encoding..."), QStringLiteral("Encoding ") + context_.batch.entries.entry(job_.index).FileName,
-        QString(), backend_.titleShowsProgress(), 100, 0};
+        QString(), backend_.showsPercent(), 100, 0};
     host_.showStatus(status_);
 }
 
@@ -41,6 +41,10 @@ void EncoderLauncher::LaunchEncoder()
     QObject::connect(process_.get(), &EncoderProcess::ended, process_.get(), [this] {
         if (onEnded_)
             onEnded_();
+    });
+    QObject::connect(process_.get(), &EncoderProcess::outputLine, process_.get(), [this](const QByteArray& line) {
+        if (const std::optional<int> percent = EncoderProgress::percentFromLine(line))
+            printedPercent_ = *percent;
     });
     started_ = backend_.start(*process_, job_, context_.log());
     if (started_) {
@@ -80,7 +84,9 @@ int EncoderLauncher::exitCode() const
 
 int EncoderLauncher::showProgress()
 {
-    const int percent = EncoderProgress::percentFromTitle(WindowTitles::titleOfProcess(taskId_));
+    const int percent = backend_.printsProgress()
+        ? printedPercent_
+        : EncoderProgress::percentFromTitle(WindowTitles::titleOfProcess(taskId_));
     if (options_.concurrentFiles > 1)
         return percent;
     status_.detail = QString::number(percent) + QStringLiteral("% complete...");
@@ -98,5 +104,10 @@ void EncoderLauncher::keepEncoderWindows()
 void EncoderLauncher::terminate()
 {
     if (process_)
-        process_->kill();
+        backend_.stop(*process_);
+}
+
+QString EncoderLauncher::encoderSaid() const
+{
+    return process_ ? process_->errorLine() : QString();
 }

@@ -33,13 +33,17 @@ public:
     // other hand, proves nothing either way.
     bool endedBySignal() const;
     int exitCode() const;
-    // The SoundVQ encoder's progress from its window title, shown in the
-    // one-file progress window when one file converts at a time.
+    // The encoder's own percentage, from its window title or from the lines
+    // it prints, shown in the one-file progress window when one file
+    // converts at a time.
     int showProgress();
     // Keeps the running encoder's windows as the settings ask; on each tick.
     void keepEncoderWindows();
     void terminate();
     qint64 EncoderTaskId() const { return taskId_; }
+    // The last line of errors of an encoder whose output is kept; empty
+    // otherwise.
+    QString encoderSaid() const;
     // Whether the last launch started a process.
     bool startedThisEntry() const { return started_; }
 
@@ -60,5 +64,6 @@ private:
     std::unique_ptr<EncoderProcess> process_;
     std::function<void()> onEnded_;
     qint64 taskId_ = 0;
+    int printedPercent_ = 0;
     bool started_ = false;
 };

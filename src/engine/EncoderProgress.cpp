@@ -24,4 +24,16 @@ int percentFromTitle(const QString& title)
     return digits(visible.mid(percent - 1, 1));
 }
 
+std::optional<int> percentFromLine(const QByteArray& line)
+{
+    static const QByteArray prefix = QByteArrayLiteral("progress ");
+    if (!line.startsWith(prefix))
+        return std::nullopt;
+    bool ok = false;
+    const int value = line.mid(prefix.size()).toInt(&ok);
+    if (!ok || value < 0 || value > 100)
+        return std::nullopt;
+    return value;
+}
+
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 namespace EncoderProgress {
 
@@ -9,5 +12,9 @@ namespace EncoderProgress {
 // when the first of them is "(": "(42%)" gives 42, "(7%)" 7, "(100%)" 0.
 // Anything unreadable gives 0.
 int percentFromTitle(const QString& title);
+
+// Tolvane's own encoder prints "progress N" lines, N from 0 to 100; any
+// other line tells nothing.
+std::optional<int> percentFromLine(const QByteArray& line);
 
 }

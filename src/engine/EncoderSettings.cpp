@@ -1,6 +1,7 @@
 #include "engine/EncoderSettings.h"
 
 #include "core/AppContext.h"
+#include "core/EncoderChoice.h"
 #include "engine/TempFolder.h"
 
 #include <QFileInfo>
@@ -16,6 +17,6 @@ void EncoderSettings::load(AppContext& context)
         settings.save(settingsGroup, QStringLiteral("svqbatchpath"), svqDefault);
         context.svqPath = svqDefault;
     }
-    const double encoder = settings.getNumber(settingsGroup, QStringLiteral("UseEncoder"), 0);
+    const double encoder = EncoderChoice::stored(settings, context.paths());
     context.useEncoder = encoder >= 0 && encoder <= 255 ? quint8(encoder) : 0;
 }

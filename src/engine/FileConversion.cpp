@@ -59,6 +59,8 @@ FileConversion::FileConversion(AppContext& context, EngineHost& host, const RunO
     connect(&tmrProgress_, &QTimer::timeout, this, &FileConversion::readProgress);
     connect(&inputWatcher_, &QFutureWatcher<bool>::finished, this,
         [this] { continueWithInput(inputWatcher_.result()); });
+    connect(&checkWatcher_, &QFutureWatcher<Check>::finished, this,
+        [this] { conclude(checkedProblem(checkWatcher_.result())); });
     // The end of a decode or an encoder is acted on at once instead of at the
     // next poll; queued, so the tick never runs inside the decoder's or the
     // process's own signal.
@@ -66,10 +68,12 @@ FileConversion::FileConversion(AppContext& context, EngineHost& host, const RunO
     launcher_->setOnEnded([this] { QTimer::singleShot(0, &tmrEncoding_, [this] { tmrEncodingTick(); }); });
 }
 
-// The copy or conversion writes into the entry's folder: it ends first.
+// The copy or conversion writes into the entry's folder, and the check
+// reads there: they end first.
 FileConversion::~FileConversion()
 {
     inputWatcher_.waitForFinished();
+    checkWatcher_.waitForFinished();
 }
 
 BatchEntry& FileConversion::entry()
@@ -160,7 +164,7 @@ void FileConversion::continueWithWav()
 void FileConversion::buildJob()
 {
     const ActivityLog& log = context_.log();
-    if (!JobFormats::tagsFitWindows1252(entry()))
+    if (backend_->tagsInWindows1252() && !JobFormats::tagsFitWindows1252(entry()))
         messages_.add(JobFormats::lostTagCharactersMessage(source_));
     log.WriteLog(backend_->preparingLine());
     prepareInput();
@@ -276,7 +280,7 @@ void FileConversion::tmrEncodingTick()
         return;
     if (launcher_->isRunning() && !cancelled_) {
         launcher_->keepEncoderWindows();
-        if (backend_->titleShowsProgress())
+        if (backend_->showsPercent())
             launcher_->showProgress();
         return;
     }
@@ -286,8 +290,9 @@ void FileConversion::tmrEncodingTick()
 void FileConversion::finishEntry()
 {
     reachedEncoder_ = true;
+    stopped_ = cancelled_;
     const ActivityLog& log = context_.log();
-    if (cancelled_) {
+    if (stopped_) {
         log.WriteLog(QStringLiteral("Killed encoding of ") + quotedPath(source_));
         messages_.add(QStringLiteral("Cancelling encoding of ") + quotedPath(source_));
         killEncoder();
@@ -295,7 +300,25 @@ void FileConversion::finishEntry()
     context_.log().WriteLog(QStringLiteral("Deleting NTT readme"));
     tmrEncoding_.stop();
     cleanUpAfterEncoder();
-    judge();
+    if (!outputToCheck()) {
+        conclude(uncheckedProblem());
+        return;
+    }
+    const QString output = output_.path();
+    const QString vqfName = PathHelpers::FileNameOf(vqf_);
+    const QString sourceName = PathHelpers::FileNameOf(source_);
+    const int channels = options_.channelCount;
+    const double seconds = sourceSeconds_;
+    checkWatcher_.setFuture(QtConcurrent::run([output, vqfName, sourceName, channels, seconds] {
+        Check check;
+        check.problem = VqfCheck::problem(output, vqfName, sourceName, channels, seconds, &check.decoderSaid);
+        return check;
+    }));
+}
+
+void FileConversion::conclude(const QString& problem)
+{
+    judge(problem);
     endWork();
     host_.repaintNow();
     emit finished();
@@ -333,22 +356,32 @@ void FileConversion::cleanUpAfterEncoder()
     job_.WorkPath.clear();
 }
 
-// Empty when the encoder's output is a whole VQF that now stands in place;
-// the exit code proves nothing either way.
-QString FileConversion::verdictProblem()
+// An encoder that ran and ended by itself left output to read back.
+bool FileConversion::outputToCheck() const
+{
+    return failure_.isEmpty() && !stopped_ && launcher_->startedThisEntry() && !launcher_->endedBySignal();
+}
+
+QString FileConversion::uncheckedProblem() const
 {
     if (!failure_.isEmpty())
         return failure_;
-    if (cancelled_ || !launcher_->startedThisEntry())
+    if (stopped_ || !launcher_->startedThisEntry())
         return QString();
-    if (launcher_->endedBySignal())
-        return QStringLiteral("The encoder of ") + quotedPath(PathHelpers::FileNameOf(source_))
-            + QStringLiteral(" crashed");
-    QString decoderSaid;
-    const QString problem = VqfCheck::problem(output_.path(), PathHelpers::FileNameOf(vqf_),
-        PathHelpers::FileNameOf(source_), options_.channelCount, sourceSeconds_, &decoderSaid);
-    if (!decoderSaid.isEmpty())
-        context_.log().WriteLog(QStringLiteral("Decoder said: ") + decoderSaid);
+    return QStringLiteral("The encoder of ") + quotedPath(PathHelpers::FileNameOf(source_)) + QStringLiteral(" crashed");
+}
+
+// Empty when the encoder's output is a whole VQF that now stands in place;
+// the exit code proves nothing either way. A cancel that comes while the
+// check runs no longer concerns this entry: its encoder is done.
+QString FileConversion::checkedProblem(const Check& check)
+{
+    const QString& problem = check.problem;
+    if (!check.decoderSaid.isEmpty())
+        context_.log().WriteLog(QStringLiteral("Decoder said: ") + check.decoderSaid);
+    const QString said = launcher_->encoderSaid();
+    if (!said.isEmpty())
+        context_.log().WriteLog(QStringLiteral("Encoder said: ") + said);
     const int code = launcher_->exitCode();
     if (code != 0)
         context_.log().WriteLog(QStringLiteral("Encoder ended with exit code ") + QString::number(code)
@@ -359,12 +392,10 @@ QString FileConversion::verdictProblem()
     return problem;
 }
 
-void FileConversion::judge()
+void FileConversion::judge(const QString& problem)
 {
     const ActivityLog& log = context_.log();
-    const QString problem = verdictProblem();
-    const bool converted = problem.isEmpty() && failure_.isEmpty() && launcher_->startedThisEntry()
-        && !cancelled_;
+    const bool converted = problem.isEmpty() && failure_.isEmpty() && launcher_->startedThisEntry() && !stopped_;
     if (converted) {
         log.WriteLog(QStringLiteral("Conversion successful!"));
         messages_.add(QStringLiteral("File ") + quotedPath(source_) + QStringLiteral(" successfully converted to VQF"));
@@ -380,6 +411,9 @@ void FileConversion::judge()
         log.WriteLog(problem);
         messages_.add(problem);
     }
+    // An encoder that says why it failed names the file and the cause.
+    if (!stopped_ && !launcher_->encoderSaid().isEmpty())
+        messages_.add(launcher_->encoderSaid());
     host_.setRowStatus(job_.index, QueueRow::Status::Red);
 }
 
@@ -395,7 +429,7 @@ int FileConversion::percent() const
 void FileConversion::readProgress()
 {
     if (launcher_->isRunning())
-        encodePercent_ = backend_->titleShowsProgress()
+        encodePercent_ = backend_->showsPercent()
             ? launcher_->showProgress()
             : backend_->percentFromOutput(QFileInfo(output_.path()).size(), sourceSeconds_);
     const bool wrote = launcher_->startedThisEntry() && (!launcher_->isRunning() || QFileInfo(output_.path()).size() > 0);
@@ -419,9 +453,11 @@ void FileConversion::endWork()
 
 void FileConversion::abortForShutdown()
 {
-    // A copy in hand ends, and nothing follows it.
+    // A copy or a check in hand ends, and nothing follows it.
     inputWatcher_.disconnect(this);
     inputWatcher_.waitForFinished();
+    checkWatcher_.disconnect(this);
+    checkWatcher_.waitForFinished();
     if (tmrDecoding_.isActive()) {
         tmrDecoding_.stop();
         decodeStage_->abort();

@@ -81,8 +81,16 @@ private:
     void finishEntry();
     void killEncoder();
     void cleanUpAfterEncoder();
-    QString verdictProblem();
-    void judge();
+    // What the read-back check found, and the decoder's words about it.
+    struct Check {
+        QString problem;
+        QString decoderSaid;
+    };
+    bool outputToCheck() const;
+    QString uncheckedProblem() const;
+    QString checkedProblem(const Check& check);
+    void conclude(const QString& problem);
+    void judge(const QString& problem);
     void endWork();
     void failEntry(const QString& message, const QString& logLine);
     void readProgress();
@@ -112,11 +120,15 @@ private:
     // The copy or conversion of a WAV for the encoder, which may take
     // seconds for a long file, runs off the user-interface thread.
     QFutureWatcher<bool> inputWatcher_;
+    // The check decodes the whole VQF, which takes a while for a long file.
+    QFutureWatcher<Check> checkWatcher_;
     EncoderOutput output_;
     double sourceSeconds_ = 0;
     // Why the entry failed before its encoder could start.
     QString failure_;
     QByteArray encoder_;
     bool reachedEncoder_ = false;
+    // The run was cancelled by the time the encoder ended.
+    bool stopped_ = false;
     bool working_ = false;
 };

@@ -120,6 +120,23 @@ NttCommand nttCommand(const QString& encoderPath, const BatchEntry& entry, const
     return command;
 }
 
+QStringList ownArguments(const BatchEntry& entry, const QString& inputPath, const QString& outputPath,
+    const Settings& settings)
+{
+    const QString prefix = settings.fromMp3 ? QStringLiteral("Tolvaned - ") : QString();
+    QStringList arguments = {QStringLiteral("--bitrate"), QString::number(settings.channelBitrate * settings.channelCount),
+        QStringLiteral("--channels"), QString::number(settings.channelCount), QStringLiteral("--quality"),
+        settings.highQuality ? QStringLiteral("high") : QStringLiteral("normal")};
+    const std::pair<QString, QString> tags[] = {{QStringLiteral("--title"), entry.Title},
+        {QStringLiteral("--artist"), entry.Artist}, {QStringLiteral("--copyright"), entry.Copyright},
+        {QStringLiteral("--comment"), prefix + entry.Comment}};
+    for (const auto& [option, value] : tags) {
+        if (!value.isEmpty())
+            arguments << option << value;
+    }
+    return arguments << inputPath << outputPath;
+}
+
 QByteArray toWindows1252(const QString& text)
 {
     QByteArray bytes;

@@ -40,6 +40,11 @@ struct NttCommand {
 NttCommand nttCommand(const QString& encoderPath, const BatchEntry& entry, const QString& rawPath,
     const QString& outputPath, const Settings& settings);
 
+// The arguments of Tolvane's own encoder: total bit rate, channels,
+// quality, the tags as they are (empty ones left out), input and output.
+QStringList ownArguments(const BatchEntry& entry, const QString& inputPath, const QString& outputPath,
+    const Settings& settings);
+
 // Characters Windows-1252 cannot hold become "?".
 QByteArray toWindows1252(const QString& text);
 // The text as a Windows-1252 program receives it: "?" for what it cannot hold.

@@ -18,4 +18,6 @@ struct JobState {
     QStringList NttArguments;
     QList<int> NttPathArguments;
     QString ScriptPath;
+    // What Tolvane's own encoder is given.
+    QStringList OwnArguments;
 };

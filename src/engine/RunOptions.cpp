@@ -1,6 +1,7 @@
 #include "engine/RunOptions.h"
 
 #include "core/AppContext.h"
+#include "core/EncoderChoice.h"
 
 #include <QThread>
 
@@ -12,11 +13,12 @@ RunOptions RunOptions::capture(AppContext& context)
         return context.settings().getNumber(QStringLiteral("Settings"), QLatin1String(key), fallback);
     };
     RunOptions options;
-    options.encoder = context.useEncoder == 1 ? 1 : 0;
+    options.encoder = EncoderChoice::known(context.useEncoder);
     options.svqPath = context.svqPath;
     // The program's folder first, then the user's own, which an installed
     // program leaves writable.
     options.nttPath = context.paths().nttEncoderPath();
+    options.ownPath = context.paths().ownEncoderPath();
     options.channelCount = context.batch.ChannelCount;
     options.channelBitrate = context.batch.ChannelBitrate;
     options.highQuality = number("QualMode", 0) == 0;

@@ -9,10 +9,11 @@ class SettingsStore;
 // options may change meanwhile, but every file of a run is converted the
 // same way.
 struct RunOptions {
-    // 0 the built-in NTT encoder, 1 the external SoundVQ encoder.
+    // An EncoderChoice: the NTT, the SoundVQ or Tolvane's own encoder.
     quint8 encoder = 0;
     QString svqPath;
     QString nttPath;
+    QString ownPath;
     quint8 channelCount = 2;
     quint8 channelBitrate = 48;
     bool highQuality = true;

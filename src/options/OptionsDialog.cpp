@@ -3,7 +3,9 @@
 #include "options/OptionsHost.h"
 
 #include "core/AppContext.h"
+#include "core/EncoderChoice.h"
 #include "core/Product.h"
+#include "engine/OwnEncoder.h"
 #include "engine/RunOptions.h"
 #include "engine/TempFolder.h"
 #include "platform/DialogSeam.h"
@@ -51,7 +53,7 @@ int optionIndex(double stored, int last)
 
 OptionsDialog::OptionsDialog(OptionsHost& owner)
     : QDialog(owner.dialogOwner()), owner_(owner), context_(owner.context()), optEncoder_(new QButtonGroup(this)),
-      lblNttPath_(named(new QLabel(this), "lblNttPath")),
+      lblNttPath_(named(new QLabel(this), "lblNttPath")), lblOwnEncoder_(named(new QLabel(this), "lblOwnEncoder")),
       txtSVQLocation_(named(new QLineEdit(this), "txtSVQLocation")),
       txtConcurrentFiles_(named(new QSpinBox(this), "txtConcurrentFiles")), optTempDirLoc_(new QButtonGroup(this)),
       txtTempSpecLoc_(named(new QLineEdit(this), "txtTempSpecLoc")),
@@ -93,6 +95,12 @@ QGroupBox* OptionsDialog::buildEncodingFrame()
     grid->addWidget(named(new QLabel(QStringLiteral("Path:"), frame), "Label3"), 3, 0);
     grid->addWidget(txtSVQLocation_, 3, 1);
     grid->addWidget(browse, 3, 2);
+    grid->addWidget(addOption(optEncoder_, EncoderChoice::kOwn, QStringLiteral("Use Tolvane's own TwinVQ encoder"),
+                        "optEncoder2", frame), 4, 0, 1, 3);
+    lblOwnEncoder_->setParent(frame);
+    lblOwnEncoder_->setWordWrap(true);
+    lblOwnEncoder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(lblOwnEncoder_, 5, 0, 1, 3);
     // Beside the encoder choice: how many files its encoder converts at once.
     txtConcurrentFiles_->setParent(frame);
     txtConcurrentFiles_->setRange(1, RunOptions::kMostFiles);
@@ -161,13 +169,14 @@ void OptionsDialog::showOptions(OptionsHost& owner)
 void OptionsDialog::load()
 {
     showNttEncoder();
+    showOwnEncoder();
     const SettingsStore& settings = context_.settings();
     txtTempSpecLoc_->setText(settings.get(kSettings, QStringLiteral("TempSpecLoc")));
     selectTempDirLoc(optionIndex(settings.getNumber(kSettings, QStringLiteral("TempDirLoc"), 0), 2));
     cmdApply_->setEnabled(false);
     txtSVQLocation_->setText(settings.get(kSettings, QStringLiteral("svqbatchpath")));
     txtConcurrentFiles_->setValue(RunOptions::concurrentFilesSetting(settings));
-    selectEncoder(optionIndex(context_.useEncoder, 1));
+    selectEncoder(optionIndex(context_.useEncoder, EncoderChoice::kOwn));
     cmdApply_->setEnabled(false);
 }
 
@@ -188,6 +197,17 @@ void OptionsDialog::showNttEncoder()
     // A long path wraps: the label keeps the height its lines take at the
     // narrowest width the dialog allows.
     lblNttPath_->setMinimumHeight(lblNttPath_->heightForWidth(minimumWidth() - 2 * kFrameMargin));
+}
+
+// Without its program or whole tables the choice cannot be made; the user
+// sees why.
+void OptionsDialog::showOwnEncoder()
+{
+    const QString problem = OwnEncoder::problem(context_.paths());
+    optEncoder_->button(EncoderChoice::kOwn)->setEnabled(problem.isEmpty());
+    lblOwnEncoder_->setText(problem.isEmpty() ? QStringLiteral("Comes with Tolvane; writes all four tags")
+                                              : QStringLiteral("Not available: ") + problem);
+    lblOwnEncoder_->setMinimumHeight(lblOwnEncoder_->heightForWidth(minimumWidth() - 2 * kFrameMargin));
 }
 
 void OptionsDialog::selectEncoder(int index)
@@ -253,7 +273,7 @@ void OptionsDialog::apply()
     settings.save(kSettings, QStringLiteral("svqbatchpath"), txtSVQLocation_->text());
     settings.save(kSettings, QStringLiteral("ConcurrentFiles"), QString::number(txtConcurrentFiles_->value()));
     context_.svqPath = txtSVQLocation_->text();
-    owner_.ApplyEncoderLayout(soundVqSelected() ? 1 : 0);
+    owner_.ApplyEncoderLayout(quint8(qMax(optEncoder_->checkedId(), 0)));
     cmdApply_->setEnabled(false);
     context_.tempFolder = TempFolder::GetTempFolder(settings);
 }

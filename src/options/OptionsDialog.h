@@ -11,7 +11,8 @@ class QLineEdit;
 class QSpinBox;
 class QPushButton;
 
-// "frmOptions": the encoder with the SoundVQ encoder's path, and where
+// "frmOptions": the encoder with the SoundVQ encoder's path or whether
+// Tolvane's own can run, and where
 // temporary WAV files go. The controls hold copies of the settings; nothing
 // is stored or takes effect before Apply or OK.
 class OptionsDialog : public QDialog {
@@ -33,6 +34,7 @@ private:
 
     void load();
     void showNttEncoder();
+    void showOwnEncoder();
     // Selecting from code runs the click handler, as a click would.
     void selectEncoder(int index);
     void selectTempDirLoc(int index);
@@ -48,6 +50,7 @@ private:
     AppContext& context_;
     QButtonGroup* optEncoder_;
     QLabel* lblNttPath_;
+    QLabel* lblOwnEncoder_;
     QLineEdit* txtSVQLocation_;
     QSpinBox* txtConcurrentFiles_;
     QButtonGroup* optTempDirLoc_;

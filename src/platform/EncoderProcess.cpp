@@ -17,6 +17,10 @@
 #include <unistd.h>
 
 namespace {
+// An encoder asked to end only removes its partial output.
+constexpr int kTerminateWaitMs = 3000;
+constexpr int kErrorBytesKept = 4096;
+
 void lowerPriority()
 {
     sched_param parameters{};
@@ -87,6 +91,32 @@ bool EncoderProcess::isWindowsExecutable(const QString& program)
 {
     QFile file;
     return RegularFile::open(file, program, QIODevice::ReadOnly) && file.read(2) == "MZ";
+}
+
+void EncoderProcess::keepOutput()
+{
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
+    process_.setInputChannelMode(QProcess::ManagedInputChannel);
+    connect(&process_, &QProcess::readyReadStandardOutput, this, &EncoderProcess::readOutput);
+    connect(&process_, &QProcess::readyReadStandardError, this, &EncoderProcess::readErrors);
+}
+
+void EncoderProcess::readOutput()
+{
+    process_.setReadChannel(QProcess::StandardOutput);
+    while (process_.canReadLine())
+        emit outputLine(process_.readLine().trimmed());
+}
+
+void EncoderProcess::readErrors()
+{
+    errors_ = (errors_ + process_.readAllStandardError()).right(kErrorBytesKept);
+}
+
+QString EncoderProcess::errorLine() const
+{
+    const QList<QByteArray> lines = errors_.trimmed().split('\n');
+    return QString::fromLocal8Bit(lines.last().trimmed());
 }
 
 QString EncoderProcess::toWinePath(const QString& path)
@@ -170,4 +200,13 @@ void EncoderProcess::kill()
     ProcessGroup(processId_).kill();
     process_.kill();
     process_.waitForFinished(3000);
+}
+
+void EncoderProcess::terminate()
+{
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(processId_), SIGTERM);
+    if (!process_.waitForFinished(kTerminateWaitMs))
+        kill();
 }

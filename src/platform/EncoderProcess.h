@@ -18,6 +18,11 @@ public:
     ~EncoderProcess() override;
 
     static bool isWindowsExecutable(const QString& program);
+
+    // Before start: the encoder's output comes line by line through
+    // outputLine, and its last line of errors stays for errorLine, instead
+    // of both going to ours.
+    void keepOutput();
     // "/home/a/b.wav" becomes "Z:\home\a\b.wav".
     static QString toWinePath(const QString& path);
 
@@ -37,8 +42,13 @@ public:
     // Killed, or ended by a signal it did not handle.
     bool endedBySignal() const;
     int exitCode() const;
+    // The last line the encoder wrote to its error output, once kept.
+    QString errorLine() const;
     // Ends the encoder and what it started in its process group.
     void kill();
+    // Asks the encoder to end, which lets it clean up after itself; kills
+    // it when it has not ended within a few seconds.
+    void terminate();
     // Puts right what the window manager did to the encoder's windows since
     // the last call (see EncoderWindows); called while the encoder runs.
     void enforceWindowState();
@@ -46,10 +56,16 @@ public:
 signals:
     // The process has ended, by itself or killed.
     void ended();
+    void outputLine(const QByteArray& line);
 
 private:
+    void readOutput();
+    void readErrors();
+
     QProcess process_;
     QString error_;
+    // The end of the error output, enough for its last line.
+    QByteArray errors_;
     qint64 processId_ = 0;
     std::unique_ptr<EncoderWindows> windows_;
 };

@@ -80,6 +80,11 @@ QStringList Paths::nttEncoderPlaces() const
     return {programFolder_, userFolder()};
 }
 
+QString Paths::ownEncoderPath() const
+{
+    return programFolder_ + QStringLiteral("/tolvane-twinvq");
+}
+
 QString Paths::logFolder() const
 {
     if (canWriteInto(programFolder_))

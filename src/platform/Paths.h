@@ -35,6 +35,8 @@ public:
     QString nttEncoderPath() const;
     // Where VQenc.exe may go, in the order they are looked at.
     QStringList nttEncoderPlaces() const;
+    // Tolvane's own encoder, which ships in the program's folder.
+    QString ownEncoderPath() const;
 
     // The program's folder when it can be written, else the data folder.
     QString logFolder() const;

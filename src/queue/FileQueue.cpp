@@ -1,6 +1,7 @@
 #include "queue/FileQueue.h"
 
 #include "core/AppContext.h"
+#include "core/EncoderChoice.h"
 #include "core/Product.h"
 #include "platform/DialogSeam.h"
 #include "platform/LocaleText.h"
@@ -69,7 +70,7 @@ FileQueue::Admission::~Admission()
 void FileQueue::beginAdmission()
 {
     if (openAdmissions_++ == 0)
-        admissionEncoder_ = context_.settings().getNumber(QStringLiteral("Settings"), QStringLiteral("UseEncoder"), 0);
+        admissionEncoder_ = EncoderChoice::known(EncoderChoice::stored(context_.settings(), context_.paths()));
 }
 
 // Nothing is drawn while files are admitted, so the status line is told
@@ -138,7 +139,7 @@ void FileQueue::fillMp3Values(QueueRow& row, const Mp3Probe& probe)
 {
     row.setValue(2, QString::number(probe.bitrateKbps));
     row.setValue(4, probe.title);
-    if (admissionEncoder_ == 1) {
+    if (EncoderChoice::writesEveryTag(admissionEncoder_)) {
         row.setValue(5, probe.artist);
         row.setValue(6, probe.copyright);
         row.setValue(7, probe.comment);
@@ -203,7 +204,7 @@ void FileQueue::createColumns(quint8 encoder)
         {QStringLiteral("File size:"), QStringLiteral("Filesize"), 3, 0.1, Qt::AlignHCenter},
         {QStringLiteral("Title:"), QStringLiteral("Title"), 4, 0.11, Qt::AlignLeft},
     };
-    if (encoder == 1) {
+    if (EncoderChoice::writesEveryTag(encoder)) {
         columns.push_back(artistColumn());
         columns.push_back(copyrightColumn());
         columns.push_back({QStringLiteral("Comment:"), QStringLiteral("Comment"), 7, 0.11, Qt::AlignLeft});
@@ -241,7 +242,7 @@ void FileQueue::switchColumns(quint8 encoder)
 {
     QueueModel& model = list_.rows();
     const int width = list_.width();
-    if (encoder == 1) {
+    if (EncoderChoice::writesEveryTag(encoder)) {
         if (model.columnCount() >= kCopyrightOrder)
             return;
         model.insertColumnAt(kArtistOrder, artistColumn());

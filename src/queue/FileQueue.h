@@ -74,6 +74,6 @@ private:
     std::function<void()> statusListener_;
     int openAdmissions_ = 0;
     int leftOut_ = 0;
-    double admissionEncoder_ = 0;
+    quint8 admissionEncoder_ = 0;
     bool statusChanged_ = false;
 };

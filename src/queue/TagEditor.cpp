@@ -1,6 +1,7 @@
 #include "queue/TagEditor.h"
 
 #include "core/AppContext.h"
+#include "core/EncoderChoice.h"
 #include "platform/Named.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
@@ -144,7 +145,7 @@ bool TagEditor::eventFilter(QObject* watched, QEvent* event)
 
 int TagEditor::positionOf(const Field& field) const
 {
-    return context_.useEncoder == 1 ? field.soundVqPosition : field.nttPosition;
+    return EncoderChoice::writesEveryTag(context_.useEncoder) ? field.soundVqPosition : field.nttPosition;
 }
 
 void TagEditor::ShowTagsOfSelection()
@@ -195,10 +196,10 @@ void TagEditor::restore()
 
 void TagEditor::layOutFor(quint8 encoder)
 {
-    const bool soundVq = encoder == 1;
-    lblWhere->setVisible(!soundVq);
-    lblWhere->setEnabled(!soundVq);
+    const bool everyTag = EncoderChoice::writesEveryTag(encoder);
+    lblWhere->setVisible(!everyTag);
+    lblWhere->setEnabled(!everyTag);
     for (QWidget* widget : {static_cast<QWidget*>(txtArtist), static_cast<QWidget*>(txtCopyright),
              static_cast<QWidget*>(lblArtist), static_cast<QWidget*>(lblCopyright)})
-        widget->setVisible(soundVq);
+        widget->setVisible(everyTag);
 }

@@ -1,6 +1,7 @@
 #include "shell/BeforeConvertDialog.h"
 
 #include "core/AppContext.h"
+#include "core/EncoderChoice.h"
 #include "engine/BatchDriver.h"
 #include "engine/BitrateChoices.h"
 #include "engine/RunOptions.h"
@@ -139,12 +140,11 @@ void BeforeConvertDialog::restoreSettings()
 
 void BeforeConvertDialog::optStereoMonoClick(int index)
 {
-    const bool soundVq = context_.useEncoder == 1;
     const QString wrongFirst = index == 0 ? QStringLiteral("48 Kbps") : QStringLiteral("96 Kbps");
     if (cboBitrate->count() > 0 && cboBitrate->itemText(0) != wrongFirst)
         return;
     cboBitrate->clear();
-    cboBitrate->addItems(bitrateTexts(soundVq ? 1 : 0, index == 0 ? 2 : 1));
+    cboBitrate->addItems(bitrateTexts(EncoderChoice::known(context_.useEncoder), index == 0 ? 2 : 1));
     cboBitrate->setCurrentIndex(0);
 }
 
@@ -157,7 +157,7 @@ void BeforeConvertDialog::BuildFilesArray(bool checkBitrates)
     BatchArray& entries = context_.batch.entries;
     entries.clear();
     const QueueModel& rows = window_.lvwFiles()->rows();
-    const bool soundVq = context_.useEncoder == 1;
+    const bool everyTag = EncoderChoice::writesEveryTag(context_.useEncoder);
     for (int i = 0; i < rows.rowCount() && i < BatchArray::kCapacity; ++i) {
         const QueueRow& row = rows.row(i);
         if (checkBitrates) {
@@ -170,9 +170,9 @@ void BeforeConvertDialog::BuildFilesArray(bool checkBitrates)
         BatchEntry& entry = entries.entry(i + 1);
         entry.FileName = row.path;
         entry.Title = row.value(4);
-        entry.Artist = soundVq ? row.value(5) : QString();
-        entry.Copyright = soundVq ? row.value(6) : QString();
-        entry.Comment = soundVq ? row.value(7) : row.value(5);
+        entry.Artist = everyTag ? row.value(5) : QString();
+        entry.Copyright = everyTag ? row.value(6) : QString();
+        entry.Comment = everyTag ? row.value(7) : row.value(5);
     }
 }
 

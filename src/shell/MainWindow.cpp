@@ -1,6 +1,7 @@
 #include "shell/MainWindow.h"
 
 #include "core/AppContext.h"
+#include "core/EncoderChoice.h"
 #include "core/Product.h"
 #include "engine/BatchDriver.h"
 #include "shell/BeforeConvertDialog.h"
@@ -202,7 +203,7 @@ void MainWindow::createListColumns()
 
 void MainWindow::ApplyEncoderLayout(quint8 encoder)
 {
-    const quint8 choice = encoder == 1 ? 1 : 0;
+    const quint8 choice = EncoderChoice::known(encoder);
     fraTagEditor_->layOutFor(choice);
     fileQueue_->switchColumns(choice);
     context_.useEncoder = choice;

@@ -1,6 +1,7 @@
 #include "shell/Startup.h"
 
 #include "core/AppContext.h"
+#include "core/EncoderChoice.h"
 #include "core/Product.h"
 #include "engine/EncoderSettings.h"
 #include "options/SvqFoundPrompt.h"
@@ -48,8 +49,8 @@ MainWindow* Startup::run()
     auto* window = new MainWindow(context_);
     window->load();
     window->createListColumns();
-    if (context_.useEncoder != 1)
-        window->tagEditor()->layOutFor(0);
+    if (!EncoderChoice::writesEveryTag(context_.useEncoder))
+        window->tagEditor()->layOutFor(EncoderChoice::kNtt);
     if (!context_.firstRun)
         greet(*window);
     // During a first run the list is hidden; the files wait there for its end.
@@ -74,11 +75,13 @@ void Startup::fixUpOldAccount()
     settings.save(kSettings, QStringLiteral("UseEncoder"), QStringLiteral("1"));
 }
 
+// Only an account on the NTT encoder is offered SoundVQ; one that never
+// chose counts as on the encoder it would get.
 void Startup::offerSoundVq()
 {
     SettingsStore& settings = context_.settings();
     const bool offer = !context_.firstRun && QFileInfo(context_.paths().svqDefaultLocation()).isFile()
-        && settings.getNumber(kSettings, QStringLiteral("UseEncoder"), 0) == 0
+        && EncoderChoice::stored(settings, context_.paths()) == EncoderChoice::kNtt
         && settings.get(kSettings, QStringLiteral("CheckSVQAtStartup"), QStringLiteral("Yes")) == QStringLiteral("Yes");
     if (offer)
         SvqFoundPrompt(settings).ask();

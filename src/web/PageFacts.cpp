@@ -1,6 +1,8 @@
 #include "web/PageFacts.h"
 
 #include "core/AppContext.h"
+#include "core/EncoderChoice.h"
+#include "engine/OwnEncoder.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -11,10 +13,16 @@ QJsonObject PageFacts::of(const AppContext& context)
     const QString ntt = paths.nttEncoderPath();
     const bool nttFound = QFileInfo(ntt).isFile();
     const bool svqFound = !context.svqPath.isEmpty() && QFileInfo(context.svqPath).isFile();
+    const quint8 encoder = EncoderChoice::known(context.useEncoder);
+    const QString ownProblem = encoder == EncoderChoice::kOwn ? OwnEncoder::problem(paths) : QString();
+    const bool ownReady = encoder == EncoderChoice::kOwn && ownProblem.isEmpty();
+    const bool ready[] = {nttFound, svqFound, ownReady};
     return {
         {QStringLiteral("programFolder"), paths.programFolder()},
         {QStringLiteral("nttEncoder"), nttFound ? ntt : QString()},
         {QStringLiteral("nttEncoderPlaces"), QJsonArray::fromStringList(paths.nttEncoderPlaces())},
-        {QStringLiteral("encoderReady"), context.useEncoder == 1 ? svqFound : nttFound},
+        {QStringLiteral("ownEncoder"), ownReady},
+        {QStringLiteral("ownEncoderProblem"), ownProblem},
+        {QStringLiteral("encoderReady"), ready[encoder]},
     };
 }

@@ -2,6 +2,7 @@
 #include "TestFiles.h"
 #include "TestWav.h"
 
+#include "platform/VqfDecoding.h"
 #include "platform/VqfReader.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 
 #include <csignal>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -23,21 +25,23 @@ struct Ended {
 };
 
 // The real program with its headless sibling and the test encoders in the
-// environment's program folder, so that its log is the environment's.
+// environment's program folder, so that its log is the environment's; or,
+// as a package installs it, with Tolvane's own encoder alone.
 class Console {
 public:
-    explicit Console(TestEnvironment& env) : env_(env)
+    enum class Encoders { Test, OwnOnly };
+
+    explicit Console(TestEnvironment& env, Encoders encoders = Encoders::Test) : env_(env)
     {
         env.seedNormalStart();
         install(QStringLiteral(TOLVANE_PROGRAM), env.programFolder() + "/tolvane");
         install(QStringLiteral(TOLVANE_CONVERT_PROGRAM), env.programFolder() + "/tolvane-convert");
-        const QString encoders = qEnvironmentVariable("TOLVANE_TEST_ENCODERS");
-        install(encoders + "/test_ntt_encoder", env.programFolder() + "/VQenc.exe");
-        QDir().mkpath(env.path("svq"));
-        install(encoders + "/test_svq_encoder", env.path("svq/SVQbatch.exe"));
-        env.settings().save("Settings", "svqbatchpath", env.path("svq/SVQbatch.exe"));
-        env.settings().save("Settings", "IdleProcess", "0");
         QDir().mkpath(env.path("tmp"));
+        if (encoders == Encoders::OwnOnly) {
+            env.installOwnEncoder();
+            return;
+        }
+        installTestEncoders();
     }
 
     // The conversion as a script starts it: no display, no window system.
@@ -91,6 +95,16 @@ public:
     bool liveLogLeft() const { return QFile::exists(env_.programFolder() + "/Tolvane.log"); }
 
 private:
+    void installTestEncoders()
+    {
+        const QString encoders = qEnvironmentVariable("TOLVANE_TEST_ENCODERS");
+        install(encoders + "/test_ntt_encoder", env_.programFolder() + "/VQenc.exe");
+        QDir().mkpath(env_.path("svq"));
+        install(encoders + "/test_svq_encoder", env_.path("svq/SVQbatch.exe"));
+        env_.settings().save("Settings", "svqbatchpath", env_.path("svq/SVQbatch.exe"));
+        env_.settings().save("Settings", "IdleProcess", "0");
+    }
+
     static void install(const QString& built, const QString& target)
     {
         QFile::copy(built, target);
@@ -130,6 +144,14 @@ bool wholeVqf(const QString& path, int channels, double seconds)
 {
     const std::optional<VqfReader> vqf = VqfReader::read(path);
     return vqf && vqf->channels == channels && qAbs(vqf->seconds() - seconds) < 0.1;
+}
+
+QString probedArtist(const QString& path)
+{
+    QProcess ffprobe;
+    ffprobe.start("ffprobe", {"-v", "error", "-show_entries", "format_tags=author", "-of", "default=nw=1:nk=1", path});
+    ffprobe.waitForFinished(30000);
+    return QString::fromUtf8(ffprobe.readAllStandardOutput()).trimmed();
 }
 
 int temporaryOutputs(const QString& folder)
@@ -183,6 +205,43 @@ private slots:
         QVERIFY(!console.liveLogLeft());
         QVERIFY(console.log().contains("Starting Tolvane without a window"));
         QVERIFY(console.log().contains("Done encoding batch"));
+    }
+
+    void convertsWithTolvanesOwnEncoder_data()
+    {
+        QTest::addColumn<QStringList>("choice");
+        QTest::newRow("asked for") << QStringList{"--encoder", "tolvane"};
+        QTest::newRow("by default, without VQenc.exe") << QStringList{};
+    }
+
+    // A packaged install: no Windows program anywhere. What it writes
+    // decodes to the end with the channels and length asked for, and the
+    // tags the NTT encoder would drop are kept.
+    void convertsWithTolvanesOwnEncoder()
+    {
+        QFETCH(QStringList, choice);
+        TestEnvironment env;
+        Console console(env, Console::Encoders::OwnOnly);
+        const QString wav = makeWav(env, "music/a.wav", 3.0);
+        const QString mp3 = makeMp3(env, "music/b.mp3", 2.0);
+        const auto before = contents(env.path("music"));
+
+        const auto ended = console.run(choice + QStringList{"--jobs", "2", "--bitrate", "64", "--artist", "Band", "."});
+        QVERIFY(ended);
+        QVERIFY2(ended->exitCode == 0, qPrintable(ended->out + ended->err));
+        for (const auto& [vqf, seconds] : {std::pair{QString("a.vqf"), 3.0}, std::pair{QString("b.vqf"), 2.0}}) {
+            const VqfDecoding decoded = VqfDecoding::decode(env.path("music/" + vqf));
+            QVERIFY2(!decoded.failedAt, qPrintable(vqf + ": " + decoded.reason));
+            QCOMPARE(decoded.channels, 2);
+            QVERIFY2(qAbs(decoded.seconds() - seconds) < 0.25, qPrintable(QString::number(decoded.seconds())));
+        }
+        QCOMPARE(probedArtist(env.path("music/a.vqf")), QString("Band"));
+        auto after = contents(env.path("music"));
+        after.remove("a.vqf");
+        after.remove("b.vqf");
+        QCOMPARE(after, before);
+        QVERIFY(QDir(env.path("tmp")).isEmpty());
+        QVERIFY(console.log().contains("Launching Tolvane's own encoder"));
     }
 
     void exitStatusSaysHowItWent_data()

@@ -49,12 +49,17 @@ EngineFixture::EngineFixture(Encoder encoder, Host host)
     settings.save("Settings", "IdleProcess", "0");
     // The classic run, one file at a time; tests of several at once say so.
     settings.save("Settings", "ConcurrentFiles", "1");
-    installEncoder("test_ntt_encoder", env_.programFolder() + "/VQenc.exe");
-    const QString svq = env_.path("svq/SVQbatch.exe");
-    QDir().mkpath(env_.path("svq"));
-    installEncoder("test_svq_encoder", svq);
-    settings.save("Settings", "svqbatchpath", svq);
-    settings.save("Settings", "UseEncoder", encoder == Encoder::SoundVq ? "1" : "0");
+    if (encoder == Encoder::Own) {
+        env_.installOwnEncoder();
+        settings.save("Settings", "UseEncoder", "2");
+    } else {
+        installEncoder("test_ntt_encoder", env_.programFolder() + "/VQenc.exe");
+        const QString svq = env_.path("svq/SVQbatch.exe");
+        QDir().mkpath(env_.path("svq"));
+        installEncoder("test_svq_encoder", svq);
+        settings.save("Settings", "svqbatchpath", svq);
+        settings.save("Settings", "UseEncoder", encoder == Encoder::SoundVq ? "1" : "0");
+    }
     ScopedEnvironment& variables = env_.variables();
     variables.set("TOLVANE_TEST_ENCODER_LOG", encoderLog().toUtf8());
     variables.set("TOLVANE_TEST_ENCODER_STEP_MS", "20");

@@ -15,10 +15,11 @@ class BatchDriver;
 class MainWindow;
 
 // A started main window over a temporary program folder that holds the
-// test encoders under the names the program runs them by.
+// test encoders under the names the program runs them by, or only
+// Tolvane's own encoder as built.
 class EngineFixture {
 public:
-    enum class Encoder { Ntt, SoundVq };
+    enum class Encoder { Ntt, SoundVq, Own };
 
     // What the engine runs under: the real main window, or no window at all
     // (the engine is then driven through a host of the test's own).

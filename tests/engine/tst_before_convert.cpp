@@ -132,6 +132,7 @@ private slots:
         QTest::addColumn<QStringList>("mono");
         QTest::newRow("NTT") << Encoder::Ntt << kStereoNtt << kMonoNtt;
         QTest::newRow("SoundVQ") << Encoder::SoundVq << kStereoSoundVq << kMonoSoundVq;
+        QTest::newRow("Tolvane's own") << Encoder::Own << kStereoSoundVq << kMonoSoundVq;
     }
 
     void channelListSwitching()

@@ -97,6 +97,28 @@ private slots:
         QCOMPARE(EncoderProgress::percentFromTitle(title), percent);
     }
 
+    // Tolvane's own encoder prints its progress; -1: the line tells nothing.
+    void percentFromLine_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<int>("percent");
+        QTest::newRow("start") << QByteArray("progress 0") << 0;
+        QTest::newRow("midway") << QByteArray("progress 57") << 57;
+        QTest::newRow("end") << QByteArray("progress 100") << 100;
+        QTest::newRow("beyond the end") << QByteArray("progress 101") << -1;
+        QTest::newRow("negative") << QByteArray("progress -1") << -1;
+        QTest::newRow("another word") << QByteArray("Progress 5") << -1;
+        QTest::newRow("no number") << QByteArray("progress ") << -1;
+        QTest::newRow("trailing text") << QByteArray("progress 5%") << -1;
+    }
+
+    void percentFromLine()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(int, percent);
+        QCOMPARE(EncoderProgress::percentFromLine(line).value_or(-1), percent);
+    }
+
     void windowSearch_data()
     {
         using Windows = QList<WindowTitles::WindowInfo>;

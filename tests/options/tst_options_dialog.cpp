@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,6 +110,10 @@ void chooseFolder(const QString& folder, bool* recurseHidden = nullptr)
 }
 }
 
+// Breaks a copy of the program folder.
+using Breakage = std::function<void(const QString&)>;
+Q_DECLARE_METATYPE(Breakage)
+
 class OptionsDialogTest : public QObject {
     Q_OBJECT
 private slots:
@@ -122,6 +127,7 @@ private slots:
         QTest::newRow("encoding frame") << "frmEncoding" << "Encoding options:";
         QTest::newRow("NTT") << "optEncoder0" << "Use built-in NTT encoder";
         QTest::newRow("Yamaha") << "optEncoder1" << "Use external Yamaha encoder";
+        QTest::newRow("Tolvane's own") << "optEncoder2" << "Use Tolvane's own TwinVQ encoder";
         QTest::newRow("path label") << "Label3" << "Path:";
         QTest::newRow("SoundVQ browse") << "cmdBrowseSVQ" << "Browse";
         QTest::newRow("program frame") << "fraProgOptions" << "Program Options:";
@@ -183,6 +189,72 @@ private slots:
         QCOMPARE(label, QString(shown).replace("%1", env.programFolder()).replace("%2", env.path("data")));
     }
 
+    void showsWhetherTolvanesOwnEncoderCanRun_data()
+    {
+        QTest::addColumn<Breakage>("breakIt");
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("program and tables in place") << Breakage([](const QString&) {})
+                                                     << true << QStringList{"Comes with Tolvane; writes all four tags"};
+        QTest::newRow("tables missing") << Breakage([](const QString& folder) {
+            QFile::remove(folder + "/twinvq-tables.bin");
+        }) << false << QStringList{"Not available: ", "'%1/twinvq-tables.bin'"};
+        QTest::newRow("tables damaged") << Breakage([](const QString& folder) {
+            QFile tables(folder + "/twinvq-tables.bin");
+            QVERIFY(tables.open(QIODevice::ReadWrite));
+            QVERIFY(tables.seek(tables.size() / 2));
+            const char byte = tables.peek(1).at(0);
+            tables.write(QByteArray(1, char(~byte)));
+        }) << false << QStringList{"Not available: ", "'%1/twinvq-tables.bin' is damaged"};
+        QTest::newRow("program missing") << Breakage([](const QString& folder) {
+            QFile::remove(folder + "/tolvane-twinvq");
+        }) << false << QStringList{"Not available: ", "%1/tolvane-twinvq is missing"};
+    }
+
+    // A copy of the program folder, broken as the row says: the choice is
+    // offered only when the program and whole tables are there.
+    void showsWhetherTolvanesOwnEncoderCanRun()
+    {
+        QFETCH(Breakage, breakIt);
+        QFETCH(bool, available);
+        QFETCH(QStringList, shown);
+        TestEnvironment env;
+        env.installOwnEncoder();
+        breakIt(env.programFolder());
+        auto window = start(env);
+        bool enabled = false;
+        QString label;
+        answerOptions([&](QDialog& dialog) {
+            enabled = child<QRadioButton>(dialog, "optEncoder2").isEnabled();
+            label = child<QLabel>(dialog, "lblOwnEncoder").text();
+        });
+        OptionsDialog::showOptions(*window);
+        QCOMPARE(enabled, available);
+        QVERIFY2(label.startsWith(shown.first()), qPrintable(label));
+        for (const QString& part : shown)
+            QVERIFY2(label.contains(QString(part).replace("%1", env.programFolder())), qPrintable(label));
+    }
+
+    void choosingTolvanesOwnEncoderShowsEveryTag()
+    {
+        TestEnvironment env;
+        env.installOwnEncoder();
+        env.settings().save("Settings", "UseEncoder", "0");
+        auto window = start(env);
+        QCOMPARE(columnCount(*window), 6);
+        answerOptions([](QDialog& dialog) {
+            click(dialog, "optEncoder2");
+            QVERIFY(applyEnabled(dialog));
+            click(dialog, "cmdOK");
+        });
+        OptionsDialog::showOptions(*window);
+        QCOMPARE(shownKinds(), QStringList{"frmOptions"});
+        QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString("2"));
+        QCOMPARE(env.context().useEncoder, quint8(2));
+        QCOMPARE(columnCount(*window), 8);
+        QVERIFY(!window->tagEditor()->txtArtist->isHidden());
+    }
+
     void opensWithTheStoredChoices_data()
     {
         QTest::addColumn<QString>("tempDirLoc");
@@ -195,7 +267,8 @@ private slots:
         QTest::newRow("system temp") << "1" << QString() << 0 << QString() << "optTempDirLoc1" << "optEncoder0";
         QTest::newRow("specified folder, SoundVQ") << "2" << "/music/tmp" << 1 << "/opt/svq/SVQbatch.exe"
                                                    << "optTempDirLoc2" << "optEncoder1";
-        QTest::newRow("indices beyond the options") << "3" << "/music/tmp" << 2 << "/opt/svq/SVQbatch.exe"
+        QTest::newRow("Tolvane's own encoder") << "1" << QString() << 2 << QString() << "optTempDirLoc1" << "optEncoder2";
+        QTest::newRow("indices beyond the options") << "3" << "/music/tmp" << 3 << "/opt/svq/SVQbatch.exe"
                                                     << "optTempDirLoc0" << "optEncoder0";
         QTest::newRow("negative index") << "-1" << QString() << 0 << QString() << "optTempDirLoc0" << "optEncoder0";
         QTest::newRow("fractional index") << "1.5" << QString() << 0 << QString() << "optTempDirLoc0" << "optEncoder0";
@@ -446,8 +519,9 @@ private slots:
         QCOMPARE(env.settings().get("Settings", "TempSpecLoc", "absent"), QString());
         QCOMPARE(env.settings().get("Settings", "TempDirLoc"), QString("0"));
         QCOMPARE(env.settings().get("Settings", "svqbatchpath", "absent"), QString());
-        QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString("0"));
-        QCOMPARE(columnCount(*window), 6);
+        // Without VQenc.exe the encoder in use is Tolvane's own.
+        QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString("2"));
+        QCOMPARE(columnCount(*window), 8);
     }
 
     void cancelAndCloseBoxDiscardEdits_data()
@@ -479,10 +553,10 @@ private slots:
         QCOMPARE(result, int(QDialog::Rejected));
         for (const char* key : {"TempSpecLoc", "TempDirLoc", "svqbatchpath", "UseEncoder"})
             QCOMPARE(env.settings().get("Settings", key, "absent"), QString("absent"));
-        QCOMPARE(env.context().useEncoder, quint8(0));
+        QCOMPARE(env.context().useEncoder, quint8(2));
         QCOMPARE(env.context().svqPath, QString());
         QCOMPARE(env.context().tempFolder, QString());
-        QCOMPARE(columnCount(*window), 6);
+        QCOMPARE(columnCount(*window), 8);
     }
 
     void mailLabelOpensTheMailer()

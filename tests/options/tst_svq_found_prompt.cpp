@@ -24,6 +24,13 @@ const QString kFound = QStringLiteral(
     "like to use the SoundVQ encoder as your default encoder?");
 
 
+// An account on the NTT encoder, chosen or by default: its VQenc.exe is in
+// place.
+void installNtt(const TestEnvironment& env)
+{
+    env.writeFile("program/VQenc.exe", "MZ stand-in");
+}
+
 std::unique_ptr<MainWindow> start(TestEnvironment& env)
 {
     return env.startMainWindow();
@@ -71,6 +78,7 @@ private slots:
     {
         TestEnvironment env;
         env.installSoundVqAtDefaultLocation();
+        installNtt(env);
         env.seedNormalStart();
         QStringList texts;
         bool unticked = false;
@@ -98,18 +106,24 @@ private slots:
         QTest::addColumn<bool>("firstRun");
         QTest::addColumn<QString>("useEncoder");
         QTest::addColumn<QString>("checkAtStartup");
+        QTest::addColumn<bool>("nttEncoder");
         QTest::addColumn<QStringList>("shown");
         const QString standard = "wine/drive_c/Program Files/YAMAHA/SoundVQenc/SVQbatch.exe";
-        QTest::newRow("all four hold") << standard << false << QString() << QString() << QStringList{"frmSVQFound"};
+        QTest::newRow("all four hold") << standard << false << QString() << QString() << true
+                                       << QStringList{"frmSVQFound"};
         QTest::newRow("standard place in other letter case")
             << "wine/drive_c/program files/yamaha/soundvqenc/svqbatch.exe" << false << "0" << "Yes"
-            << QStringList{"frmSVQFound"};
-        QTest::newRow("first run") << standard << true << QString() << QString() << QStringList{"message"};
+            << true << QStringList{"frmSVQFound"};
+        QTest::newRow("first run") << standard << true << QString() << QString() << true << QStringList{"message"};
         QTest::newRow("installed elsewhere") << "apps/SoundVQenc/SVQbatch.exe" << false << QString() << QString()
-                                             << QStringList();
-        QTest::newRow("not installed") << QString() << false << QString() << QString() << QStringList();
-        QTest::newRow("SoundVQ already chosen") << standard << false << "1" << QString() << QStringList();
-        QTest::newRow("asked not to") << standard << false << QString() << "No" << QStringList();
+                                             << true << QStringList();
+        QTest::newRow("not installed") << QString() << false << QString() << QString() << true << QStringList();
+        QTest::newRow("SoundVQ already chosen") << standard << false << "1" << QString() << true << QStringList();
+        QTest::newRow("asked not to") << standard << false << QString() << "No" << true << QStringList();
+        // An account on Tolvane's own encoder, chosen or by default, is not asked.
+        QTest::newRow("Tolvane's own encoder chosen") << standard << false << "2" << QString() << true << QStringList();
+        QTest::newRow("nothing chosen, no VQenc.exe") << standard << false << QString() << QString() << false
+                                                      << QStringList();
     }
 
     void promptNeedsAllFourConditions()
@@ -118,8 +132,11 @@ private slots:
         QFETCH(bool, firstRun);
         QFETCH(QString, useEncoder);
         QFETCH(QString, checkAtStartup);
+        QFETCH(bool, nttEncoder);
         QFETCH(QStringList, shown);
         TestEnvironment env;
+        if (nttEncoder)
+            installNtt(env);
         if (!installedAt.isEmpty())
             env.settings().save("Settings", "svqbatchpath", env.writeFile(installedAt, "MZ stand-in"));
         if (!firstRun)
@@ -161,6 +178,7 @@ private slots:
         QFETCH(bool, askedAgain);
         TestEnvironment env;
         const QString encoder = env.installSoundVqAtDefaultLocation();
+        installNtt(env);
         env.seedNormalStart();
         answerPrompt(ticked, button.isEmpty() ? nullptr : button.constData());
         auto window = start(env);
@@ -193,6 +211,7 @@ private slots:
         QFETCH(bool, ticked);
         TestEnvironment env;
         env.installSoundVqAtDefaultLocation();
+        installNtt(env);
         env.seedNormalStart();
         answerPrompt(ticked, "cmdYes");
         auto window = start(env);

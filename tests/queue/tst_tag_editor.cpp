@@ -280,6 +280,9 @@ private slots:
         QTest::newRow("SoundVQ to NTT") << quint8(1) << quint8(0) << six << "Art";
         QTest::newRow("NTT again") << quint8(0) << quint8(0) << six << "same";
         QTest::newRow("SoundVQ again") << quint8(1) << quint8(1) << eight << "same";
+        QTest::newRow("NTT to Tolvane's own") << quint8(0) << quint8(2) << eight << "";
+        QTest::newRow("Tolvane's own to SoundVQ") << quint8(2) << quint8(1) << eight << "same";
+        QTest::newRow("Tolvane's own to NTT") << quint8(2) << quint8(0) << six << "Art";
     }
 
     void encoderLayout()
@@ -299,7 +302,8 @@ private slots:
         window->main().ApplyEncoderLayout(to);
         QCOMPARE(window->headers(), headers);
         QCOMPARE(list.header()->sectionSize(headers.size() - 1), commentWidth);
-        if (to == 1 && from == 0) {
+        const bool everyTag = to != 0;
+        if (everyTag && from == 0) {
             QCOMPARE(list.header()->sectionSize(5), qRound(0.11 * listWidth));
             QCOMPARE(list.header()->sectionSize(6), qRound(0.11 * listWidth));
         }
@@ -310,7 +314,7 @@ private slots:
         TagEditor& tags = editor(*window);
         for (QWidget* soundVqOnly : {static_cast<QWidget*>(tags.txtArtist), static_cast<QWidget*>(tags.txtCopyright),
                  static_cast<QWidget*>(tags.lblArtist), static_cast<QWidget*>(tags.lblCopyright)})
-            QCOMPARE(soundVqOnly->isVisible(), to == 1);
+            QCOMPARE(soundVqOnly->isVisible(), everyTag);
         QVERIFY(tags.txtTitle->isVisible());
         QVERIFY(tags.txtComment->isVisible());
         QCOMPARE(tags.lblWhere->isVisible(), to == 0);

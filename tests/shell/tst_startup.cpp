@@ -4,6 +4,9 @@
 #include "shell/MessageWindow.h"
 #include "OldHeaderStrip.h"
 #include "platform/DialogSeam.h"
+#include "queue/QueueList.h"
+#include "queue/QueueModel.h"
+#include "queue/TagEditor.h"
 #include "shell/MainWindow.h"
 #include "shell/Startup.h"
 #include "web/WebPanel.h"
@@ -15,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMap>
 #include <QProcess>
@@ -96,6 +100,49 @@ private slots:
         QCOMPARE(env.context().useEncoder, quint8(1));
         QVERIFY(DialogSeam::shown().isEmpty());
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    void encoderChoiceSurvivesARestart_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("nttEncoder");
+        QTest::addColumn<int>("inUse");
+        QTest::newRow("nothing chosen, no VQenc.exe") << QString() << false << 2;
+        QTest::newRow("nothing chosen, VQenc.exe in place") << QString() << true << 0;
+        QTest::newRow("NTT chosen, no VQenc.exe") << "0" << false << 0;
+        QTest::newRow("SoundVQ chosen") << "1" << false << 1;
+        QTest::newRow("Tolvane's own chosen, VQenc.exe in place") << "2" << true << 2;
+    }
+
+    // An account that chose keeps its choice; one that never chose gets
+    // Tolvane's own encoder unless VQenc.exe is in place. The list and the
+    // tag editor follow, and the choice, once applied, comes back as stored.
+    void encoderChoiceSurvivesARestart()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, nttEncoder);
+        QFETCH(int, inUse);
+        TestEnvironment env;
+        env.seedNormalStart();
+        env.settings().save("Settings", "CheckSVQAtStartup", "No");
+        if (!stored.isEmpty())
+            env.settings().save("Settings", "UseEncoder", stored);
+        if (nttEncoder)
+            env.writeFile("program/VQenc.exe", "MZ");
+        auto window = start(env);
+        const bool everyTag = inUse != 0;
+        QCOMPARE(env.context().useEncoder, quint8(inUse));
+        QCOMPARE(env.settings().get("Settings", "UseEncoder", "absent"), stored.isEmpty() ? "absent" : stored);
+        QCOMPARE(window->lvwFiles()->rows().columnCount(), everyTag ? 8 : 6);
+        QCOMPARE(window->tagEditor()->txtArtist->isHidden(), !everyTag);
+
+        window->ApplyEncoderLayout(quint8(inUse));
+        window->close();
+        window = start(env);
+        QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString::number(inUse));
+        QCOMPARE(env.context().useEncoder, quint8(inUse));
+        QCOMPARE(window->lvwFiles()->rows().columnCount(), everyTag ? 8 : 6);
+        QVERIFY(DialogSeam::shown().isEmpty());
     }
 
     void onlyExactYesMeansFirstRun()

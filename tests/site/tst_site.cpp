@@ -126,7 +126,8 @@ void TestSite::servesPage_data()
     QTest::newRow("encoder missing") << "/tolvane/firstrun2.php3?svq=" << html
                                      << QByteArrayList{locate, finish, "No SoundVQ encoder was found",
                                                        "<strong>VQenc.exe</strong>", "does not come with Tolvane",
-                                                       "program folder"};
+                                                       "program folder", "will use its own TwinVQ encoder",
+                                                       "cannot run"};
     QTest::newRow("welcome back") << "/tolvane/welcome.php3?version=0.4&xcnt=12" << html
                                   << QByteArrayList{"Welcome back!", R"(<span id="version">0.4</span>)",
                                                     R"(<span id="count">12</span>)"};
@@ -136,6 +137,8 @@ void TestSite::servesPage_data()
                                         << QByteArrayList{">song.vqf<", ">the NTT encoder<", "red when it was not"};
     QTest::newRow("converted with SoundVQ") << "/tolvane/convertsuccessful.php3?file=song.vqf&enc=1" << html
                                             << QByteArrayList{">song.vqf<", ">the SoundVQ encoder<"};
+    QTest::newRow("converted with Tolvane's own") << "/tolvane/convertsuccessful.php3?file=song.vqf&enc=2" << html
+                                                  << QByteArrayList{">Tolvane's own TwinVQ encoder<"};
     QTest::newRow("missing tags") << "/tolvane/wherelabels.php3" << html
                                   << QByteArrayList{"title", "comment", "artist", "copyright", "File &gt; Options"};
     QTest::newRow("home") << "/" << html << QByteArrayList{R"(href="/software/")", R"(href="/bbs/")"};
@@ -161,13 +164,14 @@ void TestSite::servesPage()
     QVERIFY(!reply.body.contains("{{"));
 }
 
-// The success page follows every finished file, failed ones too; no encoder
-// comes with the program; the greeting after the first run greets no return.
+// The success page follows every finished file, failed ones too; only
+// Tolvane's own encoder comes with the program; the greeting after the first
+// run greets no return.
 void TestSite::claimsNothingUntrue_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArrayList>("untrue");
-    const QByteArrayList bundled{"built-in", "its own encoder"};
+    const QByteArrayList bundled{"built-in", "ships no encoder", "no encoder of its own"};
     QTest::newRow("finished file") << "/tolvane/convertsuccessful.php3?file=song.vqf&enc=0"
                                    << QByteArrayList{"Done!", "was converted", "built-in"};
     QTest::newRow("encoder missing") << "/tolvane/firstrun2.php3?svq=" << bundled;

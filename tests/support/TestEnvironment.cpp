@@ -48,6 +48,15 @@ AppContext& TestEnvironment::newContext()
     return *context_;
 }
 
+void TestEnvironment::installOwnEncoder() const
+{
+    QDir().mkpath(programFolder());
+    for (const QString& name : {QStringLiteral("tolvane-twinvq"), QStringLiteral("twinvq-tables.bin")}) {
+        QFile::remove(programFolder() + QLatin1Char('/') + name);
+        QFile::copy(QStringLiteral(TOLVANE_BUILT_PROGRAMS "/") + name, programFolder() + QLatin1Char('/') + name);
+    }
+}
+
 void TestEnvironment::seedNormalStart()
 {
     settings_->save("Settings", "FirstRun", "No");

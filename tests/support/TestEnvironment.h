@@ -43,6 +43,9 @@ public:
     QString writeFile(const QString& relative, const QByteArray& bytes) const;
     // Installs a stand-in SoundVQ encoder at its standard place in the prefix.
     QString installSoundVqAtDefaultLocation() const;
+    // Copies Tolvane's own encoder as built, with its tables, into the
+    // program folder, as a package installs it.
+    void installOwnEncoder() const;
 
     // Starts instance_lock_holder (beside the test) on the program folder;
     // true once it holds the lock, as another running Tolvane would.

@@ -137,9 +137,11 @@ private slots:
         QVERIFY(window->programFrame()->isVisible());
         QVERIFY(panel.tmrAd().isActive());
         QVERIFY(panel.tmrStartup().isActive());
-        QCOMPARE(env.context().useEncoder, quint8(soundVqInstalled ? 1 : 0));
-        QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString(soundVqInstalled ? "1" : "0"));
-        QCOMPARE(window->tagEditor()->txtArtist->isVisible(), soundVqInstalled);
+        // Without VQenc.exe a fresh account is on Tolvane's own encoder,
+        // unless a SoundVQ encoder was found.
+        QCOMPARE(env.context().useEncoder, quint8(soundVqInstalled ? 1 : 2));
+        QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString(soundVqInstalled ? "1" : "2"));
+        QVERIFY(window->tagEditor()->txtArtist->isVisible());
         QVERIFY(window->tagEditor()->txtTitle->isEnabled());
 
         // The list was hidden when its columns were made: their widths come
@@ -153,20 +155,40 @@ private slots:
     }
 
     // The maker's pages cannot see the computer: the program tells them
-    // whether VQenc.exe is there and which folders it may go to.
-    void firstRunPagesSayWhereTheEncoderIs_data()
+    // which encoder it will use, whether Tolvane's own can run, whether
+    // VQenc.exe is there and which folders it may go to.
+    void firstRunPagesSayWhichEncoderIsUsed_data()
     {
         QTest::addColumn<QString>("encoderAt");
-        QTest::newRow("no VQenc.exe") << QString();
-        QTest::newRow("in the program folder") << "program/VQenc.exe";
-        QTest::newRow("in the user's folder") << "data/VQenc.exe";
+        QTest::addColumn<bool>("ownEncoder");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("says");
+        QTest::addColumn<bool>("ready");
+        const QString own = "Tolvane will use its own TwinVQ encoder, which comes with Tolvane";
+        const QString ntt = "Tolvane found the NTT encoder VQenc.exe at %1";
+        QTest::newRow("no VQenc.exe") << QString() << true << QString() << own << true;
+        QTest::newRow("no VQenc.exe, own encoder damaged") << QString() << false << QString()
+                                                           << "Tolvane would use its own TwinVQ encoder, but it cannot run: "
+                                                           << false;
+        QTest::newRow("NTT chosen, no VQenc.exe") << QString() << true << "0" << "does not come with Tolvane" << false;
+        QTest::newRow("in the program folder") << "program/VQenc.exe" << true << QString() << ntt << true;
+        QTest::newRow("in the user's folder") << "data/VQenc.exe" << true << QString() << ntt << true;
     }
 
-    void firstRunPagesSayWhereTheEncoderIs()
+    void firstRunPagesSayWhichEncoderIsUsed()
     {
         QFETCH(QString, encoderAt);
+        QFETCH(bool, ownEncoder);
+        QFETCH(QString, chosen);
+        QFETCH(QString, says);
+        QFETCH(bool, ready);
         TestEnvironment env;
         const QString encoder = encoderAt.isEmpty() ? QString() : env.writeFile(encoderAt, "MZ");
+        env.installOwnEncoder();
+        if (!ownEncoder)
+            env.writeFile("program/twinvq-tables.bin", "not the tables");
+        if (!chosen.isEmpty())
+            env.settings().save("Settings", "UseEncoder", chosen);
         DialogSeam::answerMessage(QMessageBox::Ok);
         auto window = start(env, site_->baseUrl());
         WebPanel& panel = *window->webPanel();
@@ -175,19 +197,16 @@ private slots:
         QVERIFY(follow(panel, "accept", "/tolvane/firstrun2.php3?svq="));
         const QString second = pageText(panel);
         QVERIFY2(!second.contains("/usr/lib/tolvane"), qPrintable(second));
-        if (encoder.isEmpty()) {
-            QVERIFY2(second.contains("does not come with Tolvane"), qPrintable(second));
+        QVERIFY2(second.contains(says.arg(encoder)), qPrintable(second));
+        const bool nttMissing = says.contains("does not come");
+        QCOMPARE(second.contains("put your copy"), nttMissing);
+        if (nttMissing)
             QVERIFY2(second.contains(env.programFolder() + "\n") && second.contains(env.path("data")), qPrintable(second));
-        } else {
-            QVERIFY2(second.contains("Tolvane found the NTT encoder VQenc.exe at " + encoder), qPrintable(second));
-            QVERIFY2(!second.contains("put your copy"), qPrintable(second));
-        }
 
         QVERIFY(follow(panel, "finish", "/tolvane/welcome.php3?version=0.4&xcnt=0"));
         const QString welcome = pageText(panel);
-        QCOMPARE(welcome.contains("You are all set!"), !encoder.isEmpty());
-        QCOMPARE(welcome.contains("One step left"), encoder.isEmpty());
-        QCOMPARE(welcome.contains(env.path("data")), encoder.isEmpty());
+        QCOMPARE(welcome.contains("You are all set!"), ready);
+        QCOMPARE(welcome.contains("One step left"), !ready);
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 
@@ -312,6 +331,8 @@ private slots:
     {
         TestEnvironment env;
         env.seedNormalStart();
+        // The label link shows with the NTT encoder, which drops those tags.
+        env.settings().save("Settings", "UseEncoder", "0");
         auto window = start(env, QUrl("http://127.0.0.1:9"));
         for (const char* name : {"mnuWebBrellis", "mnuWebDL", "mnuWebForum"})
             window->findChild<QAction*>(name)->trigger();
