@@ -117,7 +117,10 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] {
             return !QDir(fixture.env().path("music")).entryList({".long.tolvane-*.vqf"}, QDir::Files | QDir::Hidden).isEmpty();
         }, 10000));
-        QVERIFY2(fixture.window().batchDriver().launcher().isRunning(), "the encoder ended before the cancel");
+        // Its progress comes from the lines it prints.
+        EncoderLauncher& launcher = fixture.window().batchDriver().launcher();
+        QVERIFY(QTest::qWaitFor([&] { return launcher.showProgress() > 0; }, 10000));
+        QVERIFY2(launcher.isRunning() && launcher.showProgress() < 100, "the encoder ended before the cancel");
         fixture.window().batchDriver().cancel();
         const QString messages = fixture.runToEnd(60000);
 
