@@ -19,12 +19,16 @@ UpdateInfoAnswer::UpdateInfoAnswer(const SettingsStore& settings, QString execut
 }
 
 // Only fixed positions count: the question in characters 1 to 3, a tag in
-// 5 to 7 and a setting name from 9 on.
+// 5 to 7 and a setting name from 9 on. The terms promise that only the
+// start count leaves the machine, so every other name is answered as a
+// missing one: the server does not get to choose what goes back.
 QString UpdateInfoAnswer::fragmentFor(const QString& reply) const
 {
     const QStringView question = QStringView(reply).left(3);
     if (question == u"grg") {
-        const QString value = settings_.get(QStringLiteral("Settings"), reply.mid(8), QStringLiteral("notfound"));
+        const QString name = reply.mid(8);
+        const QString notFound = QStringLiteral("notfound");
+        const QString value = name == QLatin1String("xCnt") ? settings_.get(QStringLiteral("Settings"), name, notFound) : notFound;
         return QStringLiteral("grg_") + encoded(reply.mid(4, 3)) + QLatin1Char('=') + encoded(value);
     }
     if (question == u"res")

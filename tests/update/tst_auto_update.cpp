@@ -144,7 +144,11 @@ private slots:
         QTest::newRow("missing setting") << "grg:abc:Missing" << "grg_abc=notfound";
         QTest::newRow("setting of another section") << "grg:abc:Left" << "grg_abc=notfound";
         QTest::newRow("short reply") << "grg:ab" << "grg_ab=notfound";
-        QTest::newRow("setting with query signs") << "grg:a&c:Label" << "grg_a%26c=a%23b%26c%20d";
+        QTest::newRow("tag with query signs") << "grg:a&c:xCnt" << "grg_a%26c=7";
+        // Other settings name the user's folders: they stay on the machine.
+        QTest::newRow("another setting") << "grg:abc:Label" << "grg_abc=notfound";
+        QTest::newRow("the encoder's path") << "grg:abc:svqbatchpath" << "grg_abc=notfound";
+        QTest::newRow("the temporary folder") << "grg:abc:TempDirPath" << "grg_abc=notfound";
         QTest::newRow("screen") << "res" << "res_1024x768";
         QTest::newRow("screen with more text") << "res:abc:xCnt" << "res_1024x768";
         QTest::newRow("program name") << "exe" << "exe_tolvane";
@@ -161,6 +165,8 @@ private slots:
         env.settings().save("Settings", "xCnt", "7");
         env.settings().save("Windows", "Left", "120");
         env.settings().save("Settings", "Label", "a#b&c d");
+        env.settings().save("Settings", "svqbatchpath", "/home/me/.wine/drive_c/SVQbatch.exe");
+        env.settings().save("Settings", "TempDirPath", "/home/me/tmp");
         const UpdateInfoAnswer answer(env.settings(), "/opt/brellis/tolvane.bin", QSize(1024, 768));
         QCOMPARE(answer.fragmentFor(reply), fragment);
     }
@@ -288,9 +294,9 @@ private slots:
         QVERIFY(run.publisher.start());
         const QStringList urls = run.publishSignedUpdate();
         QVERIFY(!urls.isEmpty());
-        run.publisher.publish("grg:abc:Label", urls);
+        run.publisher.publish("grg:abc:xCnt", urls);
         run.env.settings().save("Settings", "UpdatePublicKey", TestSigner::publicKey());
-        run.env.settings().save("Settings", "Label", "a#b&ver=9 c%");
+        run.env.settings().save("Settings", "xCnt", "a#b&ver=9 c%");
         run.start(run.publisher.siteBase());
         QCOMPARE(run.publisher.site().lastUpdateFragment(), QString("grg_abc=a#b&ver=9 c%"));
         QCOMPARE(run.status(), kReady);
