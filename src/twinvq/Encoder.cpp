@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace twinvq {
 
@@ -63,12 +64,14 @@ public:
             for (std::size_t i = 0; i < take; ++i) {
                 const float* s = interleaved + i * std::size_t(channels);
                 const std::size_t at = std::size_t(filled_) + i;
+                const float a = sample(s[0]);
                 if (channels == 1) {
-                    buffer_[0][at] = s[0] * kScale;
+                    buffer_[0][at] = a;
                 } else {
                     // The decoder outputs sum and difference of its channels.
-                    buffer_[0][at] = (s[0] + s[1]) * (0.5f * kScale);
-                    buffer_[1][at] = (s[0] - s[1]) * (0.5f * kScale);
+                    const float b = sample(s[1]);
+                    buffer_[0][at] = (a + b) * 0.5f;
+                    buffer_[1][at] = (a - b) * 0.5f;
                 }
             }
             filled_ += int(take);
@@ -96,6 +99,15 @@ public:
 
 private:
     static constexpr float kScale = 1.0f / 32768.0f;
+
+    // Full scale is 1.0; what a float source holds beyond it, or not a
+    // number at all, must not reach the envelope's analysis.
+    static float sample(float v)
+    {
+        if (!std::isfinite(v))
+            return 0.0f;
+        return std::clamp(v * kScale, -1.0f, 1.0f);
+    }
 
     static int windowType(int previous, int type)
     {

@@ -25,6 +25,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 
@@ -415,6 +416,31 @@ private slots:
         }
         QVERIFY2(product / energy > 0.8, qPrintable(QString::number(product / energy)));
         QVERIFY2(peak < 1.5f, qPrintable(QString::number(peak)));
+    }
+
+    // A float source may hold values beyond full scale, infinities and
+    // values that are not numbers: they neither break the stream nor blow
+    // up the decoded sound.
+    void wildSamplesStayBounded()
+    {
+        const StreamFormat format{44100, 2, 96};
+        Pcm pcm = makeSignal("music", format, 2.0);
+        const float wild[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+            -std::numeric_limits<float>::infinity(), 1e9f, -1e30f};
+        for (std::size_t i = 0; i < pcm.size(); i += 97)
+            pcm[i] = wild[(i / 97) % 5];
+        QTemporaryDir dir;
+        const LavcDecoded out = LavcDecoded::decode(writeVqf(dir.filePath("w.vqf"), format, encode(format, Search::Fast, pcm)));
+        QCOMPARE(out.complaints, QStringList());
+        for (const auto& ch : out.channels)
+            for (float v : ch)
+                QVERIFY(std::isfinite(v) && std::fabs(v) < 2.0f);
+        // The music around them is still there: judged against the input as
+        // full scale holds it.
+        for (float& v : pcm)
+            v = std::isfinite(v) ? std::clamp(v, -32768.0f, 32767.0f) : 0.0f;
+        const double snr = snrDb(pcm, out, 2);
+        QVERIFY2(snr > 3, qPrintable(QString::number(snr)));
     }
 
     // Clicks get short frames, and less noise ahead of each click than a
