@@ -2,8 +2,10 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -34,14 +36,42 @@ bool fail(QString* error, int code)
     return false;
 }
 
-// copy_file_range falls back to a plain copy inside the kernel where the
-// file systems differ.
+bool writeWhole(int to, const char* data, ssize_t size, loff_t at)
+{
+    while (size > 0) {
+        const ssize_t written = ::pwrite(to, data, size_t(size), at);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+        at += written;
+    }
+    return true;
+}
+
+bool copyThroughBuffer(int from, int to, loff_t at, qint64 bytes)
+{
+    std::vector<char> buffer(1 << 20);
+    while (bytes > 0) {
+        const ssize_t got = ::pread(from, buffer.data(), size_t(std::min<qint64>(bytes, qint64(buffer.size()))), at);
+        if (got <= 0 || !writeWhole(to, buffer.data(), got, at))
+            return false;
+        at += got;
+        bytes -= got;
+    }
+    return true;
+}
+
+// copy_file_range refuses some pairs of file systems (EXDEV) and some file
+// systems altogether; those bytes go through a buffer of ours.
 bool copyRange(int from, int to, qint64 bytes)
 {
     loff_t in = 0;
     loff_t out = 0;
     while (bytes > 0) {
         const ssize_t done = ::copy_file_range(from, &in, to, &out, size_t(bytes), 0);
+        if (done < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL))
+            return copyThroughBuffer(from, to, in, bytes);
         if (done <= 0)
             return false;
         bytes -= done;

@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "OtherFileSystem.h"
 #include "TestFiles.h"
 #include "TestWav.h"
 
@@ -253,6 +254,40 @@ private slots:
         const double seconds = soundVq ? received.value(3).toDouble() : received.value(3).toDouble() / kNttRate;
         QVERIFY2(qAbs(seconds - 3.0) < 0.01, qPrintable(QString::number(seconds)));
         QCOMPARE(filesIn(fixture.env().path("src")), (QStringList{"unfinished.vqf", "unfinished.wav"}));
+    }
+
+    // A tmpfs /tmp, or a temporary folder on another disk: the encoder's
+    // input cannot be a reflink or an in-kernel copy there, so it is copied
+    // by hand: a WAV as it is for NTT, and one without a usable size for both.
+    void aTemporaryFolderOnAnotherFileSystem_data()
+    {
+        EngineFixture::addEncoderRows();
+    }
+
+    void aTemporaryFolderOnAnotherFileSystem()
+    {
+        QFETCH(bool, soundVq);
+        EngineFixture fixture(soundVq ? EngineFixture::Encoder::SoundVq : EngineFixture::Encoder::Ntt);
+        const OtherFileSystem elsewhere(fixture.env().root());
+        if (!elsewhere.isValid())
+            QSKIP(qPrintable(elsewhere.reason()));
+        fixture.context().tempFolder = elsewhere.path();
+        QByteArray unfinished = TestWav::toneWav(2, kNttRate, TestWav::Sample::Int16, kSeconds);
+        qToLittleEndian(quint32(0), unfinished.data() + 40);
+        const QStringList sources{fixture.makeWav("src/whole.wav"), fixture.env().writeFile("src/unfinished.wav", unfinished),
+            mp3From(fixture, "src/song.mp3", 2, kNttRate)};
+        const QMap<QString, QByteArray> before = EngineFixture::contentsOf(sources);
+        for (const QString& source : sources)
+            fixture.queue(source);
+        fixture.startRun();
+        const QString messages = fixture.runToEnd();
+
+        for (int row = 0; row < sources.size(); ++row)
+            QVERIFY2(statusOf(fixture.window(), row) == QueueRow::Status::Green, qPrintable(messages));
+        QCOMPARE(EngineFixture::contentsOf(sources), before);
+        QCOMPARE(filesIn(fixture.env().path("src")), (QStringList{"song.mp3", "song.vqf", "unfinished.vqf",
+            "unfinished.wav", "whole.vqf", "whole.wav"}));
+        QCOMPARE(filesIn(elsewhere.path()), QStringList());
     }
 
     void namesBeyondWindows1252_data()
