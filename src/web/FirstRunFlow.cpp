@@ -1,6 +1,7 @@
 #include "web/FirstRunFlow.h"
 
 #include "core/AppContext.h"
+#include "core/EncoderChoice.h"
 #include "core/Product.h"
 #include "platform/DialogSeam.h"
 #include "platform/SharedFileDialog.h"
@@ -53,7 +54,7 @@ void FirstRunFlow::finishFirstRun()
 {
     context_.settings().save(kSettings, QStringLiteral("FirstRun"), QStringLiteral("No"));
     if (!context_.svqPath.isEmpty())
-        context_.useEncoder = 1;
+        context_.useEncoder = EncoderChoice::kSoundVq;
     WebPanel* web = host_.webPanel();
     web->tmrAd().start();
     web->tmrStartup().start();
