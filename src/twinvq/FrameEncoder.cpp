@@ -158,9 +158,10 @@ void FrameEncoder::encode(const float* const* x, int type, int windowType, int n
         levels(type, c, out);
     for (int i = 0; i < n; ++i) {
         const float s = scale_[std::size_t(i)];
-        const bool usable = std::fabs(s) > 1e-20f;
-        target_[std::size_t(i)] = usable ? residual_[std::size_t(i)] / s : 0.0f;
         const float e = lpc_[std::size_t(i)] * s;
+        // A degenerate envelope gives a value nothing can code: leave it out.
+        const bool usable = std::fabs(s) > 1e-20f && std::isfinite(e * e) && std::isfinite(residual_[std::size_t(i)]);
+        target_[std::size_t(i)] = usable ? residual_[std::size_t(i)] / s : 0.0f;
         weight_[std::size_t(i)] = usable ? e * e : 0.0f;
     }
     vectors_[std::size_t(type)]->quantise(target_.data(), weight_.data(), out.mainCoeffs.data());
