@@ -6,7 +6,6 @@
 #include "platform/PathHelpers.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -14,30 +13,44 @@
 #include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
+// The mode any new file of the user's gets, not the private one of a
+// temporary file.
+void giveUsersMode(int handle)
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(handle, 0666 & ~mask);
+}
+
 // Across file systems a rename cannot work: the copy is made whole beside
-// the VQF first, then takes its place in one step.
+// the VQF first, then takes its place in one rename, which replaces a
+// symbolic link at the VQF's name instead of writing through it.
 bool copyInPlace(const QString& from, const QString& to, QString* error)
 {
     QFile source(from);
-    QSaveFile target(to);
-    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly)) {
+    QTemporaryFile target(PathHelpers::FolderOf(to) + QStringLiteral("/.tolvane-XXXXXX.vqf"));
+    if (!source.open(QIODevice::ReadOnly) || !target.open()) {
         *error = source.isOpen() ? target.errorString() : source.errorString();
         return false;
     }
+    giveUsersMode(target.handle());
     while (!source.atEnd()) {
         const QByteArray block = source.read(1 << 20);
         if (block.isEmpty() || target.write(block) != block.size()) {
             *error = target.errorString();
-            target.cancelWriting();
             return false;
         }
     }
-    if (!target.commit()) {
-        *error = target.errorString();
+    // On the disk before it takes the place of an older VQF.
+    if (!target.flush() || ::fsync(target.handle()) != 0
+        || std::rename(QFile::encodeName(target.fileName()).constData(), QFile::encodeName(to).constData()) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
+    target.setAutoRemove(false);
     return true;
 }
 }
@@ -67,11 +80,7 @@ bool EncoderOutput::reserve(const QString& vqfPath, const JobFolder& job, Tempor
         *error = file.errorString();
         return false;
     }
-    // The VQF gets the mode any new file of the user's gets, not the
-    // private one of a temporary file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(file.handle(), 0666 & ~mask);
+    giveUsersMode(file.handle());
     outputFolder_ = FolderHandle(PathHelpers::FolderOf(file.fileName()));
     outputName_ = PathHelpers::FileNameOf(file.fileName());
     temporaries.add(file.fileName());

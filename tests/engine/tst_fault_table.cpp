@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "OtherFileSystem.h"
 #include "TestFiles.h"
 
 #include "core/AppContext.h"
@@ -16,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMap>
 #include <QTest>
@@ -450,6 +452,51 @@ private slots:
         if (converted)
             QVERIFY(VqfReader::read(folder + "/song.vqf"));
         action.check(fixture, folder, shown);
+    }
+
+    void aVqfNameThatIsALinkIsReplaced_data()
+    {
+        QTest::addColumn<QString>("stem");
+        QTest::addColumn<bool>("acrossFileSystems");
+        QTest::newRow("renamed into place") << QString("take") << false;
+        // A name a Windows program cannot open puts the encoder's output in
+        // the temporary folder, whence it is copied.
+        QTest::newRow("copied into place") << QString::fromUtf8("日本") << true;
+    }
+
+    // Two VQF names linked to one file of the user's: each becomes a VQF of
+    // its own, and the file they pointed to keeps its bytes.
+    void aVqfNameThatIsALinkIsReplaced()
+    {
+        QFETCH(QString, stem);
+        QFETCH(bool, acrossFileSystems);
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        std::optional<OtherFileSystem> elsewhere;
+        if (acrossFileSystems) {
+            elsewhere.emplace(fixture.env().root());
+            if (!elsewhere->isValid())
+                QSKIP(qPrintable(elsewhere->reason()));
+            fixture.context().tempFolder = elsewhere->path();
+        }
+        const QString folder = fixture.env().path("music");
+        const QString target = fixture.env().writeFile("music/target.txt", "the user's file");
+        const QStringList vqfs{folder + "/" + stem + " 1.vqf", folder + "/" + stem + " 2.vqf"};
+        for (const QString& vqf : vqfs) {
+            fixture.queue(fixture.makeWav("music/" + QFileInfo(vqf).completeBaseName() + ".wav"));
+            QVERIFY(QFile::link(target, vqf));
+        }
+        fixture.startRun([](BeforeConvertDialog& dialog) { dialog.chkSkipIfVQF->setChecked(false); });
+        const QString shown = fixture.runToEnd();
+
+        QCOMPARE(readAll(target), QByteArray("the user's file"));
+        for (int row = 0; row < vqfs.size(); ++row) {
+            QVERIFY2(fixture.window().lvwFiles()->rows().row(row).status == QueueRow::Status::Green, qPrintable(shown));
+            QVERIFY(!QFileInfo(vqfs[row]).isSymLink());
+            QVERIFY(VqfReader::read(vqfs[row]));
+        }
+        QStringList expected{"target.txt", stem + " 1.vqf", stem + " 1.wav", stem + " 2.vqf", stem + " 2.wav"};
+        expected.sort();
+        QCOMPARE(filesIn(folder), expected);
     }
 
     void noLeftoversInAnyTemporaryFolder_data()
