@@ -103,20 +103,10 @@ bool EncoderInput::convert(const QString& wavPath, const WavFormat& format, int 
 // an empty or cut file: it gets a copy with the sizes filled in.
 bool EncoderInput::prepareSoundVq(const QString& wavPath, const JobFolder& job)
 {
-    return prepareWav(wavPath, JobFormats::windowsCanOpen(wavPath), job, QStringLiteral("the SoundVQ encoder"));
-}
-
-bool EncoderInput::prepareOwn(const QString& wavPath, const JobFolder& job)
-{
-    return prepareWav(wavPath, true, job, QStringLiteral("Tolvane's own encoder"));
-}
-
-bool EncoderInput::prepareWav(const QString& wavPath, bool usable, const JobFolder& job, const QString& encoderName)
-{
     WavFormat format;
     if (!readFormat(wavPath, format))
         return false;
-    if (format.sizeDeclared && usable) {
+    if (format.sizeDeclared && JobFormats::windowsCanOpen(wavPath)) {
         path_ = wavPath;
         return true;
     }
@@ -129,9 +119,19 @@ bool EncoderInput::prepareWav(const QString& wavPath, bool usable, const JobFold
             && patch(target, format.dataOffset - 4, le32(quint32(format.dataBytes)), &reason);
     if (!made) {
         QFile::remove(target);
-        return fail(QStringLiteral("Cannot prepare ") + quotedPath(wavPath) + QStringLiteral(" for ") + encoderName
-            + QStringLiteral(": ") + reason);
+        return fail(QStringLiteral("Cannot prepare ") + quotedPath(wavPath) + QStringLiteral(" for the SoundVQ encoder: ") + reason);
     }
     path_ = target;
+    return true;
+}
+
+// Tolvane's own encoder reads every WAV layout, also one whose data chunk
+// gives no usable size, with the same reader as the program.
+bool EncoderInput::prepareOwn(const QString& wavPath)
+{
+    WavFormat format;
+    if (!readFormat(wavPath, format))
+        return false;
+    path_ = wavPath;
     return true;
 }

@@ -9,9 +9,10 @@ struct WavFormat;
 // WAV opened for reading only. The NTT encoder reads bare 16-bit PCM at
 // 44100 Hz with the job's channels behind 44 zero bytes: a WAV already in
 // that form is copied (a reflink where the file system offers one) and the
-// copy's header zeroed; any other is converted. The SoundVQ encoder and
-// Tolvane's own read WAV files as they are, unless the data chunk's size
-// cannot be trusted or the path cannot reach a Windows program.
+// copy's header zeroed; any other is converted. The SoundVQ encoder reads
+// WAV files as they are, unless the data chunk's size cannot be trusted or
+// the path cannot reach a Windows program. Tolvane's own reads them as they
+// are.
 class EncoderInput {
 public:
     static constexpr int kSampleRate = 44100;
@@ -21,7 +22,7 @@ public:
     // input itself. False with the reason in error().
     bool prepareNtt(const QString& wavPath, bool ownWav, int channels, const JobFolder& job);
     bool prepareSoundVq(const QString& wavPath, const JobFolder& job);
-    bool prepareOwn(const QString& wavPath, const JobFolder& job);
+    bool prepareOwn(const QString& wavPath);
 
     QString path() const { return path_; }
     // The source's length, for the check of the VQF.
@@ -35,9 +36,6 @@ private:
     bool readFormat(const QString& wavPath, WavFormat& format);
     bool convert(const QString& wavPath, const WavFormat& format, int channels, const QString& target);
     bool fail(const QString& reason);
-    // The WAV itself when the encoder can take it so, else a copy with
-    // its sizes filled in.
-    bool prepareWav(const QString& wavPath, bool usable, const JobFolder& job, const QString& encoderName);
 
     QString path_;
     double seconds_ = 0;

@@ -17,9 +17,9 @@ QString OwnBackend::preparingLine() const
     return QStringLiteral("Reading WAV for Tolvane's own encoder");
 }
 
-bool OwnBackend::prepareInput(EncoderInput& input, const QString& wav, bool, const JobFolder& folder) const
+bool OwnBackend::prepareInput(EncoderInput& input, const QString& wav, bool, const JobFolder&) const
 {
-    return input.prepareOwn(wav, folder);
+    return input.prepareOwn(wav);
 }
 
 std::optional<QString> OwnBackend::describe(const Job& job, const ActivityLog&, QString& commandLine) const

@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 #include "TestFiles.h"
+#include "TestWav.h"
 
 #include "engine/BatchDriver.h"
 #include "engine/EncoderLauncher.h"
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QUrlQuery>
+#include <QtEndian>
 
 // Tolvane's own encoder through the window, the real program beside the
 // real one and no Windows program anywhere: what it writes must decode to
@@ -101,6 +103,43 @@ private slots:
         QVERIFY(log.contains("Reading WAV for Tolvane's own encoder"));
         QVERIFY(log.contains("Launching Tolvane's own encoder"));
         QCOMPARE(QUrlQuery(fixture.window().webPanel()->requestedUrl()).queryItemValue("enc"), QString("2"));
+    }
+
+    void readsTheUsersWavAsItIs_data()
+    {
+        QTest::addColumn<QByteArray>("wav");
+        QTest::addColumn<double>("seconds");
+        using TestWav::Sample;
+        QTest::newRow("24-bit, 48 kHz") << TestWav::toneWav(2, 48000, Sample::Int24, 2.0) << 2.0;
+        QTest::newRow("float, mono, 22 kHz") << TestWav::toneWav(1, 22050, Sample::Float32, 2.0) << 2.0;
+        QTest::newRow("extensible, 8-bit") << TestWav::toneWav(2, 32000, Sample::UInt8, 2.0, true) << 2.0;
+        QByteArray unfinished = TestWav::toneWav(2, 44100, Sample::Int16, 3.0);
+        qToLittleEndian(quint32(0xFFFFFFFF), unfinished.data() + 40);
+        QTest::newRow("data size never written") << unfinished << 3.0;
+    }
+
+    // The program reads every layout itself: the WAV goes to it as it is,
+    // with no copy beside it, and it is never written. Its tags are UTF-8,
+    // so no character is lost.
+    void readsTheUsersWavAsItIs()
+    {
+        QFETCH(QByteArray, wav);
+        QFETCH(double, seconds);
+        EngineFixture fixture(EngineFixture::Encoder::Own);
+        const QString source = fixture.env().writeFile("music/take.wav", wav);
+        fixture.queue(source);
+        fixture.window().lvwFiles()->rows().setValue(0, 4, QString::fromUtf8("Ωmega ☃ café"));
+        fixture.startRun();
+        const QString messages = fixture.runToEnd(60000);
+
+        QVERIFY2(statusOf(fixture.window(), 0) == QueueRow::Status::Green, qPrintable(messages));
+        QCOMPARE(readAll(source), wav);
+        QCOMPARE(entries(fixture.env().path("music")), (QStringList{"take.vqf", "take.wav"}));
+        verifyDecodes(fixture.env().path("music/take.vqf"), 2, seconds);
+        QVERIFY(fixture.logText().contains("\"" + source + "\" \""));
+        QCOMPARE(EngineFixture::probeTags(fixture.env().path("music/take.vqf"))["title"].toString(),
+            QString::fromUtf8("Ωmega ☃ café"));
+        QVERIFY(!messages.contains("some characters of the tags could not be stored"));
     }
 
     // Asked to end, the program removes what it wrote; the source keeps
