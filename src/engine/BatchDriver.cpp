@@ -10,6 +10,7 @@
 #include "platform/EncoderProcess.h"
 #include "platform/PathHelpers.h"
 
+#include <QFileInfo>
 #include <QUrl>
 
 #include <algorithm>
@@ -18,6 +19,15 @@ namespace {
 QString quotedPath(const QString& path)
 {
     return QStringLiteral("'") + path + QStringLiteral("'");
+}
+
+// Through a linked folder one VQF has several names; the VQF itself is not
+// resolved, as a link at its name is replaced, not written through.
+QString canonicalVqf(const QString& source)
+{
+    const QString vqf = PathHelpers::StripExtension(source) + QStringLiteral(".vqf");
+    const QString folder = QFileInfo(PathHelpers::FolderOf(vqf)).canonicalFilePath();
+    return folder.isEmpty() ? vqf : folder + QLatin1Char('/') + PathHelpers::FileNameOf(vqf);
 }
 }
 
@@ -78,7 +88,7 @@ void BatchDriver::reserveOutputs()
         // The icon of an earlier run says nothing about this one.
         host_.setRowStatus(index, QueueRow::Status::Grey);
         const QString source = entries.entry(index).FileName;
-        const QString vqf = PathHelpers::StripExtension(source) + QStringLiteral(".vqf");
+        const QString vqf = canonicalVqf(source);
         if (writers.contains(vqf))
             duplicates_.insert(index, writers.value(vqf));
         else

@@ -293,6 +293,27 @@ struct UserActionCase {
         [](EngineFixture&, const QString&, const QString&) {};
 };
 
+// The WAV in "music" and an MP3 of the same stem reached through
+// mp3Folder: the MP3's row is refused, and the VQF is the WAV's.
+UserActionCase twoSourcesForOneVqf(const QString& mp3Folder)
+{
+    return {.message = "' of the same run is converted to '",
+        .arrange = [mp3Folder](EngineFixture& fixture, QMap<QString, QByteArray>& kept) {
+            const QString mp3 = fixture.makeMp3("music/song.mp3", {"-b", "128"}, 3000);
+            kept.insert("song.mp3", readAll(mp3));
+            if (mp3Folder != "music")
+                QVERIFY(QFile::link(fixture.env().path("music"), fixture.env().path(mp3Folder)));
+            fixture.queue(fixture.env().path(mp3Folder + "/song.mp3"));
+            fixture.window().lvwFiles()->rows().setValue(0, 4, "from the WAV");
+        },
+        .check = [mp3Folder](EngineFixture& fixture, const QString& folder, const QString& shown) {
+            QCOMPARE(fixture.window().lvwFiles()->rows().row(1).status, QueueRow::Status::Red);
+            QCOMPARE(EngineFixture::probeTags(folder + "/song.vqf")["title"].toString(), QString("from the WAV"));
+            const QString mp3 = fixture.env().path(mp3Folder + "/song.mp3");
+            QVERIFY2(shown.contains("'" + mp3 + "': Not converted: '" + folder + "/song.wav'"), qPrintable(shown));
+        }};
+}
+
 QList<std::pair<QString, UserActionCase>> userActionCases()
 {
     const auto red = QueueRow::Status::Red;
@@ -315,19 +336,8 @@ QList<std::pair<QString, UserActionCase>> userActionCases()
     add("NTT crashes over an older VQF", {.status = red, .message = notCreated, .olderVqf = true, .arrange = crash});
     add("SoundVQ crashes over an older VQF",
         {.soundVq = true, .status = red, .message = notCreated, .olderVqf = true, .arrange = crash});
-    add("two sources for one VQF", {.message = "' of the same run is converted to '",
-        .arrange = [](EngineFixture& fixture, QMap<QString, QByteArray>& kept) {
-            const QString mp3 = fixture.makeMp3("music/song.mp3", {"-b", "128"}, 3000);
-            kept.insert("song.mp3", readAll(mp3));
-            fixture.queue(mp3);
-            fixture.window().lvwFiles()->rows().setValue(0, 4, "from the WAV");
-        },
-        .check = [](EngineFixture& fixture, const QString& folder, const QString& shown) {
-            QCOMPARE(fixture.window().lvwFiles()->rows().row(1).status, QueueRow::Status::Red);
-            QCOMPARE(EngineFixture::probeTags(folder + "/song.vqf")["title"].toString(), QString("from the WAV"));
-            QVERIFY2(shown.contains("'" + folder + "/song.mp3': Not converted: '" + folder + "/song.wav'"),
-                qPrintable(shown));
-        }});
+    add("two sources for one VQF", twoSourcesForOneVqf("music"));
+    add("two sources for one VQF through a linked folder", twoSourcesForOneVqf("linked"));
     add("a readme of the user's", {.arrange = [](EngineFixture& fixture, QMap<QString, QByteArray>& kept) {
         kept.insert("readmetv.txt", readAll(fixture.env().writeFile("music/readmetv.txt", "the user's notes")));
     }});
