@@ -9,6 +9,7 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -53,6 +54,18 @@ bool copyInPlace(const QString& from, const QString& to, QString* error)
     target.setAutoRemove(false);
     return true;
 }
+
+// A VQF name near the file system's limit leaves no room for the stem in
+// the hidden name; a short one serves instead.
+QString outputPattern(const QString& vqfPath, const JobFolder& job)
+{
+    const QString stem = PathHelpers::FileNameOf(PathHelpers::StripExtension(vqfPath));
+    QString name = QStringLiteral(".") + stem + QStringLiteral(".tolvane-XXXXXX.vqf");
+    if (QFile::encodeName(name).size() > NAME_MAX)
+        name = QStringLiteral(".tolvane-XXXXXX.vqf");
+    const QString pattern = PathHelpers::FolderOf(vqfPath) + QLatin1Char('/') + name;
+    return JobFormats::windowsCanOpen(pattern) ? pattern : job.path() + QStringLiteral("/output-XXXXXX.vqf");
+}
 }
 
 QString EncoderOutput::path() const
@@ -69,12 +82,7 @@ bool EncoderOutput::reserve(const QString& vqfPath, const JobFolder& job, Tempor
 {
     vqfFolder_ = FolderHandle(PathHelpers::FolderOf(vqfPath));
     vqfName_ = PathHelpers::FileNameOf(vqfPath);
-    const QString folder = PathHelpers::FolderOf(vqfPath);
-    const QString stem = PathHelpers::FileNameOf(PathHelpers::StripExtension(vqfPath));
-    QString pattern = folder + QStringLiteral("/.") + stem + QStringLiteral(".tolvane-XXXXXX.vqf");
-    if (!JobFormats::windowsCanOpen(pattern))
-        pattern = job.path() + QStringLiteral("/output-XXXXXX.vqf");
-    QTemporaryFile file(pattern);
+    QTemporaryFile file(outputPattern(vqfPath, job));
     file.setAutoRemove(false);
     if (!file.open()) {
         *error = file.errorString();

@@ -300,6 +300,9 @@ private slots:
             QTest::addRow("%s, Greek MP3", encoder) << soundVq << QString::fromUtf8("src/Ελληνικά.mp3");
             QTest::addRow("%s, emoji folder and name", encoder) << soundVq << QString::fromUtf8("src/🎵/🎵 song.wav");
             QTest::addRow("%s, quotes and a colon", encoder) << soundVq << QString("src/say \"hi\": take.wav");
+            // 250 bytes: no room left for the hidden temporary name beside it.
+            QTest::addRow("%s, a 250-byte name", encoder) << soundVq << "src/" + QString(246, 'n') + ".wav";
+            QTest::addRow("%s, a 250-byte MP3", encoder) << soundVq << "src/" + QString(246, 'n') + ".mp3";
         }
     }
 
