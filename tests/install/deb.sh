@@ -43,7 +43,8 @@ for program in tolvane tolvane-convert tolvane-site aupdate tolvane-twinvq; do
   binary=$tmp/root/usr/lib/tolvane/$program
   readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' >"$tmp/needed"
   while read -r library; do
-    path=$(ldd "$binary" | awk -v lib="$library" '$1 == lib {print $3}')
+    # ldd names the dynamic loader by its path alone, without "=>".
+    path=$(ldd "$binary" | awk -v lib="$library" '$1 == lib {print $3} $1 ~ ("/" lib "$") {print $1}' | head -1)
     [ -n "$path" ] || fail "$program: $library is not found on this system"
     package=$(owner "$path" | head -1 | cut -d: -f1)
     [ -n "$package" ] || fail "$program: no package owns $path"
