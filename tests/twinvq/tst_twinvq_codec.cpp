@@ -479,6 +479,10 @@ private slots:
         const double gain = 10 * std::log10(before(b) / before(a));
         qInfo("pre-echo %.1f dB lower with short frames", gain);
         QVERIFY2(gain > 10, qPrintable(QString::number(gain)));
+        // The clicks themselves come through: a short frame's loud block
+        // keeps its level beside the silent ones.
+        const double snr = snrDb(pcm, a, 1);
+        QVERIFY2(snr > 10, qPrintable(QString::number(snr)));
     }
 
     // The fast search never beats the exhaustive one, and the exhaustive one
