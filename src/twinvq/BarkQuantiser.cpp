@@ -9,8 +9,10 @@ namespace twinvq {
 
 namespace {
 constexpr float kHistoryWeight[3] = {0.4f, 0.35f, 0.28f};
-// Levels at or below zero invert or silence the band; judged as very low.
-constexpr float kFloor = 0.02f;
+// A level's size is what counts: a negative one only turns the band's
+// sign, which the spectrum's vectors carry anyway. Levels are judged down
+// to this floor, below which a band is as good as silent.
+constexpr float kFloor = 0.001f;
 
 // A log good to a few thousandths, enough to rank codebook rows.
 float quickLog(float x)
@@ -38,7 +40,7 @@ BarkQuantiser::BarkQuantiser(const Dequantiser& dequantiser)
                 if (st < -1.0f)
                     st = 1.0f;
                 values.push_back(v);
-                logs.push_back(std::log(std::max(st, kFloor)));
+                logs.push_back(std::log(std::max(std::fabs(st), kFloor)));
             }
         }
     }
@@ -70,7 +72,7 @@ double BarkQuantiser::choose(int type, const float* logTarget, const float* hist
                     float st = (1.0f - weight) * v[i] + past[i];
                     if (st < -1.0f)
                         st = 1.0f;
-                    level = quickLog(std::max(st, kFloor));
+                    level = quickLog(std::max(std::fabs(st), kFloor));
                 } else {
                     level = plainLog[r * rowLength + i];
                 }
