@@ -77,6 +77,9 @@ EncoderProcess::EncoderProcess(QObject* parent) : QObject(parent)
 {
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
     process_.setInputChannelMode(QProcess::ForwardedInputChannel);
+    // What the encoder started and left running could still change its
+    // output after it has been judged.
+    connect(&process_, &QProcess::finished, this, [this] { ProcessGroup(processId_).killLeftBehind(); });
     // An ended encoder's number may soon be another program's.
     connect(&process_, &QProcess::finished, this, [this] { windows_.reset(); });
     connect(&process_, &QProcess::finished, this, &EncoderProcess::ended);

@@ -66,8 +66,24 @@ QSet<quint32> ProcessGroup::windowOwners() const
 // a little more meanwhile: what it wrote is only judged once it is gone.
 void ProcessGroup::kill() const
 {
+    killUntilGone(true);
+}
+
+void ProcessGroup::killLeftBehind() const
+{
+    killUntilGone(false);
+}
+
+void ProcessGroup::killUntilGone(bool withLeader) const
+{
+    const auto remaining = [this, withLeader] {
+        QList<qint64> found = encoderProcesses();
+        if (!withLeader)
+            found.removeAll(groupId_);
+        return found;
+    };
     QDeadlineTimer deadline(kEndTimeoutMs);
-    for (QList<qint64> left = encoderProcesses(); !left.isEmpty() && !deadline.hasExpired(); left = encoderProcesses()) {
+    for (QList<qint64> left = remaining(); !left.isEmpty() && !deadline.hasExpired(); left = remaining()) {
         for (qint64 pid : left)
             ::kill(pid_t(pid), SIGKILL);
         QThread::msleep(5);

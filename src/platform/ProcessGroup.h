@@ -21,7 +21,13 @@ public:
     // Kills them at once and waits a while until they are gone; the group's
     // leader, once killed, counts as gone: it is reaped by its owner.
     void kill() const;
+    // Once the leader has ended and been reaped: kills what it left in its
+    // group, which may still write to the leader's files. The leader's number
+    // is left alone, as it may already be another program's.
+    void killLeftBehind() const;
 
 private:
+    void killUntilGone(bool withLeader) const;
+
     qint64 groupId_;
 };

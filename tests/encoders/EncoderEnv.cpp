@@ -19,7 +19,7 @@ struct NamedMode {
     EncoderMode mode;
 };
 
-constexpr std::array<NamedMode, 10> kModes{{
+constexpr std::array<NamedMode, 11> kModes{{
     {"ok", EncoderMode::Ok},
     {"fail", EncoderMode::Fail},
     {"hang", EncoderMode::Hang},
@@ -30,6 +30,7 @@ constexpr std::array<NamedMode, 10> kModes{{
     {"empty", EncoderMode::Empty},
     {"burn", EncoderMode::Burn},
     {"bad-frame", EncoderMode::BadFrame},
+    {"fork", EncoderMode::Fork},
 }};
 
 std::string envValue(const char* name)
@@ -103,4 +104,11 @@ void logReceived(const std::string& line)
     const std::string path = envValue("TOLVANE_TEST_ENCODER_LOG");
     if (!path.empty())
         std::ofstream(path + ".input", std::ios::binary | std::ios::app) << line << '\n';
+}
+
+void logChild(long pid)
+{
+    const std::string path = envValue("TOLVANE_TEST_ENCODER_LOG");
+    if (!path.empty())
+        std::ofstream(path + ".child", std::ios::binary | std::ios::trunc) << pid << '\n';
 }

@@ -12,7 +12,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -36,6 +38,11 @@ constexpr int kSteps = 10;
 }
 
 // clock() counts wall time here, so ask for the process's own kernel and user time.
+[[noreturn]] void leaveWriterBehind(const std::string&)
+{
+    throw EncoderError(kExitUsage, "the fork mode needs a native encoder");
+}
+
 std::chrono::nanoseconds processCpuTime()
 {
     FILETIME creation, exit, kernel, user;
@@ -59,6 +66,35 @@ std::chrono::nanoseconds processCpuTime()
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     std::abort();
+}
+
+bool stillNamed(const std::string& path, const struct stat& held)
+{
+    struct stat named {};
+    return stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+// A helper the encoder starts and does not wait for: it holds the output open
+// and, once the output has been moved away (renamed over the VQF, or
+// removed), cuts it to a third through its own handle. It gives up after a
+// minute, so that it cannot outlive a test run for long.
+void leaveWriterBehind(const std::string& outputPath)
+{
+    const int output = open(outputPath.c_str(), O_WRONLY);
+    if (output < 0)
+        throw EncoderError(kExitWriteFailed, "cannot open the output file again");
+    if (fork() != 0) {
+        close(output);
+        return;
+    }
+    logChild(getpid());
+    struct stat held {};
+    fstat(output, &held);
+    for (int waitedMs = 0; waitedMs < 60000 && stillNamed(outputPath, held); waitedMs += 10)
+        usleep(10000);
+    if (ftruncate(output, held.st_size / 3) != 0)
+        _exit(1);
+    _exit(0);
 }
 
 std::chrono::nanoseconds processCpuTime()
@@ -153,5 +189,7 @@ int runEncoding(const EncodingJob& job, const ProgressCallback& progress)
             crash();
         progress(step * 100 / kSteps);
     }
+    if (job.mode == EncoderMode::Fork)
+        leaveWriterBehind(job.outputPath);
     return job.mode == EncoderMode::Exit3 ? kExitDespiteOutput : 0;
 }

@@ -24,7 +24,9 @@ using ProgressCallback = std::function<void(int percent)>;
 
 // Writes the output in steps so a cancel can catch it half done, and returns the
 // exit code. The job's mode decides how it misbehaves: fail throws, hang never
-// returns, crash aborts midway, the others write faulty output or exit with 3.
+// returns, crash aborts midway, fork leaves a process behind that holds the
+// output open and cuts it to a third once the output is moved away (natively
+// only), the others write faulty output or exit with 3.
 // The bit stream is zeros, which decode as silence; bad-frame fills 2.5 s to
 // 2.7 s with one bits, so the first frame starting there has a window type
 // no decoder takes.

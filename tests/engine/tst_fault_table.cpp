@@ -157,6 +157,19 @@ void userFileIsKept(EngineFixture& fixture)
     QCOMPARE(readAll(fixture.env().path("music/song.wav")), QByteArray("the user's own file"));
 }
 
+// The process the encoder left behind is ended with it, before its VQF is
+// judged: the VQF keeps its whole length.
+void leftBehindEndsBeforeTheCheck(EngineFixture& fixture)
+{
+    const QString child = QString::fromLatin1(readAll(fixture.encoderLog() + ".child").trimmed());
+    QVERIFY(!child.isEmpty());
+    const QString cmdline = "/proc/" + child + "/cmdline";
+    QVERIFY(QTest::qWaitFor([&] { return !QFile::exists(cmdline) || readAll(cmdline).isEmpty(); }, 70000));
+    const std::optional<VqfReader> vqf = VqfReader::read(fixture.env().path("music/song.vqf"));
+    QVERIFY(vqf);
+    QVERIFY2(qAbs(vqf->seconds() - 3.0) < 0.1, qPrintable(QString::number(vqf->seconds())));
+}
+
 QList<std::pair<QString, FaultCase>> faultCases()
 {
     const QString notCreated = "The VQF file was not created...  Encoder error?  User cancelled?";
@@ -257,6 +270,10 @@ QList<std::pair<QString, FaultCase>> faultCases()
             {.soundVq = soundVq, .sourceMs = 3000, .status = green, .message = converted,
                 .logLine = "Encoder ended with exit code 3; its VQF passed the check",
                 .filesAfter = {"song.vqf", "song.wav"}, .run = encoderIn("exit3")});
+        add(encoder + " leaves a process behind that cuts the VQF later",
+            {.soundVq = soundVq, .sourceMs = 3000, .status = green, .message = converted,
+                .logLine = "Conversion successful!", .filesAfter = {"song.vqf", "song.wav"},
+                .run = encoderIn("fork"), .check = leftBehindEndsBeforeTheCheck});
         add(encoder + " writes a third of the stream",
             {.soundVq = soundVq, .sourceMs = 3000, .message = "'song.vqf' holds 1.0 s of the 3.0 s of 'song.wav'",
                 .logLine = failed, .run = encoderIn("truncated")});
