@@ -3,6 +3,33 @@
 #include "core/BatchArray.h"
 #include "platform/PathHelpers.h"
 
+#include <string_view>
+
+namespace {
+constexpr std::string_view kControls = "\a\b\t\n\v\f\r";
+constexpr std::string_view kLetters = "abtnvfr";
+
+// One line per file whatever a name holds: control characters are written
+// as ls -b writes them, and the backslash that starts them is doubled.
+QString escaped(const QString& path)
+{
+    QString text;
+    for (const QChar c : path) {
+        const char16_t code = c.unicode();
+        if (code == u'\\') {
+            text += QStringLiteral("\\\\");
+        } else if (code < 0x20 || code == 0x7f) {
+            const std::size_t at = kControls.find(char(code));
+            text += at != std::string_view::npos ? QStringLiteral("\\") + QLatin1Char(kLetters[at])
+                                                 : QStringLiteral("\\%1").arg(int(code), 3, 8, QLatin1Char('0'));
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+}
+
 ConsoleHost::ConsoleHost(const BatchArray& entries, int files, QTextStream& out, QTextStream& err, bool progressLine,
     std::function<void()> runEnded)
     : entries_(entries), files_(files), out_(out), err_(err), progressLine_(progressLine), runEnded_(std::move(runEnded))
@@ -50,11 +77,12 @@ void ConsoleHost::setRowProgress(int index, int percent)
 void ConsoleHost::fileOver(int index)
 {
     clearProgressLine();
-    const QString source = entries_.entry(index).FileName;
+    const QString path = entries_.entry(index).FileName;
+    const QString source = escaped(path);
     switch (status_.value(index, QueueRow::Status::Grey)) {
     case QueueRow::Status::Green:
         ++tally_.converted;
-        out_ << "converted: " << source << " -> " << PathHelpers::StripExtension(source) << ".vqf" << Qt::endl;
+        out_ << "converted: " << source << " -> " << escaped(PathHelpers::StripExtension(path)) << ".vqf" << Qt::endl;
         break;
     case QueueRow::Status::Red:
         ++tally_.failed;

@@ -38,6 +38,7 @@ ConsoleRun::ConsoleRun(AppContext& context, ConvertArguments arguments, QTextStr
 
 int ConsoleRun::exec()
 {
+    TerminationSignals::ignoreBrokenPipe();
     // The log, the settings and the record of temporary files belong to one
     // Tolvane at a time.
     if (!context_.instanceLock().tryLock()) {
@@ -181,7 +182,7 @@ int ConsoleRun::convert(const RunOptions& options)
     ConsoleHost host(context_.batch.entries, files, out_, err_, isatty(STDERR_FILENO) == 1, [&loop] { loop.quit(); });
     BatchDriver driver(context_, host);
     int signalled = 0;
-    TerminationSignals termination;
+    TerminationSignals termination(TerminationSignals::BrokenPipe::Ends);
     QObject::connect(&termination, &TerminationSignals::received, &loop, [&](int signalNumber) {
         signalled = signalNumber;
         driver.abortForShutdown();

@@ -1,9 +1,11 @@
 #include "platform/TerminationSignals.h"
 
+#include <QList>
 #include <QSocketNotifier>
 
 #include <array>
 #include <csignal>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -12,10 +14,11 @@
 namespace {
 // The handler may only write to a descriptor; the event loop reads it.
 std::array<int, 2> pipeEnds{-1, -1};
-constexpr std::array<int, 3> kSignals{SIGTERM, SIGINT, SIGHUP};
+// Each handled signal with the action it had before.
+QList<std::pair<int, struct sigaction>> handled;
 }
 
-TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
+TerminationSignals::TerminationSignals(BrokenPipe brokenPipe, QObject* parent) : QObject(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipeEnds.data()) != 0)
         return;
@@ -25,19 +28,31 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent)
     action.sa_handler = handle;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int number : kSignals)
-        ::sigaction(number, &action, nullptr);
+    QList<int> numbers{SIGTERM, SIGINT, SIGHUP};
+    if (brokenPipe == BrokenPipe::Ends)
+        numbers << SIGPIPE;
+    for (int number : numbers) {
+        struct sigaction before {};
+        ::sigaction(number, &action, &before);
+        handled.append({number, before});
+    }
 }
 
 TerminationSignals::~TerminationSignals()
 {
-    for (int number : kSignals)
-        std::signal(number, SIG_DFL);
+    for (const auto& [number, before] : handled)
+        ::sigaction(number, &before, nullptr);
+    handled.clear();
     for (int& end : pipeEnds) {
         if (end >= 0)
             ::close(end);
         end = -1;
     }
+}
+
+void TerminationSignals::ignoreBrokenPipe()
+{
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 void TerminationSignals::handle(int signalNumber)

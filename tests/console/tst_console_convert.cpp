@@ -12,9 +12,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <array>
 #include <csignal>
 #include <optional>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -325,6 +329,64 @@ private slots:
         QCOMPARE(ended->exitCode, 1);
         QVERIFY2(ended->err.contains("Tolvane is already running"), qPrintable(ended->err));
         QCOMPARE(contents(env.root()), before);
+    }
+
+    // A name with a newline or another control character still takes one
+    // line, written as ls -b writes it.
+    void controlCharactersInNamesAreEscaped()
+    {
+        TestEnvironment env;
+        Console console(env);
+        const QList<std::pair<QString, QString>> names{{"a\nb", "a\\nb"}, {"tab\there", "tab\\there"},
+            {"back\\slash", "back\\\\slash"}, {"start\x01of heading", "start\\001of heading"}};
+        QStringList expected;
+        for (const auto& [name, shown] : names) {
+            makeWav(env, "music/" + name + ".wav", 0.5);
+            expected << "converted: " + env.path("music/" + shown + ".wav") + " -> " + env.path("music/" + shown + ".vqf");
+        }
+        expected.sort();
+        const auto ended = console.run({"--encoder", "ntt", "."});
+        QVERIFY(ended);
+        QVERIFY2(ended->exitCode == 0, qPrintable(ended->out + ended->err));
+        QStringList lines = ended->out.split('\n', Qt::SkipEmptyParts);
+        lines.sort();
+        QCOMPARE(lines, expected);
+    }
+
+    // "tolvane --convert ... | head -1": the reader is gone once the first
+    // file is over, and the run ends as for SIGTERM with 128 + SIGPIPE: the
+    // other file's encoder is ended and nothing of it is left.
+    void aReaderThatGoesAwayEndsTheRunCleanly()
+    {
+        TestEnvironment env;
+        Console console(env);
+        makeWav(env, "music/a.wav", 1.0);
+        // Its title holds its encoder up until it is ended.
+        QVERIFY(encodeMp3(makeWav(env, "held.wav", 1.0), env.path("music/held.mp3"), {"-b", "128", "--tt", "mode:hang"}));
+        const auto before = contents(env.path("music"));
+        // Its standard output is a pipe whose reader has already gone.
+        std::array<int, 2> pipeEnds{};
+        QVERIFY(::pipe2(pipeEnds.data(), O_CLOEXEC) == 0);
+        ::close(pipeEnds[0]);
+        QProcess process;
+        process.setChildProcessModifier([writeEnd = pipeEnds[1]] { ::dup2(writeEnd, STDOUT_FILENO); });
+        // As a shell starts it: a test runner may have SIGPIPE ignored.
+        const Console::Launcher defaultPipeSignal{"env", {"--default-signal=PIPE", env.programFolder() + "/tolvane",
+            "--convert", "--jobs", "2", "--encoder", "ntt", "a.wav", "held.mp3"}};
+        console.start(process, {}, {}, defaultPipeSignal);
+        ::close(pipeEnds[1]);
+        QVERIFY(process.waitForFinished(30000));
+        const Ended ended = Console::ended(process);
+
+        QVERIFY2(ended.exitCode == 128 + SIGPIPE, qPrintable(ended.err));
+        QVERIFY(wholeVqf(env.path("music/a.vqf"), 2, 1.0));
+        auto after = contents(env.path("music"));
+        after.remove("a.vqf");
+        QCOMPARE(after, before);
+        QVERIFY(QDir(env.path("tmp")).isEmpty());
+        QCOMPARE(QDir(env.programFolder()).entryList({"Tolvane.job-*"}), QStringList());
+        QVERIFY(!console.liveLogLeft());
+        QVERIFY(console.log().contains("Run ended by closing Tolvane"));
     }
 
     void signalsEndTheRunCleanly_data()
