@@ -188,8 +188,9 @@ void FileConversion::continueWithInput(bool prepared)
         failBeforeLaunch(input_.error());
         return;
     }
-    if (sourceSeconds_ <= 0)
-        sourceSeconds_ = input_.sourceSeconds();
+    // The VQF is judged against the audio the encoder is given; the MP3's
+    // headers only estimated it for the progress.
+    sourceSeconds_ = input_.sourceSeconds();
     // A cancel meanwhile ends the entry before its encoder starts.
     if (cancelled_) {
         tmrEncoding_.start(0);

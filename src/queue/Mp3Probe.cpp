@@ -59,27 +59,69 @@ std::pair<int, int> bitrateRange(const TagLib::MPEG::Properties& properties)
     return {8, 160};
 }
 
-// Bits per second: the average over the audio frames when a VBR (Xing,
-// Info or VBRI) header counts them, else the frame header's rate. The
-// header's byte count includes the frame that carries it, which holds no
-// audio and is not counted among the frames, so its bytes come off;
-// otherwise a one-second CBR 128 file would read 131. Counts that give an
-// average no frame could have are not believed: the carrier's own rate
-// stands then, since the library's rate is drawn from the same counts.
-double bitsPerSecond(TagLib::MPEG::File& file, const TagLib::MPEG::Properties& properties)
+// The audio's average rate and its length.
+struct AudioExtent {
+    double bitsPerSecond = 0;
+    double seconds = 0;
+};
+
+AudioExtent extentOf(double audioBytes, double frames, const TagLib::MPEG::Properties& properties)
+{
+    const double seconds = frames * samplesPerFrame(properties) / properties.sampleRate();
+    return {seconds > 0 ? audioBytes * 8.0 / seconds : 0.0, seconds};
+}
+
+bool sameStream(const TagLib::MPEG::Header& frame, const TagLib::MPEG::Properties& properties)
+{
+    return frame.isValid() && frame.frameLength() > 0 && frame.version() == properties.version()
+        && frame.layer() == properties.layer() && frame.sampleRate() == properties.sampleRate();
+}
+
+// Every frame header from the first frame to the last, stepping over junk
+// between frames: the first frame's rate says nothing about the others in
+// a VBR stream without a VBR header. A carrier of such a header holds no
+// audio and is left out.
+AudioExtent scanFrames(TagLib::MPEG::File& file, const TagLib::MPEG::Properties& properties, bool skipCarrier)
+{
+    const long last = file.lastFrameOffset();
+    double frames = 0;
+    double bytes = 0;
+    bool carrier = skipCarrier;
+    for (long offset = file.firstFrameOffset(); offset >= 0 && offset <= last;) {
+        const TagLib::MPEG::Header frame(&file, offset, false);
+        if (!sameStream(frame, properties)) {
+            offset = file.nextFrameOffset(offset + 1);
+            continue;
+        }
+        if (!carrier) {
+            frames += 1;
+            bytes += frame.frameLength();
+        }
+        carrier = false;
+        offset += frame.frameLength();
+    }
+    return extentOf(bytes, frames, properties);
+}
+
+// The average over the audio frames when a VBR (Xing, Info or VBRI) header
+// counts them, else from a scan of every frame. The header's byte count
+// includes the frame that carries it, which holds no audio and is not
+// counted among the frames, so its bytes come off; otherwise a one-second
+// CBR 128 file would read 131. Counts that give an average no frame could
+// have are not believed: the frames are scanned then.
+AudioExtent audioExtent(TagLib::MPEG::File& file, const TagLib::MPEG::Properties& properties)
 {
     const TagLib::MPEG::XingHeader* xing = properties.xingHeader();
-    if (!xing || xing->totalFrames() == 0 || xing->totalSize() == 0 || properties.sampleRate() <= 0)
-        return properties.bitrate() * 1000.0;
+    if (!xing || xing->totalFrames() == 0 || xing->totalSize() == 0)
+        return scanFrames(file, properties, bool(xing));
     const TagLib::MPEG::Header carrier = carrierFrame(file, properties);
     const double audioBytes = double(xing->totalSize()) - (carrier.isValid() ? carrier.frameLength() : 0);
-    const double seconds = double(xing->totalFrames()) * samplesPerFrame(properties) / properties.sampleRate();
-    const double average = audioBytes * 8.0 / seconds;
+    const AudioExtent counted = extentOf(audioBytes, xing->totalFrames(), properties);
     const auto [lowest, highest] = bitrateRange(properties);
-    const double kbps = std::nearbyint(average / 1000.0);
+    const double kbps = std::nearbyint(counted.bitsPerSecond / 1000.0);
     if (audioBytes > 0 && kbps >= lowest && kbps <= highest)
-        return average;
-    return carrier.isValid() ? carrier.bitrate() * 1000.0 : 0.0;
+        return counted;
+    return scanFrames(file, properties, true);
 }
 
 QString copyrightText(TagLib::MPEG::File& file)
@@ -109,8 +151,9 @@ Mp3Probe Mp3Probe::read(int fd)
     const TagLib::MPEG::Properties* properties = file.audioProperties();
     probe.hasAudio = properties && properties->sampleRate() > 0;
     if (probe.hasAudio) {
-        probe.bitrateKbps = int(std::nearbyint(bitsPerSecond(file, *properties) / 1000.0));
-        probe.durationMs = properties->lengthInMilliseconds();
+        const AudioExtent extent = audioExtent(file, *properties);
+        probe.bitrateKbps = int(std::nearbyint(extent.bitsPerSecond / 1000.0));
+        probe.durationMs = int(std::lround(extent.seconds * 1000.0));
     }
     if (const TagLib::Tag* tag = file.tag()) {
         probe.title = toQString(tag->title());

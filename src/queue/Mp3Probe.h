@@ -9,7 +9,8 @@ struct Mp3Probe {
     // to convert, whatever the name says.
     bool hasAudio = false;
     int bitrateKbps = 0;
-    // The audio's length as the file's headers give it; 0 when unknown.
+    // The audio's length, from a VBR header or a scan of its frames; 0 when
+    // unknown.
     int durationMs = 0;
     QString title;
     QString artist;

@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 #include "OldHeaderStrip.h"
 #include "TestFiles.h"
+#include "TestWav.h"
 
 #include "shell/MessageWindow.h"
 #include "engine/BatchDriver.h"
@@ -128,6 +129,31 @@ private slots:
         QCOMPARE(QUrlQuery(successPage).queryItemValue("file", QUrl::FullyDecoded), mp3);
         QCOMPARE(QUrlQuery(successPage).queryItemValue("enc"), QString(soundVq ? "1" : "0"));
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    // A VBR MP3 without its VBR header that opens with silence: its 32 kbps
+    // first frame promises about 18 s of a stream far above 128 kbps that
+    // lasts 3.5 s. It is not refused, and its VQF is kept.
+    void vbrMp3WithoutHeaderConverts_data()
+    {
+        EngineFixture::addEncoderRows();
+    }
+
+    void vbrMp3WithoutHeaderConverts()
+    {
+        QFETCH(bool, soundVq);
+        EngineFixture fixture(soundVq ? EngineFixture::Encoder::SoundVq : EngineFixture::Encoder::Ntt);
+        const QString wav = fixture.env().writeFile(
+            "music/bare.source.wav", TestWav::pcm16(2, 44100, TestWav::quietThenNoisy(2, 44100, 0.5, 3.0)));
+        const QString mp3 = fixture.env().path("music/bare.mp3");
+        QVERIFY(encodeMp3(wav, mp3, {"-V", "2", "-t"}));
+        QVERIFY(QFile::remove(wav));
+        fixture.queue(mp3);
+        fixture.startRun();
+        const QString messages = fixture.runToEnd();
+        QVERIFY2(messages.contains("File '" + mp3 + "' successfully converted to VQF"), qPrintable(messages));
+        QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Green);
+        QVERIFY(QFileInfo(fixture.env().path("music/bare.vqf")).size() > 0);
     }
 
     void skipsAnEntryWhoseVqfExists()

@@ -43,9 +43,14 @@ QByteArray wav(double seconds, bool silent)
 
 bool encode(const QString& mp3, double seconds, const QStringList& lameArgs)
 {
+    return encodeWav(mp3, wav(seconds), lameArgs);
+}
+
+bool encodeWav(const QString& mp3, const QByteArray& wavBytes, const QStringList& lameArgs)
+{
     const QString source = mp3 + QStringLiteral(".source.wav");
     QFile file(source);
-    if (!file.open(QIODevice::WriteOnly) || file.write(wav(seconds)) < 0)
+    if (!file.open(QIODevice::WriteOnly) || file.write(wavBytes) < 0)
         return false;
     file.close();
     QProcess lame;

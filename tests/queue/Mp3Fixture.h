@@ -18,6 +18,8 @@ QByteArray frames(qsizetype bytes);
 // Encodes a tone of the given length with lame and its extra arguments
 // (bitrate, --tt/--ta/--tc/--ty ...); true when lame made the file.
 bool encode(const QString& mp3, double seconds, const QStringList& lameArgs);
+// The same for a WAV of the caller's.
+bool encodeWav(const QString& mp3, const QByteArray& wav, const QStringList& lameArgs);
 
 // Writes title, artist, comment and year into the file's ID3v2 tag.
 bool writeTags(const QString& mp3, const QString& title, const QString& artist, const QString& comment,

@@ -1,6 +1,7 @@
 #include "Mp3Fixture.h"
 #include "QueueWindow.h"
 #include "TestEnvironment.h"
+#include "TestWav.h"
 
 #include "platform/DialogSeam.h"
 #include "queue/FileQueue.h"
@@ -62,6 +63,9 @@ private slots:
         QVERIFY(Mp3Fixture::encode(fixture("short128.mp3"), 0.1, {"-b", "128", "--cbr"}));
         QVERIFY(Mp3Fixture::encode(fixture("untagged160.mp3"), 1.0, {"-b", "160", "--cbr"}));
         QVERIFY(Mp3Fixture::encode(fixture("vbr.mp3"), 1.0, {"-V", "4"}));
+        const QByteArray quietStart = TestWav::pcm16(2, 44100, TestWav::quietThenNoisy(2, 44100, 0.5, 3.0));
+        QVERIFY(Mp3Fixture::encodeWav(fixture("quietstart.mp3"), quietStart, {"-V", "2"}));
+        QVERIFY(Mp3Fixture::encodeWav(fixture("quietstartbare.mp3"), quietStart, {"-V", "2", "-t"}));
         QVERIFY(Mp3Fixture::encode(fixture("mpeg2.mp3"), 1.0, {"--resample", "22.05", "-b", "32", "--cbr"}));
         QVERIFY(Mp3Fixture::encode(fixture("mpeg25.mp3"), 1.0, {"--resample", "8", "-b", "8", "--cbr"}));
         QVERIFY(Mp3Fixture::encode(fixture("v1only.mp3"), 1.0,
@@ -114,13 +118,13 @@ private slots:
                                                 << QStringList{"64", "", "", "Label - 0", ""};
         QTest::newRow("non-ASCII tags") << "unicode.mp3" << quint8(1)
                                         << QStringList{"128", "Ünïcödé ☃", "Björk", " - 2001", "Ça va"};
-        // Counts that no stream could have: the rate of the frame carrying them.
+        // Counts that no stream could have: the frames are counted instead.
         QTest::newRow("Xing byte count far too large") << "xinghugesize.mp3" << quint8(1)
-                                                       << QStringList{"128", "", "", "", ""};
+                                                       << QStringList{"38", "", "", "", ""};
         QTest::newRow("Xing frame count far too large") << "xinghugecount.mp3" << quint8(1)
-                                                        << QStringList{"128", "", "", "", ""};
+                                                        << QStringList{"38", "", "", "", ""};
         QTest::newRow("Xing byte count below its own frame") << "xingbelowitsframe.mp3" << quint8(1)
-                                                             << QStringList{"128", "", "", "", ""};
+                                                             << QStringList{"38", "", "", "", ""};
         QTest::newRow("Info byte count far too large on CBR 160") << "infohugesize.mp3" << quint8(1)
                                                                    << QStringList{"160", "", "", "", ""};
     }
@@ -141,6 +145,19 @@ private slots:
         // The last column is "Comment:" under either encoder.
         QCOMPARE(window.cell(0, window.headers().size() - 1), values[encoder == 1 ? 4 : 2]);
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    // A VBR stream that opens with silence has a 32 kbps first frame; without
+    // its VBR header (lame -t) it still reads as the same stream with it:
+    // the rate far above 128 kbps and the length of its 3.5 s.
+    void vbrWithoutHeaderReadsAsWithIt()
+    {
+        const Mp3Probe bare = Mp3Probe::read(fixture("quietstartbare.mp3"));
+        const Mp3Probe headed = Mp3Probe::read(fixture("quietstart.mp3"));
+        QVERIFY2(headed.bitrateKbps > 140, qPrintable(QString::number(headed.bitrateKbps)));
+        QCOMPARE(bare.bitrateKbps, headed.bitrateKbps);
+        QCOMPARE(bare.durationMs, headed.durationMs);
+        QVERIFY2(qAbs(bare.durationMs - 3500) < 100, qPrintable(QString::number(bare.durationMs)));
     }
 
     // Audio cut short is admitted with whatever could be read.

@@ -47,6 +47,20 @@ QByteArray tone(int channels, int rate, double seconds, double level)
     return samples;
 }
 
+QByteArray quietThenNoisy(int channels, int rate, double quietSeconds, double noisySeconds)
+{
+    const auto quiet = qint64(quietSeconds * rate) * channels;
+    const auto noisy = qint64(noisySeconds * rate) * channels;
+    QByteArray samples(2 * quiet, '\0');
+    samples.reserve(2 * (quiet + noisy));
+    quint32 state = 1;
+    for (qint64 i = 0; i < noisy; ++i) {
+        state = state * 1664525u + 1013904223u;
+        append(samples, qint16(qint16(state >> 16) / 4));
+    }
+    return samples;
+}
+
 namespace {
 int bitsOf(Sample sample)
 {
