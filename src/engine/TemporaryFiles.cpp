@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryFile>
 
 namespace {
@@ -50,15 +51,11 @@ void TemporaryFiles::removeProcess(const QByteArray& identity)
 {
     if (recordPath_.isEmpty())
         return;
-    const QList<Entry> entries = recorded();
-    QFile::remove(recordPath_);
-    for (const Entry& entry : entries) {
-        if (entry.kind != Kind::Process || entry.identity != identity)
-            append(entry);
-    }
+    QList<Entry> kept = recorded();
+    kept.removeIf([&identity](const Entry& entry) { return entry.kind == Kind::Process && entry.identity == identity; });
+    rewrite(kept);
 }
 
-// One a line, so that no file name can break the record.
 void TemporaryFiles::append(const Entry& entry)
 {
     if (recordPath_.isEmpty()) {
@@ -69,15 +66,36 @@ void TemporaryFiles::append(const Entry& entry)
         recordPath_ = fresh.fileName();
     }
     QFile record(recordPath_);
-    if (!record.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (record.open(QIODevice::WriteOnly | QIODevice::Append))
+        record.write(line(entry));
+}
+
+// The new record takes the old one's place in one rename: a kill or a full
+// disk meanwhile leaves the old one whole, never none or half of one.
+void TemporaryFiles::rewrite(const QList<Entry>& entries)
+{
+    if (entries.isEmpty()) {
+        QFile::remove(recordPath_);
         return;
+    }
+    QByteArray text;
+    for (const Entry& entry : entries)
+        text += line(entry);
+    // commit() alone would put a record cut short by a full disk in place.
+    QSaveFile record(recordPath_);
+    if (record.open(QIODevice::WriteOnly) && record.write(text) == text.size() && record.flush())
+        record.commit();
+}
+
+// One a line, so that no file name can break the record.
+QByteArray TemporaryFiles::line(const Entry& entry)
+{
     const QByteArray path = entry.path.toUtf8().toPercentEncoding();
     if (entry.kind == Kind::File)
-        record.write(path + '\t' + entry.identity + '\n');
-    else if (entry.kind == Kind::Folder)
-        record.write(kFolder + '\t' + path + '\t' + entry.identity + '\n');
-    else
-        record.write(kProcess + '\t' + entry.identity + '\n');
+        return path + '\t' + entry.identity + '\n';
+    if (entry.kind == Kind::Folder)
+        return kFolder + '\t' + path + '\t' + entry.identity + '\n';
+    return kProcess + '\t' + entry.identity + '\n';
 }
 
 QList<TemporaryFiles::Entry> TemporaryFiles::recorded() const
@@ -110,12 +128,9 @@ void TemporaryFiles::forgetRemoved()
 {
     if (recordPath_.isEmpty())
         return;
-    const QList<Entry> entries = recorded();
-    QFile::remove(recordPath_);
-    for (const Entry& entry : entries) {
-        if (present(entry))
-            append(entry);
-    }
+    QList<Entry> kept = recorded();
+    kept.removeIf([](const Entry& entry) { return !present(entry); });
+    rewrite(kept);
 }
 
 // Only the very file or folder that was recorded: a later one of the user's

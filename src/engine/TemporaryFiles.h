@@ -55,6 +55,8 @@ private:
     Recovery recover();
     QList<Entry> recorded() const;
     void append(const Entry& entry);
+    void rewrite(const QList<Entry>& entries);
+    static QByteArray line(const Entry& entry);
     static bool present(const Entry& entry);
     static bool removeIfSame(const Entry& entry);
 

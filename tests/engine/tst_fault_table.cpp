@@ -1,4 +1,5 @@
 #include "EngineFixture.h"
+#include "FileSizeLimit.h"
 #include "OtherFileSystem.h"
 #include "TestFiles.h"
 
@@ -26,7 +27,6 @@
 #include <functional>
 #include <optional>
 #include <utility>
-#include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -55,26 +55,6 @@ QStringList filesIn(const QString& folder)
     names.sort();
     return names;
 }
-
-// Files written past the limit fail with EFBIG instead of ending the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, saved_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, SIG_DFL);
-    }
-
-private:
-    rlimit saved_{};
-};
 
 // One row of the fault table: what it arranges before the run, how the run
 // goes with the fault in place, and what it checks besides the common checks.
