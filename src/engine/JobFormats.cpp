@@ -161,10 +161,38 @@ bool fitsWindows1252(const QString& text)
     return windows1252Text(text) == text;
 }
 
+namespace {
+// Windows opens these as devices whatever extension follows them, and wine
+// does too: "aux.wav" would hang an encoder reading it.
+bool isDeviceName(QStringView name)
+{
+    static const QStringList kDevices = [] {
+        QStringList devices{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"), QStringLiteral("NUL"),
+            QStringLiteral("CONIN$"), QStringLiteral("CONOUT$")};
+        for (char digit = '1'; digit <= '9'; ++digit)
+            devices << QStringLiteral("COM") + QLatin1Char(digit) << QStringLiteral("LPT") + QLatin1Char(digit);
+        return devices;
+    }();
+    QStringView base = name.left(name.indexOf(QLatin1Char('.')));
+    while (base.endsWith(QLatin1Char(' ')))
+        base.chop(1);
+    return kDevices.contains(base, Qt::CaseInsensitive);
+}
+
+// Windows drops a name's trailing dots and blanks: "album." is read as
+// "album", which may be another folder.
+bool windowsKeepsName(QStringView name)
+{
+    return name.isEmpty() || (!name.endsWith(QLatin1Char('.')) && !name.endsWith(QLatin1Char(' ')) && !isDeviceName(name));
+}
+}
+
 bool windowsCanOpen(const QString& path)
 {
     const auto forbidden = [](QChar c) { return c.unicode() < 0x20 || QStringLiteral("\"<>|*?:\\").contains(c); };
-    return fitsWindows1252(path) && std::none_of(path.begin(), path.end(), forbidden);
+    const auto names = QStringView(path).split(QLatin1Char('/'));
+    return fitsWindows1252(path) && std::none_of(path.begin(), path.end(), forbidden)
+        && std::all_of(names.begin(), names.end(), windowsKeepsName);
 }
 
 bool tagsFitWindows1252(const BatchEntry& entry)

@@ -52,7 +52,8 @@ QString windows1252Text(const QString& text);
 bool fitsWindows1252(const QString& text);
 // Whether a Windows program can open the path as it is: Windows-1252 text
 // without the characters Windows forbids in names (a backslash would split
-// a name into folders), nor line ends.
+// a name into folders), nor line ends, and no name that Windows takes for a
+// device ("con.wav") or cuts short (a trailing dot or blank).
 bool windowsCanOpen(const QString& path);
 // Whether the entry's four tags reach the VQF without a "?" in place of a
 // character.

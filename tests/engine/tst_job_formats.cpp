@@ -174,6 +174,33 @@ private slots:
         QCOMPARE(JobFormats::modeText(quint8(channelRate)), mode);
     }
 
+    void windowsCanOpen_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("plain") << "/music/Café & Bar/song.wav" << true;
+        QTest::newRow("hidden, with a dot inside") << "/music/.song.tolvane-XXXXXX.vqf" << true;
+        QTest::newRow("a device's name inside a longer one") << "/music/console/conga.wav" << true;
+        QTest::newRow("beyond Windows-1252") << QString::fromUtf8("/music/日本.wav") << false;
+        QTest::newRow("a colon") << "/music/a:b.wav" << false;
+        for (const char* device : {"CON", "nul", "Aux", "prn", "com1", "LPT9", "conin$"}) {
+            QTest::addRow("device %s", device) << QString("/music/%1.wav").arg(device) << false;
+            QTest::addRow("device %s as a folder", device) << QString("/music/%1/song.wav").arg(device) << false;
+        }
+        QTest::newRow("a device's name with blanks before the extension") << "/music/con  .wav" << false;
+        QTest::newRow("a folder ending in a dot") << "/music/album./song.wav" << false;
+        QTest::newRow("a folder ending in a blank") << "/music/album /song.wav" << false;
+        QTest::newRow("a name ending in a dot") << "/music/song." << false;
+    }
+
+    // Where it answers false, the encoder gets a name of the job's own.
+    void windowsCanOpen()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, opens);
+        QCOMPARE(JobFormats::windowsCanOpen(path), opens);
+    }
+
     // Each entry's "VQEnc.scr" lies in a private folder of its own, names a
     // hidden temporary output beside the VQF, and none is left once the
     // entry is over.

@@ -15,6 +15,7 @@
 #include "platform/DialogSeam.h"
 #include "platform/EncoderProcess.h"
 #include "platform/ProcessGroup.h"
+#include "platform/VqfReader.h"
 #include "platform/WindowTitles.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
@@ -23,6 +24,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QProcess>
@@ -361,19 +363,31 @@ private slots:
 
     void namesWindowsCannotHoldThroughWine_data()
     {
-        EngineFixture::addEncoderRows();
+        QTest::addColumn<bool>("soundVq");
+        QTest::addColumn<QString>("relative");
+        for (const bool soundVq : {false, true}) {
+            const char* encoder = soundVq ? "SoundVQ" : "NTT";
+            QTest::addRow("%s, beyond Windows-1252 and a quote", encoder) << soundVq << QString::fromUtf8("日本語 \"テスト\".wav");
+            for (const char* device : {"CON", "nul", "aux", "com1"})
+                QTest::addRow("%s, %s.wav", encoder, device) << soundVq << QString(device) + ".wav";
+            QTest::addRow("%s, a folder ending in a dot", encoder) << soundVq << "album./take.wav";
+            QTest::addRow("%s, a folder ending in a blank", encoder) << soundVq << "album /take.wav";
+        }
     }
 
-    // Characters outside Windows-1252 and a quote, which Windows forbids in
-    // names: the encoder reads and writes under names it can open, and the
-    // VQF lands beside its source under the real name.
+    // Names Windows forbids, opens as devices or cuts short: the encoder
+    // reads and writes under names of the job's own, and the VQF of the
+    // source's length lands beside it under the real name. The folder that
+    // Windows would read for one whose name it cuts short stays as it was.
     void namesWindowsCannotHoldThroughWine()
     {
         QFETCH(bool, soundVq);
+        QFETCH(QString, relative);
         WineRun run(soundVq ? EngineFixture::Encoder::SoundVq : EngineFixture::Encoder::Ntt);
         EngineFixture& fixture = run.fixture();
-        const QString name = QString::fromUtf8("日本語 \"テスト\"");
-        const QString wav = fixture.makeWav(kFolder + "/" + name + ".wav");
+        const QString twin = fixture.makeWav(kFolder + "/album/take.wav", 3000);
+        const QByteArray twinBytes = readAll(twin);
+        const QString wav = fixture.makeWav(kFolder + "/" + relative, 1000);
         const QByteArray wavBytes = readAll(wav);
         fixture.queue(wav);
         fixture.startRun();
@@ -382,7 +396,13 @@ private slots:
         QVERIFY2(!fixture.context().batch.running, qPrintable(fixture.logText()));
         QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Green);
         QCOMPARE(readAll(wav), wavBytes);
-        QCOMPARE(leftoverFiles(fixture.env().path(kFolder), {name + ".wav", name + ".vqf"}), QStringList());
+        const QFileInfo source(wav);
+        const QString vqf = source.completeBaseName() + ".vqf";
+        QCOMPARE(leftoverFiles(source.path(), {source.fileName(), vqf}), QStringList());
+        const std::optional<VqfReader> written = VqfReader::read(source.path() + "/" + vqf);
+        QVERIFY(written && qAbs(written->seconds() - 1.0) < 0.1);
+        QCOMPARE(readAll(twin), twinBytes);
+        QCOMPARE(leftoverFiles(fixture.env().path(kFolder + "/album"), {"take.wav"}), QStringList());
     }
 
 private:
