@@ -10,7 +10,6 @@
 #include "platform/EncoderProcess.h"
 #include "platform/PathHelpers.h"
 
-#include <QFileInfo>
 #include <QUrl>
 
 #include <algorithm>
@@ -19,15 +18,6 @@ namespace {
 QString quotedPath(const QString& path)
 {
     return QStringLiteral("'") + path + QStringLiteral("'");
-}
-
-// Through a linked folder one VQF has several names; the VQF itself is not
-// resolved, as a link at its name is replaced, not written through.
-QString canonicalVqf(const QString& source)
-{
-    const QString vqf = PathHelpers::StripExtension(source) + QStringLiteral(".vqf");
-    const QString folder = QFileInfo(PathHelpers::FolderOf(vqf)).canonicalFilePath();
-    return folder.isEmpty() ? vqf : folder + QLatin1Char('/') + PathHelpers::FileNameOf(vqf);
 }
 }
 
@@ -75,25 +65,13 @@ DecodeStage& BatchDriver::decodeStage()
     return job()->decodeStage();
 }
 
-// Two entries of a run that would write one VQF: the later one is refused
-// when its turn comes, so nothing of the earlier one is overwritten.
-void BatchDriver::reserveOutputs()
+// The icons stay as they are until an entry sets its own: a missing file
+// and the entries after a cancel keep theirs.
+void BatchDriver::countEntries()
 {
-    duplicates_.clear();
-    QHash<QString, QString> writers;
-    const BatchArray& entries = context_.batch.entries;
     entries_ = 0;
-    for (int index = 1; !entries.entry(index).FileName.isEmpty(); ++index) {
+    while (!context_.batch.entries.entry(entries_ + 1).FileName.isEmpty())
         ++entries_;
-        // The icon of an earlier run says nothing about this one.
-        host_.setRowStatus(index, QueueRow::Status::Grey);
-        const QString source = entries.entry(index).FileName;
-        const QString vqf = canonicalVqf(source);
-        if (writers.contains(vqf))
-            duplicates_.insert(index, writers.value(vqf));
-        else
-            writers.insert(vqf, source);
-    }
 }
 
 void BatchDriver::EncodeNextFile(qint16 resumeIndex, qint16 nextIndex)
@@ -122,7 +100,8 @@ void BatchDriver::start(const RunOptions& options)
     options_ = options;
     backend_ = EncoderBackend::forRun(options_);
     oneFirst_ = EncoderProcess::isWindowsExecutable(backend_->program());
-    reserveOutputs();
+    countEntries();
+    claims_.clear();
     entriesLeft_ = true;
     context_.batch.running = true;
     startNext();
@@ -133,7 +112,7 @@ void BatchDriver::start(const RunOptions& options)
 void BatchDriver::startNext()
 {
     const int places = oneFirst_ ? 1 : options_.concurrentFiles;
-    while (entriesLeft_ && int(active_.size()) < places && !cancelled_) {
+    while ((entriesLeft_ || claims_.hasReady()) && int(active_.size()) < places && !cancelled_) {
         if (!startOne())
             entriesLeft_ = false;
     }
@@ -141,15 +120,39 @@ void BatchDriver::startNext()
         endRun();
 }
 
-// False at the end of the batch.
+// Entries that waited for another writing their VQF come first.
+std::optional<int> BatchDriver::nextEntry()
+{
+    if (const std::optional<int> ready = claims_.takeReady())
+        return ready;
+    if (!entriesLeft_ || context_.batch.entries.entry(nextIndex_).FileName.isEmpty())
+        return std::nullopt;
+    return nextIndex_++;
+}
+
+bool BatchDriver::isActive(int index) const
+{
+    return std::any_of(active_.begin(), active_.end(), [index](const auto& job) { return job->index() == index; });
+}
+
+// False at the end of the batch. An entry whose VQF an earlier one is
+// still writing waits for its end: only a converted one makes it a
+// duplicate.
 bool BatchDriver::startOne()
 {
-    const int index = nextIndex_++;
-    if (context_.batch.entries.entry(index).FileName.isEmpty())
+    const std::optional<int> next = nextEntry();
+    if (!next)
         return false;
+    const int index = *next;
+    const QString source = context_.batch.entries.entry(index).FileName;
+    const std::optional<int> holder = claims_.holder(source);
+    if (holder && isActive(*holder)) {
+        claims_.wait(*holder, index);
+        return true;
+    }
     context_.batch.CurrentIndex = qint16(index);
     auto job = std::make_unique<FileConversion>(context_, host_, options_, backend_, cancelled_, index,
-        duplicates_.value(index));
+        holder ? context_.batch.entries.entry(*holder).FileName : QString());
     FileConversion* started = job.get();
     QObject::connect(started, &FileConversion::finished, [this, started] { onFinished(started); });
     QObject::connect(started, &FileConversion::progressed, [this, started] { showProgress(started); });
@@ -162,6 +165,8 @@ bool BatchDriver::startOne()
     active_.push_back(std::move(job));
     if (!started->start())
         retire(started);
+    else if (!holder)
+        claims_.take(source, index);
     return true;
 }
 
@@ -199,6 +204,7 @@ void BatchDriver::retire(FileConversion* job)
 {
     const auto found = std::find_if(active_.begin(), active_.end(), [job](const auto& each) { return each.get() == job; });
     report(job->index(), job->messageLines());
+    claims_.release(job->index(), job->converted());
     host_.setRowProgress(job->index(), -1);
     ++ended_;
     if (job->seconds() > 0) {

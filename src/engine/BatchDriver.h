@@ -1,14 +1,15 @@
 #pragma once
 
+#include "engine/OutputClaims.h"
 #include "engine/RunOptions.h"
 #include "engine/RunProgress.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 #include <QTimer>
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AppContext;
@@ -60,9 +61,11 @@ public:
     DecodeStage& decodeStage();
 
 private:
-    void reserveOutputs();
+    void countEntries();
     void startNext();
     bool startOne();
+    std::optional<int> nextEntry();
+    bool isActive(int index) const;
     void onFinished(FileConversion* job);
     void retire(FileConversion* job);
     void report(int index, const QString& lines);
@@ -95,9 +98,8 @@ private:
     int ended_ = 0;
     double endedSeconds_ = 0;
     int timedEntries_ = 0;
-    // For each entry that would write a VQF an earlier one already writes,
-    // that earlier entry's file.
-    QHash<int, QString> duplicates_;
+    // Which entry writes each VQF, and the entries that wait for it.
+    OutputClaims claims_;
     // Stands for a timer when no entry is in hand.
     QTimer idle_;
 };

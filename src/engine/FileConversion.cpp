@@ -396,8 +396,8 @@ QString FileConversion::checkedProblem(const Check& check)
 void FileConversion::judge(const QString& problem)
 {
     const ActivityLog& log = context_.log();
-    const bool converted = problem.isEmpty() && failure_.isEmpty() && launcher_->startedThisEntry() && !stopped_;
-    if (converted) {
+    converted_ = problem.isEmpty() && failure_.isEmpty() && launcher_->startedThisEntry() && !stopped_;
+    if (converted_) {
         log.WriteLog(QStringLiteral("Conversion successful!"));
         messages_.add(QStringLiteral("File ") + quotedPath(source_) + QStringLiteral(" successfully converted to VQF"));
         host_.setRowStatus(job_.index, QueueRow::Status::Green);

@@ -53,6 +53,8 @@ public:
     int percent() const;
     // What the entry has to say in the message window, as it said it.
     QString messageLines() const { return messages_.lines(); }
+    // Whether the entry's VQF passed its check and replaced the old one.
+    bool converted() const { return converted_; }
     // Whether the entry got as far as its encoder (started or not).
     bool reachedEncoder() const { return reachedEncoder_; }
     QTimer& tmrEncoding() { return tmrEncoding_; }
@@ -128,6 +130,7 @@ private:
     QString failure_;
     QByteArray encoder_;
     bool reachedEncoder_ = false;
+    bool converted_ = false;
     // The run was cancelled by the time the encoder ended.
     bool stopped_ = false;
     bool working_ = false;

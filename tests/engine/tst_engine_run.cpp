@@ -628,9 +628,8 @@ private slots:
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 
-    // The status line counts what is listed after a run drops a file, and
-    // a new run starts every row it takes from grey again.
-    void statusLineAndIconsShowThisRun()
+    // The status line counts what is listed after a run drops a file.
+    void statusLineCountsWhatIsLeft()
     {
         EngineFixture fixture(EngineFixture::Encoder::Ntt);
         const QString low = fixture.makeMp3("a/low.mp3", {"-b", "64"});
@@ -646,14 +645,34 @@ private slots:
         QCOMPARE(statusOf(fixture.window(), 1), QueueRow::Status::Red);
         const qint64 bytes = QFileInfo(wav).size() + QFileInfo(failing).size();
         QCOMPARE(fixture.window().statusText(), "Queued: " + QString::number(qRound(bytes / 1024.0)) + "KB in 2 files");
+    }
 
-        EngineFixture::setEncoderMode("hang");
+    // A new run leaves each icon until its entry sets one: a missing file
+    // keeps its icon, and so does every row after a cancel.
+    void iconsStayUntilTheirEntrySetsOne()
+    {
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        fixture.env().settings().save("Settings", "ConcurrentFiles", "1");
+        const QStringList sources{fixture.makeWav("a/gone.wav"), fixture.makeWav("a/hangs.wav"),
+            fixture.makeWav("a/after.wav")};
+        for (const QString& source : sources)
+            fixture.queue(source);
         fixture.startRun();
+        fixture.runToEnd();
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(statusOf(fixture.window(), row), QueueRow::Status::Green);
+
+        QVERIFY(QFile::remove(sources[0]));
+        EngineFixture::setEncoderMode("hang");
+        fixture.startRun([](BeforeConvertDialog& dialog) { dialog.chkSkipIfVQF->setChecked(false); });
         QVERIFY(fixture.waitForEncoder());
-        QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Grey);
-        QCOMPARE(statusOf(fixture.window(), 1), QueueRow::Status::Grey);
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(statusOf(fixture.window(), row), QueueRow::Status::Green);
         fixture.window().batchDriver().cancel();
         fixture.runToEnd();
+        QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Green);
+        QCOMPARE(statusOf(fixture.window(), 1), QueueRow::Status::Red);
+        QCOMPARE(statusOf(fixture.window(), 2), QueueRow::Status::Green);
     }
 
     void tenThousandSkippedEntriesEndWithoutDeepRecursion()

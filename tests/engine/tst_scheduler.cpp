@@ -92,6 +92,57 @@ private slots:
         QCOMPARE(EngineFixture::entriesIn(fixture.env().path("tmp")), QStringList());
     }
 
+    void firstOfTwoForOneVqfWritingNoneMakesNoDuplicate_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<int>("wavStatus"); // -1: the icon is left as it was
+        QTest::addColumn<int>("mp3Status");
+        QTest::addColumn<QString>("message");
+        const int grey = int(QueueRow::Status::Grey);
+        const int red = int(QueueRow::Status::Red);
+        const int green = int(QueueRow::Status::Green);
+        QTest::newRow("skipped, its VQF there") << "skipped" << grey << grey
+                                                << "Skipping '%1/song.mp3' since a converted VQF already exists.";
+        QTest::newRow("missing") << "missing" << -1 << green << "File '%1/song.mp3' successfully converted to VQF";
+        QTest::newRow("failing beside it") << "failing" << red << green
+                                           << "File '%1/song.mp3' successfully converted to VQF";
+        QTest::newRow("converted beside it") << "converted" << green << red
+                                             << "'%1/song.mp3': Not converted: '%1/song.wav' of the same run";
+    }
+
+    // song.wav and song.mp3 of one run, side by side: only a WAV that
+    // converts makes the MP3 a duplicate; otherwise the MP3 follows the
+    // rules of any entry.
+    void firstOfTwoForOneVqfWritingNoneMakesNoDuplicate()
+    {
+        QFETCH(QString, first);
+        QFETCH(int, wavStatus);
+        QFETCH(int, mp3Status);
+        QFETCH(QString, message);
+        EngineFixture fixture(EngineFixture::Encoder::Ntt, EngineFixture::Host::None);
+        fixture.env().settings().save("Settings", "ConcurrentFiles", "3");
+        const QStringList sources{fixture.makeWav("music/song.wav", 1500),
+            fixture.makeMp3("music/song.mp3", {"-b", "128"}, 1500)};
+        const QString vqf = fixture.env().path("music/song.vqf");
+        if (first == "skipped")
+            fixture.env().writeFile("music/song.vqf", "old");
+        if (first == "missing")
+            QVERIFY(QFile::remove(sources[0]));
+        QMap<int, QString> titles;
+        if (first == "failing")
+            titles.insert(1, "mode:fail");
+
+        RecordingHost host;
+        const QString messages = RecordingHost::run(fixture.context(), sources, host, titles);
+        QVERIFY2(host.ended, "the run did not end");
+        QVERIFY2(messages.contains(message.arg(fixture.env().path("music"))), qPrintable(messages));
+        QCOMPARE(host.statuses.contains(1), wavStatus >= 0);
+        if (wavStatus >= 0)
+            QCOMPARE(int(host.statuses.value(1)), wavStatus);
+        QCOMPARE(int(host.statuses.value(2)), mp3Status);
+        QCOMPARE(readAll(vqf).left(4), QByteArray(first == "skipped" ? "old" : "TWIN"));
+    }
+
     // A cancel ends every running encoder and cleans every entry; no VQF
     // is left, every source keeps its bytes.
     void cancelEndsEveryFile()
