@@ -23,7 +23,7 @@ RunOptions RunOptions::capture(AppContext& context)
     options.channelBitrate = context.batch.ChannelBitrate;
     options.highQuality = number("QualMode", 0) == 0;
     options.skipExisting = number("SkipIfVQF", 1) == 1;
-    options.idle = number("IdleProcess", 0) == 1;
+    options.idle = number("IdleProcess", 1) == 1;
     options.showEncoder = number("ShowEncoder", 0) == 1;
     options.tempFolder = context.tempFolder;
     options.concurrentFiles = concurrentFilesSetting(context.settings());

@@ -126,12 +126,14 @@ void BeforeConvertDialog::buildLayout()
 void BeforeConvertDialog::restoreSettings()
 {
     // The options a run would take now, so that the dialog and a run
-    // without it agree on what an unset option means.
+    // without it agree on what an unset option means; but for the low
+    // priority, which the box offers unticked and a run without the dialog
+    // takes as chosen.
     const RunOptions stored = RunOptions::capture(context_);
     cboQuality->addItems({QStringLiteral("High"), QStringLiteral("Normal")});
     cboQuality->setCurrentIndex(stored.highQuality ? 0 : 1);
     chkSkipIfVQF->setChecked(stored.skipExisting);
-    chkIdleProcess->setChecked(stored.idle);
+    chkIdleProcess->setChecked(context_.settings().getNumber(kSettings, QStringLiteral("IdleProcess"), 0) == 1);
     chkShowEncoder->setChecked(stored.showEncoder);
     const int mode = context_.settings().getNumber(kSettings, QStringLiteral("StereoMono"), 0) == 1 ? 1 : 0;
     (mode == 1 ? optMono : optStereo)->setChecked(true);

@@ -15,6 +15,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTest>
 
 namespace {
@@ -309,6 +310,16 @@ private slots:
         QVERIFY(reopened.optMono->isChecked());
         QCOMPARE(items(reopened.cboBitrate), kMonoSoundVq);
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    // The box offers the low priority unticked when it was never stored,
+    // though a run without the dialog takes it as chosen.
+    void unsetIdleProcessIsOfferedUnticked()
+    {
+        EngineFixture fixture(Encoder::Ntt);
+        QSettings(fixture.env().settings().fileName(), QSettings::IniFormat).remove("Settings/IdleProcess");
+        BeforeConvertDialog dialog(fixture.context(), fixture.window(), fixture.window().batchDriver());
+        QVERIFY(!dialog.chkIdleProcess->isChecked());
     }
 
     void emptyListOpensNothing()

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMap>
+#include <QSettings>
 #include <QTest>
 
 // The scheduler on its own, without a window: what it tells its host and
@@ -141,6 +142,19 @@ private slots:
             QCOMPARE(int(host.statuses.value(1)), wavStatus);
         QCOMPARE(int(host.statuses.value(2)), mp3Status);
         QCOMPARE(readAll(vqf).left(4), QByteArray(first == "skipped" ? "old" : "TWIN"));
+    }
+
+    // A run without the dialog takes an IdleProcess never stored as 1.
+    void unsetIdleProcessRunsTheEncoderAtLowPriority()
+    {
+        EngineFixture fixture(EngineFixture::Encoder::Ntt, EngineFixture::Host::None);
+        QSettings(fixture.env().settings().fileName(), QSettings::IniFormat).remove("Settings/IdleProcess");
+        QCOMPARE(fixture.env().settings().get("Settings", "IdleProcess"), QString());
+        RecordingHost host;
+        RecordingHost::run(fixture.context(), {fixture.makeWav("music/song.wav")}, host);
+        QVERIFY2(host.ended, "the run did not end");
+        QCOMPARE(host.statuses.value(1), QueueRow::Status::Green);
+        QVERIFY2(fixture.logText().contains("Setting priority class to low"), qPrintable(fixture.logText()));
     }
 
     // A cancel ends every running encoder and cleans every entry; no VQF
