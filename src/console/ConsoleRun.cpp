@@ -128,7 +128,9 @@ int ConsoleRun::admit()
 void ConsoleRun::admitPath(const QString& path)
 {
     const QFileInfo info(path);
-    if (!info.exists()) {
+    if (SourceFile::nameNotUtf8(path)) {
+        refuseNotUtf8(path);
+    } else if (!info.exists()) {
         err_ << "tolvane: " << quoted(path) << ": no such file or folder" << Qt::endl;
         ++refused_;
     } else if (info.isDir()) {
@@ -144,6 +146,10 @@ void ConsoleRun::admitFile(const QString& path, bool named)
 {
     if (listed_.contains(path))
         return;
+    if (SourceFile::nameNotUtf8(path)) {
+        refuseNotUtf8(path);
+        return;
+    }
     const std::optional<SourceFile> source = SourceFile::examine(path);
     if (!source) {
         if (named) {
@@ -170,6 +176,15 @@ void ConsoleRun::admitFile(const QString& path, bool named)
     entry.Artist = everyTag ? arguments_.artist.value_or(source->probe.artist) : QString();
     entry.Copyright = everyTag ? arguments_.copyright.value_or(source->probe.copyright) : QString();
     entry.Comment = arguments_.comment.value_or(source->probe.comment);
+}
+
+// Found in a folder too: passed over silently, it would make a run look
+// whole that left a file out.
+void ConsoleRun::refuseNotUtf8(const QString& path)
+{
+    err_ << "tolvane: " << quoted(path) << ": not converted, its name is not UTF-8 text; rename it to convert it"
+         << Qt::endl;
+    ++refused_;
 }
 
 int ConsoleRun::convert(const RunOptions& options)

@@ -28,6 +28,7 @@ private:
     int admit();
     void admitPath(const QString& path);
     void admitFile(const QString& path, bool named);
+    void refuseNotUtf8(const QString& path);
     void recoverEarlierRun();
     int convert(const RunOptions& options);
     void showMessages();

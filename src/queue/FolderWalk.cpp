@@ -1,5 +1,6 @@
 #include "queue/FolderWalk.h"
 
+#include "platform/UndecodableNames.h"
 #include "queue/SourceFile.h"
 
 #include <QDir>
@@ -28,6 +29,11 @@ void FolderWalk::walk(const QString& folder, bool recurse, const std::function<v
                 subfolders.append(entry.filePath());
             else if (SourceFile::hasAudioEnding(entry.fileName()))
                 offer(entry.filePath());
+        }
+        // Offered all the same, so that they can be named as not converted.
+        for (const QString& name : UndecodableNames::in(next)) {
+            if (SourceFile::hasAudioEnding(name))
+                offer(next + QLatin1Char('/') + name);
         }
         if (!recurse)
             continue;

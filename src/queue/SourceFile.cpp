@@ -2,10 +2,17 @@
 
 #include "platform/RegularFile.h"
 
+#include <QFileInfo>
+
 bool SourceFile::hasAudioEnding(const QString& path)
 {
     const QString ending = path.right(3).toLower();
     return ending == QStringLiteral("mp3") || ending == QStringLiteral("wav");
+}
+
+bool SourceFile::nameNotUtf8(const QString& path)
+{
+    return path.contains(QChar::ReplacementCharacter) && !QFileInfo(path).isSymLink() && !QFileInfo::exists(path);
 }
 
 std::optional<SourceFile> SourceFile::examine(const QString& path)

@@ -17,6 +17,10 @@ struct SourceFile {
 
     // Whether the name ends as an MP3 or WAV file's does.
     static bool hasAudioEnding(const QString& path);
+    // Whether the name reached the program with U+FFFD in place of bytes
+    // that are not UTF-8, so that no file answers to it any more: such a
+    // file cannot be opened by its name.
+    static bool nameNotUtf8(const QString& path);
     // Nothing for what is refused silently: a name of another kind, no
     // regular file that opens, an empty file, an MP3 without audio.
     static std::optional<SourceFile> examine(const QString& path);

@@ -2,6 +2,7 @@
 #include "TestFiles.h"
 #include "TestWav.h"
 
+#include "platform/UndecodableNames.h"
 #include "platform/VqfDecoding.h"
 #include "platform/VqfReader.h"
 
@@ -14,6 +15,8 @@
 
 #include <array>
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -329,6 +332,40 @@ private slots:
         QCOMPARE(ended->exitCode, 1);
         QVERIFY2(ended->err.contains("Tolvane is already running"), qPrintable(ended->err));
         QCOMPARE(contents(env.root()), before);
+    }
+
+    void namesThatAreNotUtf8_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::newRow("found in a folder") << ".";
+        QTest::newRow("named") << "\"$(printf 'caf\\351.wav')\"";
+    }
+
+    // "caf\xe9.wav" from an old archive cannot be opened by a name Qt holds:
+    // the run names it as not converted and does not end as a whole one.
+    void namesThatAreNotUtf8()
+    {
+        QFETCH(QString, given);
+        TestEnvironment env;
+        Console console(env);
+        const QString wav = makeWav(env, "music/a.wav", 1.0);
+        const std::string latin1 = QFile::encodeName(env.path("music")).toStdString() + "/caf\xe9.wav";
+        const QByteArray bytes = readAll(wav);
+        std::ofstream(latin1, std::ios::binary).write(bytes.constData(), bytes.size());
+        const QString script = "exec \"$0\" --convert --encoder ntt a.wav " + given;
+        const auto ended = console.run({}, {}, Console::Launcher{"sh", {"-c", script, env.programFolder() + "/tolvane"}});
+        QVERIFY(ended);
+
+        QVERIFY2(ended->exitCode == 1, qPrintable(ended->out + ended->err));
+        const QString lost = QString::fromUtf8("caf\uFFFD.wav");
+        QVERIFY2(ended->err.contains(lost + "': not converted, its name is not UTF-8 text"), qPrintable(ended->err));
+        QCOMPARE(ended->out, "converted: " + wav + " -> " + env.path("music/a.vqf") + "\n");
+        std::ifstream kept(latin1, std::ios::binary);
+        const std::string after{std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()};
+        QCOMPARE(QByteArray::fromStdString(after), bytes);
+        // No VQF for it, and the file itself is still there.
+        QCOMPARE(QDir(env.path("music")).entryList(QDir::Files | QDir::Hidden, QDir::Name), (QStringList{"a.vqf", "a.wav"}));
+        QCOMPARE(UndecodableNames::in(env.path("music")), QStringList{lost});
     }
 
     // A name with a newline or another control character still takes one
