@@ -18,6 +18,14 @@
 
 namespace {
 constexpr int kDecodingTickMs = 2000;
+
+// The whole line, with the system's reason after it where it gave one.
+QString couldNotDecode(const QString& reason)
+{
+    const QString text = QStringLiteral("Could not decode MP3 to WAV file..  Temp folder full?  (it is ")
+        + QStringLiteral("settable in the options)");
+    return reason.isEmpty() ? text : text + QStringLiteral("  Reason: ") + reason;
+}
 }
 
 DecodeStage::DecodeStage(AppContext& context, EngineHost& host, EntryMessages& messages, QTimer& tmrDecoding,
@@ -68,10 +76,7 @@ bool DecodeStage::DecodeToWav(const QString& mp3Path, const QString& wavPath)
 void DecodeStage::refuse(const QString& mp3Path, const QString& cause)
 {
     context_.log().WriteLog(QStringLiteral("Decoder refused to start") + (cause.isEmpty() ? QString() : QStringLiteral(": ") + cause));
-    const QString text = cause.isEmpty() ? QStringLiteral("Could not decode MP3 to WAV file..  Temp folder full?  (it is ")
-            + QStringLiteral("settable in the options)")
-                                         : QStringLiteral("Could not decode MP3 to WAV file: ") + cause;
-    messages_.add(FileMessages::about(mp3Path, text));
+    messages_.add(FileMessages::about(mp3Path, couldNotDecode(cause)));
     host_.setRowStatus(job_.index, QueueRow::Status::Red);
 }
 
@@ -125,7 +130,7 @@ bool DecodeStage::discardFailedDecode(const QString& mp3Path)
     context_.log().WriteLog(QStringLiteral("Decoder stopped before the end of the MP3: ") + reason);
     messages_.box(QStringLiteral("Error decoding"), QStringLiteral("Error decoding MP3...  maybe disk full?"),
         MessageIcon::Information);
-    messages_.add(FileMessages::about(mp3Path, QStringLiteral("Could not decode MP3 to WAV file: ") + reason));
+    messages_.add(FileMessages::about(mp3Path, couldNotDecode(reason)));
     PathHelpers::DeleteFileRetry(wavPath_);
     return true;
 }

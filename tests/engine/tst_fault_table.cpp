@@ -185,7 +185,9 @@ QList<std::pair<QString, FaultCase>> faultCases()
         .run = runToTheEnd});
     add("old VQF, cancel before the encoder writes", {.message = cancelled, .logLine = killing,
         .filesAfter = {"song.vqf", "song.wav"}, .olderVqf = true, .run = cancelOnceTheEncoderRuns});
-    add("decode cannot write", {.fromMp3 = true, .message = "song.mp3': Could not decode MP3 to WAV file: File too large",
+    add("decode cannot write", {.fromMp3 = true,
+        .message = "song.mp3': Could not decode MP3 to WAV file..  Temp folder full?  (it is settable in the options)"
+                   "  Reason: File too large",
         .logLine = "Decoder stopped before the end of the MP3: ", .filesAfter = {"song.mp3"},
         .run = [](EngineFixture& fixture, bool skipExisting) {
             auto limit = std::make_unique<FileSizeLimit>(256 * 1024);
