@@ -20,12 +20,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
 #include <QJsonObject>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QLocale>
 #include <QTest>
 #include <QUrlQuery>
@@ -50,6 +50,24 @@ QStringList leftoverFiles(const QString& folder, const QStringList& expected)
     return extra;
 }
 }
+
+// Swallows every tick of the polls of the entry in hand (the only one, as
+// the fixture converts one file at a time). The end of a decoder or an
+// encoder comes as a queued call, not as a tick, and passes.
+class SilencedPolls : public QObject {
+public:
+    explicit SilencedPolls(BatchDriver& driver) : driver_(driver) { QCoreApplication::instance()->installEventFilter(this); }
+    ~SilencedPolls() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        return event->type() == QEvent::Timer
+            && (watched == &driver_.tmrEncoding() || watched == &driver_.tmrDecoding());
+    }
+
+private:
+    BatchDriver& driver_;
+};
 
 class EngineRunTest : public QObject {
     Q_OBJECT
@@ -283,8 +301,8 @@ private slots:
         EngineFixture::addEncoderRows();
     }
 
-    // The polls are silenced: only the ends of the decoder and the encoder
-    // can carry the run from file to file.
+    // The polls of every entry are silenced: only the ends of the decoder
+    // and the encoder can carry the run from file to file.
     void nextFileStartsWhenTheLastEnds()
     {
         QFETCH(bool, soundVq);
@@ -294,8 +312,7 @@ private slots:
         for (const QString& source : sources)
             fixture.queue(source);
         BatchDriver& driver = fixture.window().batchDriver();
-        const QSignalBlocker silentEncodingPoll(&driver.tmrEncoding());
-        const QSignalBlocker silentDecodingPoll(&driver.tmrDecoding());
+        const SilencedPolls silenced(driver);
         fixture.startRun();
         QString shown;
         DialogSeam::answerDialog([&shown](QDialog& dialog) {
@@ -329,7 +346,7 @@ private slots:
         const QByteArray wavBytes = readAll(wav);
         fixture.queue(wav);
         BatchDriver& driver = fixture.window().batchDriver();
-        const QSignalBlocker silentEncodingPoll(&driver.tmrEncoding());
+        const SilencedPolls silenced(driver);
         fixture.startRun();
         DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
         QVERIFY(QTest::qWaitFor([&] { return !fixture.context().batch.running; }, 30000));
