@@ -83,11 +83,15 @@ void leaveWriterBehind(const std::string& outputPath)
     const int output = open(outputPath.c_str(), O_WRONLY);
     if (output < 0)
         throw EncoderError(kExitWriteFailed, "cannot open the output file again");
-    if (fork() != 0) {
+    const pid_t child = fork();
+    if (child < 0)
+        throw EncoderError(kExitWriteFailed, "cannot start the process left behind");
+    if (child != 0) {
+        // Told before this process ends, which may end the child at once.
+        logChild(child);
         close(output);
         return;
     }
-    logChild(getpid());
     struct stat held {};
     fstat(output, &held);
     for (int waitedMs = 0; waitedMs < 60000 && stillNamed(outputPath, held); waitedMs += 10)
