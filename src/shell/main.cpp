@@ -15,21 +15,56 @@
 #include <QDir>
 #include <QHostAddress>
 #include <QLoggingCategory>
+#include <QTextStream>
 
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 
 #include <unistd.h>
 
+namespace {
+
+constexpr int kBadUsage = 2;
+
+QStringList argumentsOf(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+// What needs no window is answered before the screen is looked for, so it
+// works without a display.
+std::optional<int> answerWithoutWindow(const LaunchArguments& launch, char* argv[])
+{
+    switch (launch.request) {
+    case LaunchArguments::Request::Convert:
+        // A program of its own, which loads neither the screen's libraries
+        // nor the browser engine.
+        SiblingProgram::replaceProcess("tolvane-convert", argv);
+        return kBadUsage;
+    case LaunchArguments::Request::Help:
+        QTextStream(stdout) << LaunchArguments::usage() << Qt::flush;
+        return EXIT_SUCCESS;
+    case LaunchArguments::Request::Version:
+        QTextStream(stdout) << Product::kName << ' ' << Product::kVersion << Qt::endl;
+        return EXIT_SUCCESS;
+    case LaunchArguments::Request::BadUsage:
+        QTextStream(stderr) << "tolvane: " << launch.error << "\nTry 'tolvane --help'." << Qt::endl;
+        return kBadUsage;
+    case LaunchArguments::Request::Open:
+        break;
+    }
+    return std::nullopt;
+}
+
+}
+
 int main(int argc, char* argv[])
 {
-    // The conversion without a window is a program of its own, which loads
-    // neither the screen's libraries nor the browser engine. Elsewhere an
-    // option is no file, and the window leaves it alone.
-    if (argc > 1 && std::strcmp(argv[1], "--convert") == 0) {
-        SiblingProgram::replaceProcess("tolvane-convert", argv);
-        return 2;
-    }
+    if (const auto status = answerWithoutWindow(LaunchArguments::parse(argumentsOf(argc, argv), QString()), argv))
+        return *status;
     // The browser engine refuses its sandbox to root.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -47,7 +82,8 @@ int main(int argc, char* argv[])
     context.siteBase = QUrl(qEnvironmentVariable("TOLVANE_SITE_URL"));
     if (context.siteBase.isEmpty() && site.listen(QHostAddress::LocalHost))
         context.siteBase = site.baseUrl();
-    Startup startup(context, LaunchArguments::paths(QApplication::arguments().mid(1), QDir::currentPath()));
+    // Qt has taken its own options (-platform, -display...) out by now.
+    Startup startup(context, LaunchArguments::parse(QApplication::arguments().mid(1), QDir::currentPath()).paths);
     MainWindow* window = startup.run();
     if (!window)
         return startup.handedOver() ? EXIT_SUCCESS : EXIT_FAILURE;

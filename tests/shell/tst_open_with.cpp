@@ -1,6 +1,7 @@
 #include "Mp3Fixture.h"
 #include "TestEnvironment.h"
 
+#include "core/Product.h"
 #include "platform/DialogSeam.h"
 #include "platform/InstanceClient.h"
 #include "platform/InstanceServer.h"
@@ -52,7 +53,7 @@ Music makeMusic(TestEnvironment& env)
     ::mkfifo(QFile::encodeName(env.path("music/pipe.wav")).constData(), 0600);
 
     Music music;
-    music.arguments = {"a.mp3", "album", "--convert", "b.wav", "notes.mp3", "empty.wav", "cover.jpg",
+    music.arguments = {"a.mp3", "album", "--", "b.wav", "notes.mp3", "empty.wav", "cover.jpg",
         "locked.wav", "pipe.wav", "missing.wav", env.path("music/album/c.mp3")};
     music.listed = {env.path("music/a.mp3"), env.path("music/b.wav"), env.path("music/album/c.mp3"),
         env.path("music/album/disc 2/d.wav")};
@@ -128,10 +129,56 @@ class OpenWithTest : public QObject {
 private slots:
     void argumentsAreRelativeToTheWorkingFolderAndOptionsAreNoFiles()
     {
-        QCOMPARE(LaunchArguments::paths({"a.mp3", "../b.wav", "--convert", "/abs/c.wav", "", "sub/./d.wav", "-x.wav"},
-                     "/home/user/music"),
+        const LaunchArguments launch = LaunchArguments::parse(
+            {"a.mp3", "../b.wav", "/abs/c.wav", "", "sub/./d.wav", "-x.wav", "--", "--e.wav", "-h", "--"},
+            "/home/user/music");
+        QCOMPARE(launch.request, LaunchArguments::Request::Open);
+        QCOMPARE(launch.paths,
             QStringList({"/home/user/music/a.mp3", "/home/user/b.wav", "/abs/c.wav", "/home/user/music/sub/d.wav",
-                "/home/user/music/-x.wav"}));
+                "/home/user/music/-x.wav", "/home/user/music/--e.wav", "/home/user/music/-h", "/home/user/music/--"}));
+    }
+
+    // Asked as a script or a terminal asks, without a display: a window
+    // would need one, and would leave its live log behind.
+    void questionsAreAnsweredWithoutAWindow_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        const QString usage = LaunchArguments::usage();
+        const QString version = "Tolvane " + Product::kVersion + "\n";
+        QTest::newRow("help") << QStringList{"--help"} << 0 << usage << QString();
+        QTest::newRow("short help among files") << QStringList{"a.mp3", "-h"} << 0 << usage << QString();
+        QTest::newRow("help wins over version") << QStringList{"--version", "--help"} << 0 << usage << QString();
+        QTest::newRow("version") << QStringList{"--version"} << 0 << version << QString();
+        QTest::newRow("mistyped convert")
+            << QStringList{"--conver", "a.mp3"} << 2 << QString()
+            << "tolvane: unknown option '--conver'\nTry 'tolvane --help'.\n";
+        QTest::newRow("unknown among files")
+            << QStringList{"a.mp3", "--jobs", "2", "--help"} << 2 << QString()
+            << "tolvane: unknown option '--jobs'\nTry 'tolvane --help'.\n";
+    }
+
+    void questionsAreAnsweredWithoutAWindow()
+    {
+        QFETCH(QStringList, arguments);
+        TestEnvironment env;
+        env.seedNormalStart();
+        installProgram(env);
+        QProcess start;
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            variables.remove(name);
+        start.setProcessEnvironment(variables);
+        start.setWorkingDirectory(env.root());
+        start.start(env.programFolder() + "/tolvane", arguments);
+        QVERIFY(start.waitForFinished(30000));
+        QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+        QTEST(start.exitCode(), "exitCode");
+        QTEST(QString::fromUtf8(start.readAllStandardOutput()), "out");
+        QTEST(QString::fromUtf8(start.readAllStandardError()), "err");
+        QVERIFY(!QFile::exists(env.programFolder() + "/Tolvane.log"));
     }
 
     void startArgumentsJoinTheListAsADropDoes()
@@ -140,7 +187,7 @@ private slots:
         env.seedNormalStart();
         const Music music = makeMusic(env);
         std::unique_ptr<MainWindow> window(
-            Startup(env.newContext(), LaunchArguments::paths(music.arguments, env.path("music"))).run());
+            Startup(env.newContext(), LaunchArguments::parse(music.arguments, env.path("music")).paths).run());
         QVERIFY(window);
         QCOMPARE(listedPaths(*window), music.listed);
         QVERIFY(window->statusText().startsWith("Queued: "));
@@ -156,7 +203,7 @@ private slots:
         const Music music = makeMusic(env);
         DialogSeam::answerMessage(QMessageBox::Ok);
         std::unique_ptr<MainWindow> window(
-            Startup(env.newContext(), LaunchArguments::paths(music.arguments, env.path("music"))).run());
+            Startup(env.newContext(), LaunchArguments::parse(music.arguments, env.path("music")).paths).run());
         QVERIFY(window->inFirstRunLayout());
         QCOMPARE(listedPaths(*window), music.listed);
         window->leaveFirstRunLayout();
@@ -183,6 +230,20 @@ private slots:
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
         qInfo("a second start handed %lld paths over and ended in %lld ms", qint64(music.arguments.size()),
             second->milliseconds);
+    }
+
+    void namesAfterADoubleDashAreHandedOverAsFiles()
+    {
+        TestEnvironment env;
+        env.seedNormalStart();
+        installProgram(env);
+        const QString odd = env.writeFile("music/--odd.wav", QByteArray(100, 'w'));
+        auto first = env.startMainWindow();
+
+        const auto second = startAgain(env, {"--", "--odd.wav"}, env.path("music"));
+        QVERIFY(second);
+        QVERIFY2(second->exitCode == 0, second->output.constData());
+        QTRY_COMPARE(listedPaths(*first), QStringList{odd});
     }
 
     void secondStartWithoutArgumentsOnlyRaisesTheWindow()
