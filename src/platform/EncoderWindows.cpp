@@ -30,12 +30,11 @@ void EncoderWindows::enforce()
         return;
     const QSet<quint32> owners = ProcessGroup(processGroup_).windowOwners();
     for (const XWindowInfo& window : display_.windowsOf(owners)) {
-        if (!window.viewable)
-            continue;
-        if (!firstSeen_.contains(window.window))
+        // Wine maps a program started minimised as an icon straight away.
+        if (!show_ && (window.viewable || window.iconic))
+            display_.withdraw(window.window);
+        if (window.viewable && !firstSeen_.contains(window.window))
             firstSeen_.insert(window.window, clock_.elapsed());
-        if (!show_)
-            display_.iconify(window.window);
     }
     const xcb_window_t focused = display_.focusedWindow();
     if (focused == XCB_WINDOW_NONE)

@@ -9,7 +9,8 @@
 
 class QSocketNotifier;
 
-// Keeps an encoder's windows as the user asked: minimised, or shown without
+// Keeps an encoder's windows as the user asked: hidden (withdrawn, not in
+// the task bar either), or shown without
 // taking the keyboard focus from the window that had it. A window manager
 // focuses a new window as it maps it, and only the owner of a window can ask
 // beforehand that it should not: so the focus is handed back as soon as the
@@ -25,9 +26,9 @@ public:
     // window is acted on at once; enforce() covers window managers that
     // announce neither.
     void follow(qint64 processGroup);
-    // Minimises the encoder's viewable windows when they are not to be
-    // shown, and takes the focus back from a window of the encoder that has
-    // just appeared.
+    // Withdraws the encoder's windows when they are not to be shown, and
+    // takes the focus back from a window of the encoder that has just
+    // appeared.
     void enforce();
 
 private:

@@ -6,15 +6,23 @@ namespace WindowTitles {
 
 QString chooseTitle(const QList<WindowInfo>& windows, quint32 processId)
 {
+    // A shown or minimised window with progress first; then a hidden one,
+    // which is where a withdrawn encoder window keeps it.
     const WindowInfo* first = nullptr;
+    const WindowInfo* hidden = nullptr;
     for (const WindowInfo& window : windows) {
         if (window.processId != processId)
             continue;
-        if ((window.viewable || window.iconic) && window.title.contains(QLatin1Char('%')))
+        const bool progress = window.title.contains(QLatin1Char('%'));
+        if ((window.viewable || window.iconic) && progress)
             return window.title;
+        if (progress && !hidden)
+            hidden = &window;
         if (!first)
             first = &window;
     }
+    if (hidden)
+        return hidden->title;
     return first ? first->title : QString();
 }
 

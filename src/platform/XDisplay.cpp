@@ -49,7 +49,6 @@ XDisplay::XDisplay()
     nameAtom_ = atom("_NET_WM_NAME");
     utf8Atom_ = atom("UTF8_STRING");
     stateAtom_ = atom("WM_STATE");
-    changeStateAtom_ = atom("WM_CHANGE_STATE");
 }
 
 XDisplay::~XDisplay()
@@ -86,18 +85,20 @@ xcb_window_t XDisplay::focusedWindow() const
     return reply->focus;
 }
 
-void XDisplay::iconify(xcb_window_t window)
+void XDisplay::withdraw(xcb_window_t window)
 {
     if (!connection_)
         return;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = changeStateAtom_;
-    message.data.data32[0] = kIconicState;
+    xcb_unmap_window(connection_, window);
+    // The synthetic notice to the root is what tells a window manager that
+    // the window is withdrawn rather than only unmapped for a moment; an
+    // iconified window needs it as much, being unmapped already.
+    xcb_unmap_notify_event_t notice{};
+    notice.response_type = XCB_UNMAP_NOTIFY;
+    notice.event = root_;
+    notice.window = window;
     xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-        reinterpret_cast<const char*>(&message));
+        reinterpret_cast<const char*>(&notice));
     xcb_flush(connection_);
 }
 

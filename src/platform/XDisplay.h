@@ -36,8 +36,9 @@ public:
     // The window holding the keyboard focus; none when the focus is on no
     // particular window.
     xcb_window_t focusedWindow() const;
-    // Asks the window manager to minimise the window, as its owner would.
-    void iconify(xcb_window_t window);
+    // Takes the window off the screen and out of the task bar: unmapped,
+    // with the word its owner would send so the window manager lets go of it.
+    void withdraw(xcb_window_t window);
     // Hands the keyboard focus to the window without raising it.
     void focus(xcb_window_t window);
 
@@ -62,5 +63,4 @@ private:
     xcb_atom_t nameAtom_ = XCB_ATOM_NONE;
     xcb_atom_t utf8Atom_ = XCB_ATOM_NONE;
     xcb_atom_t stateAtom_ = XCB_ATOM_NONE;
-    xcb_atom_t changeStateAtom_ = XCB_ATOM_NONE;
 };

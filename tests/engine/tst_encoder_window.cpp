@@ -144,8 +144,9 @@ private slots:
         QTest::newRow("a minimised window's progress still counts")
             << Windows{{7, false, "Default IME"}, {7, false, "SoundVQ batch - a.wav (35%)", true}}
             << "SoundVQ batch - a.wav (35%)";
-        QTest::newRow("only hidden windows hold '%': the first window")
-            << Windows{{7, true, "Encoder"}, {7, false, "Hidden (5%)"}} << "Encoder";
+        // A hidden encoder's window is withdrawn, and keeps its progress.
+        QTest::newRow("only a hidden window holds '%'")
+            << Windows{{7, true, "Encoder"}, {7, false, "Hidden (5%)"}} << "Hidden (5%)";
     }
 
     void windowSearch()

@@ -167,7 +167,9 @@ private slots:
     // The encoder hangs with its window up; each poll is a tick of the engine,
     // or, without ticks, only the window manager's announcements are acted
     // on. Wine starts a hidden program minimised, so its window never shows;
-    // a native program's window is minimised once it appears.
+    // a native program's window is withdrawn once it appears. A hidden
+    // window is neither on the screen nor minimised in the task bar, and its
+    // title still tells the progress.
     void windowFollowsTheSetting()
     {
         QFETCH(bool, wine);
@@ -200,7 +202,7 @@ private slots:
         QVERIFY2(appeared >= 0, "the encoder's window never appeared");
         const ProgressWindows windows = progressWindowsOf(encoder);
         QCOMPARE(windows.viewable, show);
-        QCOMPARE(windows.iconic, !show);
+        QCOMPARE(windows.iconic, false);
         if (wine && !show)
             QVERIFY(!everViewable);
         QVERIFY(user.hasFocus());
