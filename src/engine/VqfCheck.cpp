@@ -3,6 +3,8 @@
 #include "platform/VqfDecoding.h"
 #include "platform/VqfReader.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cmath>
 
@@ -30,6 +32,10 @@ namespace VqfCheck {
 QString problem(const QString& outputPath, const QString& vqfName, const QString& sourceName, int channels,
     double sourceSeconds, QString* decoderSaid)
 {
+    // The output's name is reserved as an empty file before the encoder
+    // starts: empty or gone, the encoder wrote nothing to judge.
+    if (QFileInfo(outputPath).size() == 0)
+        return QStringLiteral("the encoder wrote no VQF");
     const std::optional<VqfReader> vqf = VqfReader::read(outputPath);
     if (!vqf)
         return quoted(vqfName) + QStringLiteral(" is not a VQF file");

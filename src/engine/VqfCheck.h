@@ -9,7 +9,8 @@
 namespace VqfCheck {
 
 // Empty when the output passes; otherwise what is wrong, in a user's
-// words, naming the VQF and the source by their file names. The decoder's
+// words, naming the VQF and the source by their file names (an output that
+// is missing or empty says only that the encoder wrote none). The decoder's
 // own words about a frame it rejects go to decoderSaid.
 QString problem(const QString& outputPath, const QString& vqfName, const QString& sourceName, int channels,
     double sourceSeconds, QString* decoderSaid = nullptr);

@@ -262,7 +262,7 @@ QList<std::pair<QString, FaultCase>> faultCases()
         add(encoder + " writes no VQF at all", {.soundVq = soundVq, .sourceMs = 3000,
             .message = "'song.vqf' is not a VQF file", .logLine = failed, .run = encoderIn("not-vqf")});
         add(encoder + " writes an empty file", {.soundVq = soundVq, .sourceMs = 3000,
-            .message = "'song.vqf' is not a VQF file", .logLine = failed, .run = encoderIn("empty")});
+            .message = "the encoder wrote no VQF", .logLine = failed, .run = encoderIn("empty")});
         add(encoder + " writes a frame no decoder takes", {.soundVq = soundVq, .sourceMs = 4000,
             .message = "'song.vqf' cannot be decoded after 0:02",
             .logLine = "Decoder said: Invalid window type, broken sample?", .run = encoderIn("bad-frame")});

@@ -80,6 +80,18 @@ private slots:
         QCOMPARE(VqfCheck::problem(file.fileName(), "song.vqf", "song.wav", kChannels, seconds, &said), problem);
         QCOMPARE(said, decoderSaid);
     }
+
+    // The output's name is reserved empty before the encoder starts.
+    void anOutputLeftEmptyOrRemovedIsNoVqf()
+    {
+        const QTemporaryDir folder;
+        const QString output = folder.filePath("out.vqf");
+        QCOMPARE(VqfCheck::problem(output, "song.vqf", "song.wav", kChannels, 4), QString("the encoder wrote no VQF"));
+        QFile empty(output);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QCOMPARE(VqfCheck::problem(output, "song.vqf", "song.wav", kChannels, 4), QString("the encoder wrote no VQF"));
+    }
 };
 
 QTEST_GUILESS_MAIN(VqfCheckTest)
