@@ -101,6 +101,9 @@ void BatchDriver::start(const RunOptions& options)
     backend_ = EncoderBackend::forRun(options_);
     oneFirst_ = EncoderProcess::isWindowsExecutable(backend_->program());
     countEntries();
+    // A list of one file converts one file at a time, with the window and
+    // boxes of the classic run.
+    options_.concurrentFiles = std::min(options_.concurrentFiles, std::max(entries_, 1));
     claims_.clear();
     entriesLeft_ = true;
     context_.batch.running = true;

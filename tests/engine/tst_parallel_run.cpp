@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QMap>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 QueueRow::Status statusOf(MainWindow& window, int row)
@@ -118,6 +119,23 @@ private slots:
         QCOMPARE(EngineFixture::entriesIn(fixture.env().path("music")), expected);
         QCOMPARE(EngineFixture::entriesIn(fixture.env().path("tmp")), QStringList());
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
+    }
+
+    // A list of one file is a run of one file at a time, whatever the number
+    // of places: the classic progress window shows it, not the run window.
+    void oneFileShowsTheClassicWindow()
+    {
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        fixture.env().settings().save("Settings", "ConcurrentFiles", "4");
+        EngineFixture::setEncoderMode("hang");
+        fixture.queue(fixture.makeWav("music/song.wav"));
+        fixture.startRun();
+        QVERIFY(fixture.waitForEncoder());
+        const RunPresenter& presenter = fixture.window().runPresenter();
+        QVERIFY(presenter.statusWindow());
+        QVERIFY(!presenter.runStatusWindow());
+        fixture.window().batchDriver().cancel();
+        fixture.runToEnd();
     }
 
     // After a kill, the next start ends every running encoder and removes
