@@ -55,6 +55,9 @@ int ConsoleRun::exec()
     if (admitted == 0)
         err_ << "tolvane: no file to convert" << Qt::endl;
     showMessages();
+    if (status == kConverted || status == kNotAllConverted)
+        err_ << tally_.converted << " converted, " << tally_.failed << " failed, " << tally_.skipped << " skipped, "
+             << refused_ + leftOut_ << " not added" << Qt::endl;
     context_.log().WriteLog(QStringLiteral("Closing Tolvane"));
     context_.log().RotateLog();
     return status;
@@ -134,15 +137,16 @@ void ConsoleRun::admitPath(const QString& path)
         err_ << "tolvane: " << quoted(path) << ": no such file or folder" << Qt::endl;
         ++refused_;
     } else if (info.isDir()) {
-        FolderWalk::walk(path, true, [this](const QString& file) { admitFile(file, false); });
+        FolderWalk::walk(path, true, [this](const QString& file) { admitFile(file); });
     } else {
-        admitFile(path, true);
+        admitFile(path);
     }
 }
 
-// A file named on the command line that cannot be converted is reported; one
-// found in a folder is passed over, as the list passes it over.
-void ConsoleRun::admitFile(const QString& path, bool named)
+// A file that cannot be converted is named with why, found in a folder or
+// named: passed over silently, it would make a run look whole that left a
+// file out.
+void ConsoleRun::admitFile(const QString& path)
 {
     if (listed_.contains(path))
         return;
@@ -150,12 +154,11 @@ void ConsoleRun::admitFile(const QString& path, bool named)
         refuseNotUtf8(path);
         return;
     }
-    const std::optional<SourceFile> source = SourceFile::examine(path);
+    QString why;
+    const std::optional<SourceFile> source = SourceFile::examine(path, &why);
     if (!source) {
-        if (named) {
-            err_ << "tolvane: " << quoted(path) << ": no MP3 or WAV file that can be read" << Qt::endl;
-            ++refused_;
-        }
+        err_ << "tolvane: not added: " << quoted(path) << ' ' << why << Qt::endl;
+        ++refused_;
         return;
     }
     if (source->mp3 && source->probe.bitrateKbps < kLowestMp3Kbps) {
@@ -210,6 +213,6 @@ int ConsoleRun::convert(const RunOptions& options)
         err_ << "tolvane: stopped; the files being converted were left as they were" << Qt::endl;
         return signalled == SIGINT ? kInterrupted : 128 + signalled;
     }
-    const ConsoleHost::Tally& tally = host.tally();
-    return tally.failed == 0 && refused_ == 0 ? kConverted : kNotAllConverted;
+    tally_ = host.tally();
+    return tally_.failed == 0 && refused_ == 0 ? kConverted : kNotAllConverted;
 }

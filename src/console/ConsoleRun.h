@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/ConsoleHost.h"
 #include "console/ConvertArguments.h"
 #include "engine/RunOptions.h"
 
@@ -27,7 +28,7 @@ private:
     std::optional<RunOptions> runOptions();
     int admit();
     void admitPath(const QString& path);
-    void admitFile(const QString& path, bool named);
+    void admitFile(const QString& path);
     void refuseNotUtf8(const QString& path);
     void recoverEarlierRun();
     int convert(const RunOptions& options);
@@ -40,4 +41,5 @@ private:
     QSet<QString> listed_;
     int refused_ = 0;
     int leftOut_ = 0;
+    ConsoleHost::Tally tally_;
 };

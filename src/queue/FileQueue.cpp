@@ -69,8 +69,12 @@ FileQueue::Admission::~Admission()
 // the files offered together.
 void FileQueue::beginAdmission()
 {
-    if (openAdmissions_++ == 0)
-        admissionEncoder_ = EncoderChoice::known(EncoderChoice::stored(context_.settings(), context_.paths()));
+    if (openAdmissions_++ > 0)
+        return;
+    admissionEncoder_ = EncoderChoice::known(EncoderChoice::stored(context_.settings(), context_.paths()));
+    // The status bar names what the latest admission passed over.
+    statusChanged_ = !notAdded_.isEmpty();
+    notAdded_.clear();
 }
 
 // Nothing is drawn while files are admitted, so the status line is told
@@ -110,18 +114,20 @@ void FileQueue::refuseOverLimit()
 
 void FileQueue::admit(const QString& path)
 {
-    if (!SourceFile::hasAudioEnding(path))
-        return;
     QueueModel& model = list_.rows();
     if (model.contains(path))
         return;
-    if (model.rowCount() >= kMaxRows) {
+    if (model.rowCount() >= kMaxRows && SourceFile::hasAudioEnding(path)) {
         refuseOverLimit();
         return;
     }
-    const std::optional<SourceFile> source = SourceFile::examine(path);
-    if (!source)
+    QString why;
+    const std::optional<SourceFile> source = SourceFile::examine(path, &why);
+    if (!source) {
+        notAdded_.add(path, why);
+        statusChanged_ = true;
         return;
+    }
     // The row is filled before it is listed, so the list takes it in once.
     QueueRow row{path, QueueRow::Status::Grey, {}};
     row.setValue(1, lastThree(path).toUpper());

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "queue/NotAdded.h"
 #include "queue/QueueModel.h"
 
 #include <functional>
@@ -39,9 +40,12 @@ public:
     // Called after every change that the status line shows.
     void setStatusListener(std::function<void()> listener) { statusListener_ = std::move(listener); }
 
-    // Admits a file or refuses it silently (also an MP3 without audio); at
-    // the row limit it says so, once per admission.
+    // Admits a file or refuses it (also an MP3 without audio) into
+    // notAdded; at the row limit it says so, once per admission. A file
+    // already listed is passed over without a word.
     void AddFileToQueue(const QString& path);
+    // What the latest admission passed over, until the next one begins.
+    const NotAdded& notAdded() const { return notAdded_; }
     // Removes the rows at the given ascending positions, taking their
     // present sizes off the queued total.
     void removeRows(const QList<int>& ascending);
@@ -76,4 +80,5 @@ private:
     int leftOut_ = 0;
     quint8 admissionEncoder_ = 0;
     bool statusChanged_ = false;
+    NotAdded notAdded_;
 };

@@ -21,7 +21,8 @@ struct SourceFile {
     // that are not UTF-8, so that no file answers to it any more: such a
     // file cannot be opened by its name.
     static bool nameNotUtf8(const QString& path);
-    // Nothing for what is refused silently: a name of another kind, no
-    // regular file that opens, an empty file, an MP3 without audio.
-    static std::optional<SourceFile> examine(const QString& path);
+    // Nothing for what is refused: a name of another kind, no regular file
+    // that opens, an empty file, an MP3 without audio. refusal, when given,
+    // receives why, in words that follow the file's name ("is empty").
+    static std::optional<SourceFile> examine(const QString& path, QString* refusal = nullptr);
 };

@@ -14,6 +14,7 @@
 #include "platform/ShellOpen.h"
 #include "queue/DirectoryScan.h"
 #include "queue/FileQueue.h"
+#include "queue/NotAdded.h"
 #include "queue/QueueCommands.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
@@ -118,6 +119,9 @@ void MainWindow::buildPanes()
     statusLabel_ = new QLabel(this);
     statusLabel_->setObjectName(QStringLiteral("StatusBar"));
     statusBar()->addWidget(statusLabel_, 1);
+    notAddedLabel_ = new QLabel(this);
+    notAddedLabel_->setObjectName(QStringLiteral("NotAdded"));
+    statusBar()->addWidget(notAddedLabel_, 1);
 }
 
 void MainWindow::buildMenus()
@@ -391,6 +395,9 @@ void MainWindow::setListButtonsEnabled(bool enabled)
 void MainWindow::UpdateStatus()
 {
     statusLabel_->setText(fileQueue_->statusText());
+    const NotAdded& notAdded = fileQueue_->notAdded();
+    notAddedLabel_->setText(notAdded.summary());
+    notAddedLabel_->setToolTip(notAdded.details());
 }
 
 QString MainWindow::statusText() const

@@ -115,6 +115,7 @@ private:
     TagEditor* fraTagEditor_;
     WebPanel* fraWeb_;
     QLabel* statusLabel_;
+    QLabel* notAddedLabel_;
     std::unique_ptr<FileQueue> fileQueue_;
     std::unique_ptr<DirectoryScan> directoryScan_;
     std::unique_ptr<QueueCommands> queueCommands_;

@@ -251,6 +251,29 @@ private slots:
         QVERIFY(console.log().contains("Launching Tolvane's own encoder"));
     }
 
+    // Files with an audio name that hold none are named once each, found in
+    // a folder or named, and counted at the end; the run is not a whole one.
+    void filesPassedOverAreNamedAndCounted()
+    {
+        TestEnvironment env;
+        Console console(env);
+        const QString wav = makeWav(env, "music/a.wav", 1.0);
+        const QStringList refused = {env.writeFile("music/album/notes.mp3", "not audio"),
+            env.writeFile("music/empty.wav", ""), env.writeFile("named.mp3", "not audio")};
+        env.writeFile("music/album/cover.jpg", "jpeg");
+
+        const auto ended = console.run({env.path("music"), refused[2]});
+        QVERIFY(ended);
+        QVERIFY2(ended->exitCode == 1, qPrintable(ended->out + ended->err));
+        QCOMPARE(ended->out, "converted: " + wav + " -> " + env.path("music/a.vqf") + "\n");
+        const QStringList errors = ended->err.split('\n', Qt::SkipEmptyParts);
+        for (const QString& line : {"tolvane: not added: '" + refused[0] + "' is not an MP3 or WAV file",
+                 "tolvane: not added: '" + refused[1] + "' is empty",
+                 "tolvane: not added: '" + refused[2] + "' is not an MP3 or WAV file"})
+            QVERIFY2(errors.count(line) == 1, qPrintable(ended->err));
+        QCOMPARE(errors.last(), QString("1 converted, 0 failed, 0 skipped, 3 not added"));
+    }
+
     void exitStatusSaysHowItWent_data()
     {
         QTest::addColumn<QStringList>("arguments");

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
@@ -53,34 +54,38 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<QStringList>("values"); // empty: refused
+        QTest::addColumn<QString>("why");        // of a refused file
+        const QString notAudio = "is not an MP3 or WAV file";
 
         const auto wav = [](const QString& size) { return QStringList{"WAV", "---", size, "", "", "", ""}; };
         const auto mp3 = [](const QString& size) { return QStringList{"MP3", "128", size, "", "", "", ""}; };
-        QTest::newRow("wav") << "plain.wav" << "file" << qint64(100) << wav("0KB");
-        QTest::newRow("upper-case WAV") << "LOUD.WAV" << "file" << qint64(100) << wav("0KB");
-        QTest::newRow("mixed-case Mp3") << "song.Mp3" << "audio" << qint64(2048) << mp3("2KB");
-        QTest::newRow("mp3 without dot") << "songmp3" << "audio" << qint64(2048) << mp3("2KB");
-        QTest::newRow("text named mp3") << "notes.mp3" << "file" << qint64(2048) << QStringList();
-        QTest::newRow("wav without dot") << "takeWAV" << "file" << qint64(2048) << wav("2KB");
-        QTest::newRow("mp2") << "old.mp2" << "file" << qint64(100) << QStringList();
-        QTest::newRow("wave") << "long.wave" << "file" << qint64(100) << QStringList();
-        QTest::newRow("wav then more") << "a.wav.txt" << "file" << qint64(100) << QStringList();
-        QTest::newRow("trailing blank") << "blank.wav " << "file" << qint64(100) << QStringList();
-        QTest::newRow("zero bytes") << "empty.wav" << "file" << qint64(0) << QStringList();
-        QTest::newRow("missing") << "gone.wav" << "missing" << qint64(0) << QStringList();
-        QTest::newRow("folder") << "folder.wav" << "folder" << qint64(0) << QStringList();
-        QTest::newRow("unreadable wav") << "locked.wav" << "unreadable" << qint64(2048) << QStringList();
-        QTest::newRow("unreadable mp3") << "locked.mp3" << "unreadable" << qint64(2048) << QStringList();
-        QTest::newRow("pipe") << "pipe.wav" << "pipe" << qint64(0) << QStringList();
-        QTest::newRow("link to a device") << "zero.mp3" << "device" << qint64(0) << QStringList();
-        QTest::newRow("link to a file") << "linked.wav" << "link" << qint64(2048) << wav("2KB");
-        QTest::newRow("511 bytes") << "511.wav" << "file" << qint64(511) << wav("0KB");
-        QTest::newRow("512 bytes round up") << "512.wav" << "file" << qint64(512) << wav("1KB");
-        QTest::newRow("half a megabyte") << "half.wav" << "file" << qint64(524288) << wav("512KB");
-        QTest::newRow("1048575 bytes") << "under.wav" << "file" << qint64(1048575) << wav("1024KB");
-        QTest::newRow("1048576 bytes") << "one.wav" << "file" << qint64(1048576) << wav("1.MB");
-        QTest::newRow("1572864 bytes") << "oneandahalf.wav" << "file" << qint64(1572864) << wav("1.5MB");
-        QTest::newRow("5000000 bytes") << "five.wav" << "file" << qint64(5000000) << wav("4.77MB");
+        QTest::newRow("wav") << "plain.wav" << "file" << qint64(100) << wav("0KB") << QString();
+        QTest::newRow("upper-case WAV") << "LOUD.WAV" << "file" << qint64(100) << wav("0KB") << QString();
+        QTest::newRow("mixed-case Mp3") << "song.Mp3" << "audio" << qint64(2048) << mp3("2KB") << QString();
+        QTest::newRow("mp3 without dot") << "songmp3" << "audio" << qint64(2048) << mp3("2KB") << QString();
+        QTest::newRow("text named mp3") << "notes.mp3" << "file" << qint64(2048) << QStringList() << notAudio;
+        QTest::newRow("wav without dot") << "takeWAV" << "file" << qint64(2048) << wav("2KB") << QString();
+        QTest::newRow("mp2") << "old.mp2" << "file" << qint64(100) << QStringList() << notAudio;
+        QTest::newRow("wave") << "long.wave" << "file" << qint64(100) << QStringList() << notAudio;
+        QTest::newRow("wav then more") << "a.wav.txt" << "file" << qint64(100) << QStringList() << notAudio;
+        QTest::newRow("trailing blank") << "blank.wav " << "file" << qint64(100) << QStringList() << notAudio;
+        QTest::newRow("zero bytes") << "empty.wav" << "file" << qint64(0) << QStringList() << QString("is empty");
+        QTest::newRow("missing") << "gone.wav" << "missing" << qint64(0) << QStringList() << QString("does not exist");
+        QTest::newRow("folder") << "folder.wav" << "folder" << qint64(0) << QStringList() << notAudio;
+        QTest::newRow("unreadable wav") << "locked.wav" << "unreadable" << qint64(2048) << QStringList()
+                                      << QString("cannot be read");
+        QTest::newRow("unreadable mp3") << "locked.mp3" << "unreadable" << qint64(2048) << QStringList()
+                                      << QString("cannot be read");
+        QTest::newRow("pipe") << "pipe.wav" << "pipe" << qint64(0) << QStringList() << notAudio;
+        QTest::newRow("link to a device") << "zero.mp3" << "device" << qint64(0) << QStringList() << notAudio;
+        QTest::newRow("link to a file") << "linked.wav" << "link" << qint64(2048) << wav("2KB") << QString();
+        QTest::newRow("511 bytes") << "511.wav" << "file" << qint64(511) << wav("0KB") << QString();
+        QTest::newRow("512 bytes round up") << "512.wav" << "file" << qint64(512) << wav("1KB") << QString();
+        QTest::newRow("half a megabyte") << "half.wav" << "file" << qint64(524288) << wav("512KB") << QString();
+        QTest::newRow("1048575 bytes") << "under.wav" << "file" << qint64(1048575) << wav("1024KB") << QString();
+        QTest::newRow("1048576 bytes") << "one.wav" << "file" << qint64(1048576) << wav("1.MB") << QString();
+        QTest::newRow("1572864 bytes") << "oneandahalf.wav" << "file" << qint64(1572864) << wav("1.5MB") << QString();
+        QTest::newRow("5000000 bytes") << "five.wav" << "file" << qint64(5000000) << wav("4.77MB") << QString();
     }
 
     void admission()
@@ -115,11 +120,16 @@ private slots:
             window.main().fileQueue().AddFileToQueue(path);
         }
 
+        const auto* notAdded = window.main().findChild<QLabel*>("NotAdded");
         if (values.isEmpty()) {
             QCOMPARE(window.list().count(), 0);
             QCOMPARE(window.main().statusText(), QString("Ready!"));
             QCOMPARE(env.context().queuedKilobytes, 0.0f);
+            QFETCH(QString, why);
+            QCOMPARE(notAdded->text(), "1 file not added: " + name + " " + why);
+            QCOMPARE(notAdded->toolTip(), path + " " + why);
         } else {
+            QCOMPARE(notAdded->text(), QString());
             QCOMPARE(window.paths(), QStringList{path});
             QCOMPARE(allValues(window, 0), values);
             QCOMPARE(window.list().rows().row(0).status, QueueRow::Status::Grey);
@@ -129,6 +139,36 @@ private slots:
             QVERIFY(window.main().statusText().endsWith(" in 1 files"));
         }
         QVERIFY(DialogSeam::shown().isEmpty());
+    }
+
+    // Files with an audio name among fifty that hold no audio: the status
+    // bar names them once, without a box, and the next admission's line
+    // takes its place. A file already listed is no refusal.
+    void aFolderScanNamesWhatItPassesOver()
+    {
+        TestEnvironment env;
+        QueueWindow window(env, 0);
+        for (int i = 0; i < 47; ++i)
+            makeFile(env, QString("in/song%1.wav").arg(i, 2, 10, QLatin1Char('0')), 100);
+        const QStringList refused = {env.writeFile("in/a notes.mp3", "text"), env.writeFile("in/b.wav", ""),
+            env.writeFile("in/disc 2/c.mp3", "text")};
+        env.writeFile("in/cover.jpg", "jpeg");
+        window.main().fileQueue().AddFileToQueue(env.path("in/song00.wav"));
+        window.main().directoryScan().AddDirectory(env.path("in"), 1);
+
+        QCOMPARE(window.list().count(), 47);
+        const auto* notAdded = window.main().findChild<QLabel*>("NotAdded");
+        QCOMPARE(notAdded->text(), QString("3 files not added: a notes.mp3 is not an MP3 or WAV file, …"));
+        QCOMPARE(notAdded->toolTip(),
+            QStringList({refused[0] + " is not an MP3 or WAV file", refused[1] + " is empty",
+                            refused[2] + " is not an MP3 or WAV file"})
+                .join('\n'));
+        QVERIFY(window.main().statusText().endsWith(" in 47 files"));
+        QVERIFY(DialogSeam::shown().isEmpty());
+
+        window.main().fileQueue().AddFileToQueue(makeFile(env, "more/d.wav", 100));
+        QCOMPARE(notAdded->text(), QString());
+        QCOMPARE(notAdded->toolTip(), QString());
     }
 
     void theSamePathIsListedOnce()
