@@ -113,8 +113,8 @@ void printRows(QTextStream& out, const QueueModel& rows)
     for (int i = 0; i < rows.rowCount(); ++i) {
         const QueueRow& row = rows.row(i);
         out << row.path;
-        for (int position = 1; position <= QueueRow::kValueCount; ++position)
-            out << '\t' << row.value(position);
+        for (const QString& value : row.values)
+            out << '\t' << value;
         out << '\n';
     }
     out.flush();

@@ -24,29 +24,21 @@ QString widthKey(const QueueModel::Column& column)
 }
 constexpr int kCopyrightOrder = 7;
 
+using Field = QueueRow::Field;
+
 QueueModel::Column artistColumn()
 {
-    return {QStringLiteral("Artist:"), QStringLiteral("Artist"), 5, 0.11, Qt::AlignLeft};
+    return {QStringLiteral("Artist:"), QStringLiteral("Artist"), Field::Artist, 0.11, Qt::AlignLeft};
 }
 
 QueueModel::Column copyrightColumn()
 {
-    return {QStringLiteral("Copyright:"), QStringLiteral("Copyright"), 6, 0.11, Qt::AlignLeft};
+    return {QStringLiteral("Copyright:"), QStringLiteral("Copyright"), Field::Copyright, 0.11, Qt::AlignLeft};
 }
 
 QString lastThree(const QString& path)
 {
     return path.right(3);
-}
-
-void setCommentPosition(QueueModel& model, int position)
-{
-    std::vector<QueueModel::Column> columns = model.columns();
-    for (QueueModel::Column& column : columns) {
-        if (column.key == QStringLiteral("Comment"))
-            column.position = position;
-    }
-    model.updateColumns(columns);
 }
 }
 
@@ -65,13 +57,10 @@ FileQueue::Admission::~Admission()
     queue_.endAdmission();
 }
 
-// The columns a probe fills follow the stored encoder choice, read once for
-// the files offered together.
 void FileQueue::beginAdmission()
 {
     if (openAdmissions_++ > 0)
         return;
-    admissionEncoder_ = EncoderChoice::known(EncoderChoice::stored(context_.settings(), context_.paths()));
     // The status bar names what the latest admission passed over.
     statusChanged_ = !notAdded_.isEmpty();
     notAdded_.clear();
@@ -130,12 +119,12 @@ void FileQueue::admit(const QString& path)
     }
     // The row is filled before it is listed, so the list takes it in once.
     QueueRow row{path, QueueRow::Status::Grey, {}};
-    row.setValue(1, lastThree(path).toUpper());
+    row.setValue(Field::Type, lastThree(path).toUpper());
     if (source->mp3)
         fillMp3Values(row, source->probe);
     else
-        row.setValue(2, QStringLiteral("---"));
-    row.setValue(3, sizeText(source->bytes));
+        row.setValue(Field::Bitrate, QStringLiteral("---"));
+    row.setValue(Field::Size, sizeText(source->bytes));
     model.appendRow(std::move(row));
     context_.queuedKilobytes = float(context_.queuedKilobytes + source->bytes / 1024.0);
     statusChanged_ = true;
@@ -143,15 +132,11 @@ void FileQueue::admit(const QString& path)
 
 void FileQueue::fillMp3Values(QueueRow& row, const Mp3Probe& probe)
 {
-    row.setValue(2, QString::number(probe.bitrateKbps));
-    row.setValue(4, probe.title);
-    if (EncoderChoice::writesEveryTag(admissionEncoder_)) {
-        row.setValue(5, probe.artist);
-        row.setValue(6, probe.copyright);
-        row.setValue(7, probe.comment);
-    } else {
-        row.setValue(5, probe.comment);
-    }
+    row.setValue(Field::Bitrate, QString::number(probe.bitrateKbps));
+    row.setValue(Field::Title, probe.title);
+    row.setValue(Field::Artist, probe.artist);
+    row.setValue(Field::Copyright, probe.copyright);
+    row.setValue(Field::Comment, probe.comment);
 }
 
 QString FileQueue::sizeText(qint64 bytes)
@@ -204,18 +189,18 @@ QString FileQueue::statusText() const
 void FileQueue::createColumns(quint8 encoder)
 {
     std::vector<QueueModel::Column> columns = {
-        {QStringLiteral("File name:"), QStringLiteral("Name"), 0, 0.3, Qt::AlignLeft},
-        {QStringLiteral("Type:"), QStringLiteral("Type"), 1, 0.065, Qt::AlignHCenter},
-        {QStringLiteral("BR:"), QStringLiteral("Bitrate"), 2, 0.05, Qt::AlignHCenter},
-        {QStringLiteral("File size:"), QStringLiteral("Filesize"), 3, 0.1, Qt::AlignHCenter},
-        {QStringLiteral("Title:"), QStringLiteral("Title"), 4, 0.11, Qt::AlignLeft},
+        {QStringLiteral("File name:"), QStringLiteral("Name"), std::nullopt, 0.3, Qt::AlignLeft},
+        {QStringLiteral("Type:"), QStringLiteral("Type"), Field::Type, 0.065, Qt::AlignHCenter},
+        {QStringLiteral("BR:"), QStringLiteral("Bitrate"), Field::Bitrate, 0.05, Qt::AlignHCenter},
+        {QStringLiteral("File size:"), QStringLiteral("Filesize"), Field::Size, 0.1, Qt::AlignHCenter},
+        {QStringLiteral("Title:"), QStringLiteral("Title"), Field::Title, 0.11, Qt::AlignLeft},
     };
     if (EncoderChoice::writesEveryTag(encoder)) {
         columns.push_back(artistColumn());
         columns.push_back(copyrightColumn());
-        columns.push_back({QStringLiteral("Comment:"), QStringLiteral("Comment"), 7, 0.11, Qt::AlignLeft});
+        columns.push_back({QStringLiteral("Comment:"), QStringLiteral("Comment"), Field::Comment, 0.11, Qt::AlignLeft});
     } else {
-        columns.push_back({QStringLiteral("Comment:"), QStringLiteral("Comment"), 5, 0.36, Qt::AlignLeft});
+        columns.push_back({QStringLiteral("Comment:"), QStringLiteral("Comment"), Field::Comment, 0.36, Qt::AlignLeft});
     }
     list_.rows().setColumns(columns);
     QList<double> fractions;
@@ -258,12 +243,10 @@ void FileQueue::switchColumns(quint8 encoder)
             const int stored = storedWidth(column);
             list_.header()->resizeSection(order - 1, stored > 0 ? stored : qRound(column.widthFraction * width));
         }
-        setCommentPosition(model, 7);
     } else {
         if (model.columnCount() < kCopyrightOrder)
             return;
         model.removeColumnAt(kArtistOrder);
         model.removeColumnAt(kArtistOrder);
-        setCommentPosition(model, 5);
     }
 }

@@ -70,7 +70,7 @@ private:
     void endAdmission();
     static QString sizeText(qint64 bytes);
     int storedWidth(const QueueModel::Column& column) const;
-    void fillMp3Values(QueueRow& row, const Mp3Probe& probe);
+    static void fillMp3Values(QueueRow& row, const Mp3Probe& probe);
 
     AppContext& context_;
     QueueList& list_;
@@ -78,7 +78,6 @@ private:
     std::function<void()> statusListener_;
     int openAdmissions_ = 0;
     int leftOut_ = 0;
-    quint8 admissionEncoder_ = 0;
     bool statusChanged_ = false;
     NotAdded notAdded_;
 };

@@ -42,8 +42,8 @@ QVariant QueueModel::data(const QModelIndex& index, int role) const
     const Column& column = columns_[static_cast<size_t>(index.column())];
     switch (role) {
     case Qt::DisplayRole:
-        if (column.position != 0)
-            return queued.value(column.position);
+        if (column.field)
+            return queued.value(*column.field);
         return queued.progress < 0 ? queued.path : queued.path + QStringLiteral("  (%1 %)").arg(queued.progress);
     case Qt::DecorationRole:
         return index.column() == 0 ? QVariant(icons_[static_cast<int>(queued.status)]) : QVariant();
@@ -82,14 +82,6 @@ void QueueModel::setColumns(std::vector<Column> columns)
     endResetModel();
 }
 
-void QueueModel::updateColumns(std::vector<Column> columns)
-{
-    columns_ = std::move(columns);
-    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
-    if (rowCount() > 0)
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
-}
-
 void QueueModel::insertColumnAt(int order, const Column& column)
 {
     const int at = order - 1;
@@ -116,9 +108,9 @@ int QueueModel::appendRow(QueueRow row)
     return at;
 }
 
-void QueueModel::setValue(int index, int position, const QString& text)
+void QueueModel::setValue(int index, QueueRow::Field field, const QString& text)
 {
-    rows_[static_cast<size_t>(index)].setValue(position, text);
+    rows_[static_cast<size_t>(index)].setValue(field, text);
     emit dataChanged(this->index(index, 0), this->index(index, columnCount() - 1), {Qt::DisplayRole});
 }
 

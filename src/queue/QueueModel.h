@@ -6,18 +6,19 @@
 #include <QIcon>
 #include <QSet>
 
+#include <optional>
 #include <vector>
 
 // The rows of the file list and its columns. A column shows the row text
-// (position 0) or one of the row's seven values; values stay at their
-// positions when columns are inserted or removed.
+// or one of the row's named values.
 class QueueModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     struct Column {
         QString header;
         QString key;
-        int position = 0;
+        // Nothing: the row text.
+        std::optional<QueueRow::Field> field;
         double widthFraction = 0.0;
         Qt::Alignment alignment = Qt::AlignLeft;
     };
@@ -31,8 +32,6 @@ public:
 
     const std::vector<Column>& columns() const { return columns_; }
     void setColumns(std::vector<Column> columns);
-    // Changes what the columns show, keeping their number.
-    void updateColumns(std::vector<Column> columns);
     void insertColumnAt(int order, const Column& column);
     void removeColumnAt(int order);
 
@@ -40,7 +39,7 @@ public:
     // Appends a complete row in one step; returns its index.
     int appendRow(QueueRow row);
     const QueueRow& row(int index) const { return rows_[static_cast<size_t>(index)]; }
-    void setValue(int index, int position, const QString& text);
+    void setValue(int index, QueueRow::Field field, const QString& text);
     void setStatus(int index, QueueRow::Status status);
     // Shown after the name while the row converts; negative hides it.
     void setProgress(int index, int percent);

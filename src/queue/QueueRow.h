@@ -5,20 +5,19 @@
 #include <array>
 
 // One row of the file list: the source's full path as key and text, a
-// status icon and seven values by position (1 type, 2 bitrate, 3 size text,
-// 4 title, then artist, copyright, comment with the SoundVQ encoder or the
-// comment alone at 5 with the NTT encoder).
+// status icon and its values by name. The tags are kept whichever encoder
+// is chosen, so a change of encoder hides a tag but never moves it.
 struct QueueRow {
     enum class Status { Red, Grey, Green };
-    static constexpr int kValueCount = 7;
+    enum class Field { Type, Bitrate, Size, Title, Artist, Copyright, Comment, Count };
 
     QString path;
     Status status = Status::Grey;
 
-    QString value(int position) const { return values[position - 1]; }
-    void setValue(int position, const QString& text) { values[position - 1] = text; }
+    QString value(Field field) const { return values[static_cast<size_t>(field)]; }
+    void setValue(Field field, const QString& text) { values[static_cast<size_t>(field)] = text; }
 
-    std::array<QString, kValueCount> values;
+    std::array<QString, static_cast<size_t>(Field::Count)> values;
     // The conversion's progress while the row converts; negative otherwise.
     int progress = -1;
 };

@@ -47,7 +47,8 @@ TagEditor::TagEditor(AppContext& context, QueueList& list, QWidget* parent)
       cmdRestoreTag(named(new QPushButton(QStringLiteral("Re&store Tag(s)"), this), "cmdRestoreTag")),
       lblWhere(named(new QLabel(QStringLiteral("Where are artist/copyright labels?"), this), "lblWhere")),
       context_(context), list_(list),
-      fields_({{txtTitle, 4, 4}, {txtArtist, 5, 0}, {txtCopyright, 6, 0}, {txtComment, 7, 5}})
+      fields_({{txtTitle, QueueRow::Field::Title, true}, {txtArtist, QueueRow::Field::Artist, false},
+          {txtCopyright, QueueRow::Field::Copyright, false}, {txtComment, QueueRow::Field::Comment, true}})
 {
     setObjectName(QStringLiteral("fraTagEditor"));
     auto* grid = new QGridLayout(this);
@@ -143,9 +144,10 @@ bool TagEditor::eventFilter(QObject* watched, QEvent* event)
     return QGroupBox::eventFilter(watched, event);
 }
 
-int TagEditor::positionOf(const Field& field) const
+// A tag the chosen encoder does not write stays in the rows, out of reach.
+bool TagEditor::edits(const Field& field) const
 {
-    return EncoderChoice::writesEveryTag(context_.useEncoder) ? field.soundVqPosition : field.nttPosition;
+    return field.nttWrites || EncoderChoice::writesEveryTag(context_.useEncoder);
 }
 
 void TagEditor::ShowTagsOfSelection()
@@ -157,8 +159,7 @@ void TagEditor::ShowTagsOfSelection()
     for (qsizetype n = 0; n < selected.size(); ++n) {
         const QueueRow& row = rows.row(selected[n]);
         for (int i = 0; i < fields_.size(); ++i) {
-            const int position = positionOf(fields_[i]);
-            const QString value = position > 0 ? row.value(position) : QString();
+            const QString value = edits(fields_[i]) ? row.value(fields_[i].tag) : QString();
             if (n > 0 && value != values[i])
                 differs[i] = true;
             values[i] = value;
@@ -181,9 +182,8 @@ void TagEditor::apply()
     QueueModel& rows = list_.rows();
     for (int row : list_.selectedPositions()) {
         for (int i = 0; i < fields_.size(); ++i) {
-            const int position = positionOf(fields_[i]);
-            if (edited[i] && position > 0)
-                rows.setValue(row, position, fields_[i].edit->text());
+            if (edited[i] && edits(fields_[i]))
+                rows.setValue(row, fields_[i].tag, fields_[i].edit->text());
         }
     }
     ShowTagsOfSelection();

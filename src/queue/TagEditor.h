@@ -1,5 +1,7 @@
 #pragma once
 
+#include "queue/QueueRow.h"
+
 #include <QGroupBox>
 
 class AppContext;
@@ -51,15 +53,15 @@ protected:
 private:
     struct Field {
         QLineEdit* edit;
-        int soundVqPosition;
-        int nttPosition; // 0: not kept with the NTT encoder
+        QueueRow::Field tag;
+        bool nttWrites;
     };
 
     void setState(QLineEdit* field, FieldState state);
     void onChange(QLineEdit* field);
     void onClick(QLineEdit* field);
     void onLeave(QLineEdit* field);
-    int positionOf(const Field& field) const;
+    bool edits(const Field& field) const;
     static bool leavesTheField(const QFocusEvent* event);
 
     AppContext& context_;

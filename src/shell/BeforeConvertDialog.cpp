@@ -37,7 +37,7 @@ QStringList bitrateTexts(quint8 encoder, int channels)
 // The "BR:" column as a number; nothing for a WAV row or unreadable text.
 std::optional<int> bitrateOf(const QueueRow& row)
 {
-    const QString text = row.value(2);
+    const QString text = row.value(QueueRow::Field::Bitrate);
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     if (text == QStringLiteral("---") || !ok)
@@ -171,10 +171,10 @@ void BeforeConvertDialog::BuildFilesArray(bool checkBitrates)
         }
         BatchEntry& entry = entries.entry(i + 1);
         entry.FileName = row.path;
-        entry.Title = row.value(4);
-        entry.Artist = everyTag ? row.value(5) : QString();
-        entry.Copyright = everyTag ? row.value(6) : QString();
-        entry.Comment = everyTag ? row.value(7) : row.value(5);
+        entry.Title = row.value(QueueRow::Field::Title);
+        entry.Artist = everyTag ? row.value(QueueRow::Field::Artist) : QString();
+        entry.Copyright = everyTag ? row.value(QueueRow::Field::Copyright) : QString();
+        entry.Comment = row.value(QueueRow::Field::Comment);
     }
 }
 
@@ -212,7 +212,7 @@ void BeforeConvertDialog::filterRows()
             context_.messages().AddMessage(QStringLiteral("Removing '") + row.path + QStringLiteral("' for less than 128"), true);
             context_.log().WriteLog(QStringLiteral("Removing '") + row.path + QStringLiteral("' for a less than 128kbps bitrate"));
             removed.append(i);
-        } else if (row.value(3) == QStringLiteral("0KB")) {
+        } else if (row.value(QueueRow::Field::Size) == QStringLiteral("0KB")) {
             removed.append(i);
         }
     }

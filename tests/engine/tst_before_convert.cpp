@@ -56,7 +56,7 @@ void queueWithBitrates(EngineFixture& fixture, const QStringList& bitrates)
 {
     for (int i = 0; i < bitrates.size(); ++i) {
         fixture.queue(fixture.makeWav(QString("music/%1.wav").arg(i), 50));
-        rows(fixture).setValue(i, 2, bitrates[i]);
+        rows(fixture).setValue(i, QueueRow::Field::Bitrate, bitrates[i]);
     }
 }
 
@@ -235,12 +235,12 @@ private slots:
         const QString last = fixture.makeWav("music/last.wav", 50);
         for (const QString& path : {low, keep, ninetySix, eighty, at128, tiny, unreadable, last})
             fixture.queue(path);
-        rows(fixture).setValue(2, 2, "96");
-        rows(fixture).setValue(3, 2, "80");
-        rows(fixture).setValue(6, 2, "n/a");
-        rows(fixture).setValue(7, 2, "112");
-        QCOMPARE(rows(fixture).row(0).value(2), QString("112"));
-        QCOMPARE(rows(fixture).row(5).value(3), QString("0KB"));
+        rows(fixture).setValue(2, QueueRow::Field::Bitrate, "96");
+        rows(fixture).setValue(3, QueueRow::Field::Bitrate, "80");
+        rows(fixture).setValue(6, QueueRow::Field::Bitrate, "n/a");
+        rows(fixture).setValue(7, QueueRow::Field::Bitrate, "112");
+        QCOMPARE(rows(fixture).row(0).value(QueueRow::Field::Bitrate), QString("112"));
+        QCOMPARE(rows(fixture).row(5).value(QueueRow::Field::Size), QString("0KB"));
 
         QString information;
         fixture.startRun([&information](BeforeConvertDialog& dialog) { information = dialog.information(); });
@@ -279,7 +279,7 @@ private slots:
         EngineFixture fixture(Encoder::SoundVq);
         fixture.env().settings().save("Settings", "ShowEncoder", "0");
         fixture.queue(fixture.makeWav("music/song.wav", 50));
-        rows(fixture).setValue(0, 2, "96");
+        rows(fixture).setValue(0, QueueRow::Field::Bitrate, "96");
         DialogSeam::answerDialog([](QDialog& shown) {
             auto& dialog = static_cast<BeforeConvertDialog&>(shown);
             dialog.chkSkipIfVQF->setChecked(false);

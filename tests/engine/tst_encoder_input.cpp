@@ -375,9 +375,9 @@ private slots:
         fixture.queue(lossy);
         fixture.queue(plain);
         QueueModel& rows = fixture.window().lvwFiles()->rows();
-        rows.setValue(0, 4, QString::fromUtf8("Ωmega ☃ café"));
-        rows.setValue(0, soundVq ? 7 : 5, QString::fromUtf8("Σ note"));
-        rows.setValue(1, 4, QString::fromUtf8("Café"));
+        rows.setValue(0, QueueRow::Field::Title, QString::fromUtf8("Ωmega ☃ café"));
+        rows.setValue(0, QueueRow::Field::Comment, QString::fromUtf8("Σ note"));
+        rows.setValue(1, QueueRow::Field::Title, QString::fromUtf8("Café"));
         fixture.startRun();
         const QString messages = fixture.runToEnd();
 

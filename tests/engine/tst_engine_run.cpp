@@ -13,6 +13,7 @@
 #include "queue/DirectoryScan.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
+#include "queue/TagEditor.h"
 #include "shell/MainWindow.h"
 #include "shell/RunPresenter.h"
 #include "web/WebPanel.h"
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QLocale>
 #include <QTest>
@@ -94,9 +96,9 @@ private slots:
         fixture.queue(wav);
         fixture.queue(mp3);
         QueueModel& rows = fixture.window().lvwFiles()->rows();
-        rows.setValue(0, 4, "Song Title");
+        rows.setValue(0, QueueRow::Field::Title, "Song Title");
         if (soundVq)
-            rows.setValue(0, 5, "Song Artist");
+            rows.setValue(0, QueueRow::Field::Artist, "Song Artist");
 
         fixture.startRun();
         const QString messages = fixture.runToEnd();
@@ -152,6 +154,56 @@ private slots:
     // A VBR MP3 without its VBR header that opens with silence: its 32 kbps
     // first frame promises about 18 s of a stream far above 128 kbps that
     // lasts 3.5 s. It is not refused, and its VQF is kept.
+    // Tags belong to the row, not to a column: a change of encoder only
+    // shows or hides them, and the NTT encoder writes the row's own comment.
+    void tagsOutliveAChangeOfEncoder()
+    {
+        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        const QString wav = fixture.makeWav("music/song.wav");
+        fixture.queue(wav);
+        MainWindow& window = fixture.window();
+        QueueList& list = *window.lvwFiles();
+        TagEditor& editor = *window.tagEditor();
+        const auto cells = [&list] {
+            QStringList texts;
+            for (int column = 4; column < list.rows().columnCount(); ++column)
+                texts.append(list.rows().data(list.rows().index(0, column), Qt::DisplayRole).toString());
+            return texts;
+        };
+        const QStringList tags{"Song Title", "Song Artist", "Song Copyright", "Song Comment"};
+
+        const auto showRow = [&] {
+            list.selectionModel()->select(
+                list.rows().index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            editor.ShowTagsOfSelection();
+        };
+
+        window.ApplyEncoderLayout(1);
+        showRow();
+        const QList<QLineEdit*> fields{editor.txtTitle, editor.txtArtist, editor.txtCopyright, editor.txtComment};
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            fields[i]->setText(tags[i]);
+        editor.cmdApplyTag->click();
+        QCOMPARE(cells(), tags);
+
+        window.ApplyEncoderLayout(0);
+        QCOMPARE(cells(), (QStringList{"Song Title", "Song Comment"}));
+        showRow();
+        QCOMPARE(editor.txtComment->text(), QString("Song Comment"));
+        fixture.startRun();
+        const QString messages = fixture.runToEnd();
+        QVERIFY2(statusOf(window, 0) == QueueRow::Status::Green, qPrintable(messages));
+        const QJsonObject written = EngineFixture::probeTags(fixture.env().path("music/song.vqf"));
+        QCOMPARE(written["title"].toString(), QString("Song Title"));
+        QCOMPARE(written["comment"].toString(), QString("Song Comment"));
+
+        window.ApplyEncoderLayout(1);
+        QCOMPARE(cells(), tags);
+        showRow();
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            QCOMPARE(fields[i]->text(), tags[i]);
+    }
+
     void vbrMp3WithoutHeaderConverts_data()
     {
         EngineFixture::addEncoderRows();
@@ -655,7 +707,7 @@ private slots:
         fixture.queue(low);
         fixture.queue(wav);
         fixture.queue(failing);
-        fixture.window().lvwFiles()->rows().setValue(2, 4, "mode:fail");
+        fixture.window().lvwFiles()->rows().setValue(2, QueueRow::Field::Title, "mode:fail");
         fixture.startRun();
         fixture.runToEnd();
         QCOMPARE(fixture.window().lvwFiles()->count(), 2);

@@ -303,7 +303,7 @@ UserActionCase twoSourcesForOneVqf(const QString& mp3Folder)
             if (mp3Folder != "music")
                 QVERIFY(QFile::link(fixture.env().path("music"), fixture.env().path(mp3Folder)));
             fixture.queue(fixture.env().path(mp3Folder + "/song.mp3"));
-            fixture.window().lvwFiles()->rows().setValue(0, 4, "from the WAV");
+            fixture.window().lvwFiles()->rows().setValue(0, QueueRow::Field::Title, "from the WAV");
         },
         .check = [mp3Folder](EngineFixture& fixture, const QString& folder, const QString& shown) {
             QCOMPARE(fixture.window().lvwFiles()->rows().row(1).status, QueueRow::Status::Red);

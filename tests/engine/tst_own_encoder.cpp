@@ -71,9 +71,9 @@ private slots:
             fixture.queue(source);
         QueueModel& rows = fixture.window().lvwFiles()->rows();
         QCOMPARE(rows.columnCount(), 8);
-        rows.setValue(0, 4, "Song Title");
-        rows.setValue(0, 5, "Song Artist");
-        rows.setValue(0, 6, "Song Copyright");
+        rows.setValue(0, QueueRow::Field::Title, "Song Title");
+        rows.setValue(0, QueueRow::Field::Artist, "Song Artist");
+        rows.setValue(0, QueueRow::Field::Copyright, "Song Copyright");
 
         fixture.startRun([&](BeforeConvertDialog& dialog) {
             if (mono)
@@ -128,7 +128,7 @@ private slots:
         EngineFixture fixture(EngineFixture::Encoder::Own);
         const QString source = fixture.env().writeFile("music/take.wav", wav);
         fixture.queue(source);
-        fixture.window().lvwFiles()->rows().setValue(0, 4, QString::fromUtf8("Ωmega ☃ café"));
+        fixture.window().lvwFiles()->rows().setValue(0, QueueRow::Field::Title, QString::fromUtf8("Ωmega ☃ café"));
         fixture.startRun();
         const QString messages = fixture.runToEnd(60000);
 

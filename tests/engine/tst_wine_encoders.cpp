@@ -172,9 +172,9 @@ private slots:
         const QString title = QString::fromUtf8("Café \"Noir\" l'été");
         const QString artist = QString::fromUtf8("Zoë & Ümit");
         QueueModel& rows = fixture.window().lvwFiles()->rows();
-        rows.setValue(0, 4, title);
+        rows.setValue(0, QueueRow::Field::Title, title);
         if (soundVq)
-            rows.setValue(0, 5, artist);
+            rows.setValue(0, QueueRow::Field::Artist, artist);
 
         QElapsedTimer clock;
         clock.start();
@@ -329,8 +329,8 @@ private slots:
         fixture.queue(whole);
         fixture.queue(cut);
         QueueModel& rows = fixture.window().lvwFiles()->rows();
-        rows.setValue(0, 4, "mode:exit3");
-        rows.setValue(1, 4, "mode:truncated");
+        rows.setValue(0, QueueRow::Field::Title, "mode:exit3");
+        rows.setValue(1, QueueRow::Field::Title, "mode:truncated");
         fixture.startRun();
         const QString messages = fixture.runToEnd(kFirstRunTimeoutMs);
         QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Green);

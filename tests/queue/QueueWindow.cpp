@@ -33,9 +33,9 @@ QStringList QueueWindow::paths() const
     return result;
 }
 
-QString QueueWindow::value(int row, int position) const
+QString QueueWindow::value(int row, QueueRow::Field field) const
 {
-    return window_->lvwFiles()->rows().row(row).value(position);
+    return window_->lvwFiles()->rows().row(row).value(field);
 }
 
 QString QueueWindow::cell(int row, int column) const

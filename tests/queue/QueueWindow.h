@@ -1,6 +1,7 @@
 #pragma once
 
 #include "queue/QueueList.h"
+#include "queue/QueueRow.h"
 
 #include <QList>
 #include <QPoint>
@@ -23,7 +24,7 @@ public:
     QueueList& list();
 
     QStringList paths() const;
-    QString value(int row, int position) const;
+    QString value(int row, QueueRow::Field field) const;
     // The text a column of the list shows for a row.
     QString cell(int row, int column) const;
     QStringList headers() const;

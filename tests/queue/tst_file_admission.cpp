@@ -37,8 +37,8 @@ QString makeFile(TestEnvironment& env, const QString& relative, qint64 bytes)
 QStringList allValues(QueueWindow& window, int row)
 {
     QStringList values;
-    for (int position = 1; position <= 7; ++position)
-        values.append(window.value(row, position));
+    for (int field = 0; field < int(QueueRow::Field::Count); ++field)
+        values.append(window.value(row, QueueRow::Field(field)));
     return values;
 }
 }
@@ -318,8 +318,8 @@ private slots:
         QueueWindow window(env, 0);
         window.main().fileQueue().AddFileToQueue(makeFile(env, "in/a.wav", 1048576));
         window.main().fileQueue().AddFileToQueue(makeFile(env, "in/b.wav", 5000000));
-        QCOMPARE(window.value(0, 3), QString("1,MB"));
-        QCOMPARE(window.value(1, 3), QString("4,77MB"));
+        QCOMPARE(window.value(0, QueueRow::Field::Size), QString("1,MB"));
+        QCOMPARE(window.value(1, QueueRow::Field::Size), QString("4,77MB"));
     }
 
     void addFilesTakesEveryChosenFileInOrder()
@@ -387,15 +387,15 @@ private slots:
         QTest::addColumn<quint8>("encoder");
         QTest::addColumn<QStringList>("headers");
         QTest::addColumn<QList<double>>("widths");
-        QTest::addColumn<QList<int>>("positions");
+        QTest::addColumn<QList<int>>("fields"); // -1: the row text
         QTest::newRow("SoundVQ") << quint8(1)
                                  << QStringList{"File name:", "Type:", "BR:", "File size:", "Title:", "Artist:",
                                         "Copyright:", "Comment:"}
                                  << QList<double>{0.3, 0.065, 0.05, 0.1, 0.11, 0.11, 0.11, 0.11}
-                                 << QList<int>{0, 1, 2, 3, 4, 5, 6, 7};
+                                 << QList<int>{-1, 0, 1, 2, 3, 4, 5, 6};
         QTest::newRow("NTT") << quint8(0)
                              << QStringList{"File name:", "Type:", "BR:", "File size:", "Title:", "Comment:"}
-                             << QList<double>{0.3, 0.065, 0.05, 0.1, 0.11, 0.36} << QList<int>{0, 1, 2, 3, 4, 5};
+                             << QList<double>{0.3, 0.065, 0.05, 0.1, 0.11, 0.36} << QList<int>{-1, 0, 1, 2, 3, 6};
     }
 
     void columnsForTheEncoderChosenAtStartUp()
@@ -403,7 +403,7 @@ private slots:
         QFETCH(quint8, encoder);
         QFETCH(QStringList, headers);
         QFETCH(QList<double>, widths);
-        QFETCH(QList<int>, positions);
+        QFETCH(QList<int>, fields);
         TestEnvironment env;
         QueueWindow window(env, encoder);
         QueueList& list = window.list();
@@ -415,7 +415,8 @@ private slots:
         for (int column = 0; column < headers.size(); ++column) {
             QCOMPARE(list.header()->sectionSize(column),
                 qRound(widths[column] * window.columnsWidth()) + (column == 0 ? gained : 0));
-            QCOMPARE(list.rows().columns()[size_t(column)].position, positions[column]);
+            const std::optional<QueueRow::Field> field = list.rows().columns()[size_t(column)].field;
+            QCOMPARE(field ? int(*field) : -1, fields[column]);
             const auto alignment =
                 list.rows().headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
             const bool centred = column >= 1 && column <= 3;

@@ -16,6 +16,8 @@
 #include <QtEndian>
 
 namespace {
+using Field = QueueRow::Field;
+
 // The first bytes of a file, or all of it for -1.
 QByteArray readPrefix(const QString& path, qint64 bytes)
 {
@@ -97,12 +99,12 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<quint8>("encoder");
-        QTest::addColumn<QStringList>("values"); // positions 2 and 4 to 7
+        QTest::addColumn<QStringList>("values"); // bit rate, title, artist, copyright, comment
 
         QTest::newRow("CBR 128, SoundVQ") << "cbr128.mp3" << quint8(1)
                                           << QStringList{"128", "Title", "Artist", "Label - 1999", "Comment"};
         QTest::newRow("CBR 128, NTT") << "cbr128.mp3" << quint8(0)
-                                      << QStringList{"128", "Title", "Comment", "", ""};
+                                      << QStringList{"128", "Title", "Artist", "Label - 1999", "Comment"};
         QTest::newRow("a tenth of a second") << "short128.mp3" << quint8(1) << QStringList{"128", "", "", "", ""};
         QTest::newRow("untagged 160") << "untagged160.mp3" << quint8(1) << QStringList{"160", "", "", "", ""};
         // lame writes its VBR header into a 417-byte frame at 128 kbps: the
@@ -138,12 +140,12 @@ private slots:
         QueueWindow window(env, encoder);
         window.main().fileQueue().AddFileToQueue(fixture(name));
         QCOMPARE(window.paths(), QStringList{fixture(name)});
-        QCOMPARE(window.value(0, 1), QString("MP3"));
-        const QStringList probed{window.value(0, 2), window.value(0, 4), window.value(0, 5), window.value(0, 6),
-            window.value(0, 7)};
+        QCOMPARE(window.value(0, Field::Type), QString("MP3"));
+        const QStringList probed{window.value(0, Field::Bitrate), window.value(0, Field::Title),
+            window.value(0, Field::Artist), window.value(0, Field::Copyright), window.value(0, Field::Comment)};
         QCOMPARE(probed, values);
         // The last column is "Comment:" under either encoder.
-        QCOMPARE(window.cell(0, window.headers().size() - 1), values[encoder == 1 ? 4 : 2]);
+        QCOMPARE(window.cell(0, window.headers().size() - 1), values[4]);
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
 
@@ -167,8 +169,8 @@ private slots:
         QueueWindow window(env, 1);
         window.main().fileQueue().AddFileToQueue(fixture("cutinaudio.mp3"));
         QCOMPARE(window.list().count(), 1);
-        QCOMPARE(window.value(0, 4), QString("Title"));
-        QCOMPARE(window.value(0, 2), QString("128"));
+        QCOMPARE(window.value(0, Field::Title), QString("Title"));
+        QCOMPARE(window.value(0, Field::Bitrate), QString("128"));
     }
 
     // Without an MPEG audio frame there is nothing to convert: such a file is

@@ -21,6 +21,8 @@
 #include <QTest>
 
 namespace {
+using Field = QueueRow::Field;
+
 const QString kMultiple = QStringLiteral("(multiple)");
 
 QColor textColour(const QLineEdit* field)
@@ -56,11 +58,11 @@ private:
 
     static void clickField(QLineEdit* field) { QTest::mouseClick(field, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5)); }
 
-    static QStringList column(QueueWindow& window, int position)
+    static QStringList column(QueueWindow& window, Field field)
     {
         QStringList values;
         for (int row = 0; row < window.list().count(); ++row)
-            values.append(window.value(row, position));
+            values.append(window.value(row, field));
         return values;
     }
 
@@ -117,8 +119,8 @@ private slots:
         QVERIFY(tags.cmdRestoreTag->isEnabled());
 
         QTest::mouseClick(tags.cmdApplyTag, Qt::LeftButton);
-        QCOMPARE(column(*window, 4), (QStringList{"A", "B", "C"}));
-        QCOMPARE(column(*window, 7), (QStringList{"same", "same", "different"}));
+        QCOMPARE(column(*window, Field::Title), (QStringList{"A", "B", "C"}));
+        QCOMPARE(column(*window, Field::Comment), (QStringList{"same", "same", "different"}));
         QCOMPARE(tags.txtTitle->text(), kMultiple);
         QVERIFY(!tags.cmdApplyTag->isEnabled());
     }
@@ -140,9 +142,9 @@ private slots:
         QVERIFY(tags.multipleMark(tags.txtTitle));
 
         QTest::mouseClick(tags.cmdApplyTag, Qt::LeftButton);
-        QCOMPARE(column(*window, 4), (QStringList{"X", "X", "C"}));
-        QCOMPARE(column(*window, 5), (QStringList{"Art", "Art", "Other"}));
-        QCOMPARE(column(*window, 7), (QStringList{"same", "same", "different"}));
+        QCOMPARE(column(*window, Field::Title), (QStringList{"X", "X", "C"}));
+        QCOMPARE(column(*window, Field::Artist), (QStringList{"Art", "Art", "Other"}));
+        QCOMPARE(column(*window, Field::Comment), (QStringList{"same", "same", "different"}));
         QCOMPARE(window->cell(1, 4), QString("X"));
         QCOMPARE(tags.txtTitle->text(), QString("X"));
         QCOMPARE(textColour(tags.txtTitle), kBlack);
@@ -184,32 +186,29 @@ private slots:
     void commentEditedOnThreeRows_data()
     {
         QTest::addColumn<quint8>("encoder");
-        QTest::addColumn<int>("commentPosition");
-        QTest::newRow("SoundVQ") << quint8(1) << 7;
-        QTest::newRow("NTT") << quint8(0) << 5;
+        QTest::newRow("SoundVQ") << quint8(1);
+        QTest::newRow("NTT") << quint8(0);
     }
 
     void commentEditedOnThreeRows()
     {
         QFETCH(quint8, encoder);
-        QFETCH(int, commentPosition);
         TestEnvironment env;
         auto window = openWithFiles(env, encoder);
         QVERIFY(window);
         TagEditor& tags = editor(*window);
-        const QStringList artists = column(*window, 5);
-        const QStringList copyrights = column(*window, 6);
+        const QStringList artists = column(*window, Field::Artist);
+        const QStringList copyrights = column(*window, Field::Copyright);
         window->selectRows({0, 1, 2});
         QCOMPARE(tags.txtComment->text(), kMultiple);
 
         clickField(tags.txtComment);
         QTest::keyClicks(tags.txtComment, "new");
         QTest::mouseClick(tags.cmdApplyTag, Qt::LeftButton);
-        QCOMPARE(column(*window, commentPosition), (QStringList{"new", "new", "new"}));
-        QCOMPARE(column(*window, 4), (QStringList{"A", "B", "C"}));
-        if (encoder == 1)
-            QCOMPARE(column(*window, 5), artists);
-        QCOMPARE(column(*window, 6), copyrights);
+        QCOMPARE(column(*window, Field::Comment), (QStringList{"new", "new", "new"}));
+        QCOMPARE(column(*window, Field::Title), (QStringList{"A", "B", "C"}));
+        QCOMPARE(column(*window, Field::Artist), artists);
+        QCOMPARE(column(*window, Field::Copyright), copyrights);
         QCOMPARE(tags.txtComment->text(), QString("new"));
         QCOMPARE(tags.txtTitle->text(), kMultiple);
     }
@@ -229,7 +228,7 @@ private slots:
         QTest::keyClicks(tags.txtTitle, "X");
         QVERIFY(tags.cmdApplyTag->isEnabled());
         QTest::mouseClick(tags.cmdApplyTag, Qt::LeftButton);
-        QCOMPARE(column(*window, 4), (QStringList{"A", "B", "C"}));
+        QCOMPARE(column(*window, Field::Title), (QStringList{"A", "B", "C"}));
         QCOMPARE(tags.txtTitle->text(), QString());
     }
 
@@ -249,7 +248,7 @@ private slots:
         QCOMPARE(textColour(tags.txtTitle), kBlack);
         QVERIFY(!tags.cmdApplyTag->isEnabled());
         QVERIFY(!tags.cmdRestoreTag->isEnabled());
-        QCOMPARE(column(*window, 4), (QStringList{"A", "B", "C"}));
+        QCOMPARE(column(*window, Field::Title), (QStringList{"A", "B", "C"}));
     }
 
     void keyboardSelectionReloadsTheEditor()
@@ -275,14 +274,14 @@ private slots:
         const QStringList eight{"File name:", "Type:", "BR:", "File size:", "Title:", "Artist:", "Copyright:",
             "Comment:"};
         const QStringList six{"File name:", "Type:", "BR:", "File size:", "Title:", "Comment:"};
-        // Values stay at their positions: the column shows what lies there.
-        QTest::newRow("NTT to SoundVQ") << quint8(0) << quint8(1) << eight << "";
-        QTest::newRow("SoundVQ to NTT") << quint8(1) << quint8(0) << six << "Art";
+        // The comment stays the comment whichever columns are shown.
+        QTest::newRow("NTT to SoundVQ") << quint8(0) << quint8(1) << eight << "same";
+        QTest::newRow("SoundVQ to NTT") << quint8(1) << quint8(0) << six << "same";
         QTest::newRow("NTT again") << quint8(0) << quint8(0) << six << "same";
         QTest::newRow("SoundVQ again") << quint8(1) << quint8(1) << eight << "same";
-        QTest::newRow("NTT to Tolvane's own") << quint8(0) << quint8(2) << eight << "";
+        QTest::newRow("NTT to Tolvane's own") << quint8(0) << quint8(2) << eight << "same";
         QTest::newRow("Tolvane's own to SoundVQ") << quint8(2) << quint8(1) << eight << "same";
-        QTest::newRow("Tolvane's own to NTT") << quint8(2) << quint8(0) << six << "Art";
+        QTest::newRow("Tolvane's own to NTT") << quint8(2) << quint8(0) << six << "same";
     }
 
     void encoderLayout()
