@@ -16,18 +16,7 @@ namespace twinvq {
 
 bool StreamFormat::supported() const
 {
-    if (channels != 1 && channels != 2)
-        return false;
-    struct M {
-        int rate;
-        int kbps;
-    };
-    static constexpr std::array<M, 9> modes = {{{8000, 8}, {11025, 8}, {11025, 10}, {16000, 16}, {22050, 20},
-        {22050, 24}, {22050, 32}, {44100, 40}, {44100, 48}}};
-    if (totalKbps % channels != 0)
-        return false;
-    return std::any_of(modes.begin(), modes.end(),
-        [&](const M& m) { return m.rate == sampleRate && m.kbps == kbpsPerChannel(); });
+    return ModeSpec::exists(*this);
 }
 
 namespace {
@@ -170,7 +159,7 @@ std::unique_ptr<Encoder> Encoder::create(const Tables& tables, const StreamForma
     std::string& error)
 {
     ModeSpec mode;
-    if (!format.supported() || !ModeSpec::make(tables, format, mode)) {
+    if (!ModeSpec::make(tables, format, mode)) {
         error = "TwinVQ has no mode for " + std::to_string(format.sampleRate) + " Hz, "
             + std::to_string(format.channels) + " channel(s) at " + std::to_string(format.totalKbps) + " kbit/s";
         return nullptr;

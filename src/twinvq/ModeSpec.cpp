@@ -60,45 +60,59 @@ constexpr ModeRow kModes[] = {
                     {1, "bark_tab_l44_2048", "fcb44l", 4, 6, "cb4448l", 14}},
         2048, 20, "lsp44", 1, 6, 4, 4, "shape44", 9, 84, 54, 7, 432},
 };
+
+const ModeRow* rowFor(const StreamFormat& format)
+{
+    if (format.channels != 1 && format.channels != 2)
+        return nullptr;
+    for (const ModeRow& row : kModes) {
+        if (row.rate == format.sampleRate && row.kbps * format.channels == format.totalKbps)
+            return &row;
+    }
+    return nullptr;
+}
+}
+
+bool ModeSpec::exists(const StreamFormat& format)
+{
+    return rowFor(format) != nullptr;
 }
 
 bool ModeSpec::make(const Tables& tables, const StreamFormat& format, ModeSpec& spec)
 {
-    if (format.channels != 1 && format.channels != 2)
+    const ModeRow* found = rowFor(format);
+    if (!found)
         return false;
-    for (const ModeRow& row : kModes) {
-        if (row.rate != format.sampleRate || row.kbps * format.channels != format.totalKbps)
-            continue;
-        for (int t = 0; t < 3; ++t) {
-            const TypeRow& tr = row.types[t];
-            FrameTypeSpec& ts = spec.types[t];
-            ts.subBlocks = tr.sub;
-            ts.barkBands = tables.u16(tr.bark);
-            ts.barkCoefs = tr.coefs;
-            ts.barkBits = tr.bits;
-            ts.barkCodebook = tables.i16(tr.barkCb);
-            ts.cb0 = tables.i16(std::string(tr.cb) + "0");
-            ts.cb1 = tables.i16(std::string(tr.cb) + "1");
-            ts.cbStride = tr.stride;
-        }
-        spec.size = row.size;
-        spec.lspOrder = row.order;
-        spec.lspCodebook = tables.f32(row.lsp);
-        spec.lspHistBits = row.bit0;
-        spec.lspFirstBits = row.bit1;
-        spec.lspSecondBits = row.bit2;
-        spec.lspSplit = row.split;
-        spec.peakCodebook = tables.i16(row.shape);
-        spec.peakPeriodBits = row.periodBits;
-        spec.peakShapeBits = row.shapeBits;
-        spec.peakShapeLength = row.shapeLen;
-        spec.peakGainBits = row.gainBits;
-        spec.peakPeriodToWidth = row.perToWidth;
-        spec.peakWidthRounded = row.rate == 22050 && row.kbps == 32;
-        spec.sampleRate = row.rate;
-        spec.kbpsPerChannel = row.kbps;
-        return true;
+    const ModeRow& row = *found;
+    for (int t = 0; t < 3; ++t) {
+        const TypeRow& tr = row.types[t];
+        FrameTypeSpec& ts = spec.types[t];
+        ts.subBlocks = tr.sub;
+        ts.barkBands = tables.u16(tr.bark);
+        ts.barkCoefs = tr.coefs;
+        ts.barkBits = tr.bits;
+        ts.barkCodebook = tables.i16(tr.barkCb);
+        ts.cb0 = tables.i16(std::string(tr.cb) + "0");
+        ts.cb1 = tables.i16(std::string(tr.cb) + "1");
+        ts.cbStride = tr.stride;
     }
+    spec.size = row.size;
+    spec.lspOrder = row.order;
+    spec.lspCodebook = tables.f32(row.lsp);
+    spec.lspHistBits = row.bit0;
+    spec.lspFirstBits = row.bit1;
+    spec.lspSecondBits = row.bit2;
+    spec.lspSplit = row.split;
+    spec.peakCodebook = tables.i16(row.shape);
+    spec.peakPeriodBits = row.periodBits;
+    spec.peakShapeBits = row.shapeBits;
+    spec.peakShapeLength = row.shapeLen;
+    spec.peakGainBits = row.gainBits;
+    spec.peakPeriodToWidth = row.perToWidth;
+    spec.peakWidthRounded = row.rate == 22050 && row.kbps == 32;
+    spec.sampleRate = row.rate;
+    spec.kbpsPerChannel = row.kbps;
+    return true;
     return false;
 }
 

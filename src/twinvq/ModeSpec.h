@@ -46,7 +46,9 @@ struct ModeSpec {
     int kbpsPerChannel = 0;
 
     int blockSize(int type) const { return size / types[type].subBlocks; }
-    // Nothing when the format is not one of the nine modes.
+    // Whether the format is one of the nine modes.
+    static bool exists(const StreamFormat& format);
+    // False when the format is not one of the nine modes.
     static bool make(const Tables& tables, const StreamFormat& format, ModeSpec& spec);
 };
 
