@@ -215,24 +215,34 @@ int Dequantiser::peakCentre(int period, int i) const
     return x - r.tab[std::size_t(r.size * floorLog2(unsigned(2 * (x - 1) / r.size)) + (x - 1) % r.size)];
 }
 
-void Dequantiser::addPeaks(int periodCoef, int gainCoef, const float* shape, float* spectrum) const
+int Dequantiser::peakPositions(int periodCoef, int* out) const
 {
     const int period = peakPeriod(periodCoef);
     const int width = peakWidth(period);
-    const float gain = peakGain(gainCoef);
     const int len = mode_.peakShapeLength;
-    const float* end = shape + len;
+    int n = 0;
+    // The first peak lies around zero: only its upper half is there.
     for (int i = 0; i < width / 2; ++i)
-        spectrum[i] += gain * *shape++;
+        out[n++] = i;
     int i = 1;
     for (; i < roundedDiv(len, width); ++i) {
         const int centre = peakCentre(period, i);
         for (int j = -width / 2; j < (width + 1) / 2; ++j)
-            spectrum[j + centre] += gain * *shape++;
+            out[n++] = centre + j;
     }
     const int centre = peakCentre(period, i);
-    for (int j = -width / 2; j < (width + 1) / 2 && shape < end; ++j)
-        spectrum[j + centre] += gain * *shape++;
+    for (int j = -width / 2; j < (width + 1) / 2 && n < len; ++j)
+        out[n++] = centre + j;
+    return n;
+}
+
+void Dequantiser::addPeaks(int periodCoef, int gainCoef, const float* shape, float* spectrum) const
+{
+    int at[kMaxPeakShape];
+    const int n = peakPositions(periodCoef, at);
+    const float gain = peakGain(gainCoef);
+    for (int k = 0; k < n; ++k)
+        spectrum[at[k]] += gain * shape[k];
 }
 
 } // namespace twinvq

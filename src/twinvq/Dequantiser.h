@@ -28,6 +28,10 @@ public:
     float barkValue(int type, int index, int band) const;
     // LSPs in radians; updates history.
     void lsp(int first, const std::uint8_t* second, int historyIndex, float* lsp, float* history) const;
+    // The spectrum positions of the peak shape's values, in order; their
+    // count is returned (at most the shape's length).
+    int peakPositions(int periodCoef, int* out) const;
+    static constexpr int kMaxPeakShape = 60;
     // Adds the periodic peaks to a long frame's flattened spectrum.
     void addPeaks(int periodCoef, int gainCoef, const float* shape, float* spectrum) const;
     float peakGain(int gainCoef) const;

@@ -5,13 +5,6 @@
 
 namespace twinvq {
 
-namespace {
-int roundedDiv(int a, int b)
-{
-    return (a + b / 2) / b;
-}
-}
-
 PeakSearch::PeakSearch(const Dequantiser& dequantiser, Search search)
     : dequantiser_(dequantiser)
     , vectors_(dequantiser.layout().vectors(Peak), dequantiser.mode().peakCodebook,
@@ -33,31 +26,11 @@ PeakSearch::PeakSearch(const Dequantiser& dequantiser, Search search)
     table_.assign(std::size_t(periods * length_), -1);
     counts_.resize(std::size_t(periods));
     for (int p = 0; p < periods; ++p) {
-        const int n = positions(p, where_.data());
+        const int n = dequantiser_.peakPositions(p, where_.data());
         counts_[std::size_t(p)] = n;
         std::copy_n(where_.begin(), n, table_.begin() + p * length_);
     }
     energy_.resize(std::size_t(size_));
-}
-
-// The spectrum positions the decoder gives the shape's values, in order.
-int PeakSearch::positions(int periodCoef, int* out) const
-{
-    const int period = dequantiser_.peakPeriod(periodCoef);
-    const int width = dequantiser_.peakWidth(period);
-    int n = 0;
-    for (int i = 0; i < width / 2 && n < length_; ++i)
-        out[n++] = i;
-    int i = 1;
-    for (; i < roundedDiv(length_, width); ++i) {
-        const int centre = dequantiser_.peakCentre(period, i);
-        for (int j = -width / 2; j < (width + 1) / 2; ++j)
-            out[n++] = centre + j;
-    }
-    const int centre = dequantiser_.peakCentre(period, i);
-    for (int j = -width / 2; j < (width + 1) / 2 && n < length_; ++j)
-        out[n++] = centre + j;
-    return n;
 }
 
 int PeakSearch::bestPeriod(const float* flat, const float* weight) const

@@ -24,7 +24,6 @@ public:
 
 private:
     int bestPeriod(const float* flat, const float* weight) const;
-    int positions(int periodCoef, int* out) const;
     const int* where(int periodCoef) const { return table_.data() + periodCoef * length_; }
     void decode(const FrameParams& frame, float* peaks) const;
     double error(const float* flat, const float* weight, const float* peaks) const;
