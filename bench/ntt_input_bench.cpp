@@ -9,19 +9,16 @@
 #include "platform/PcmConverter.h"
 #include "platform/WavFormat.h"
 
+#include "BenchFiles.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <functional>
-#include <numbers>
-#include <vector>
 
 namespace {
 // The length of every source; the second argument sets it.
@@ -29,62 +26,6 @@ int gSeconds = 300;
 constexpr int kRuns = 3;
 // Conversions of longer sources take minutes and say nothing new.
 constexpr int kLongestConverted = 600;
-
-template <typename T>
-void append(QByteArray& bytes, T value)
-{
-    const T little = qToLittleEndian(value);
-    bytes.append(reinterpret_cast<const char*>(&little), sizeof little);
-}
-
-// A stereo tone of the given length, written a second at a time.
-bool writeWav(const QString& path, int rate, int bytesPerSample)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const quint32 dataBytes = quint32(gSeconds) * rate * 2 * bytesPerSample;
-    QByteArray header("RIFF");
-    append(header, quint32(36 + dataBytes));
-    header += "WAVEfmt ";
-    append(header, quint32(16));
-    append(header, quint16(1));
-    append(header, quint16(2));
-    append(header, quint32(rate));
-    append(header, quint32(rate * 2 * bytesPerSample));
-    append(header, quint16(2 * bytesPerSample));
-    append(header, quint16(8 * bytesPerSample));
-    header += "data";
-    append(header, dataBytes);
-    file.write(header);
-    QByteArray second;
-    for (qint64 frame = 0; frame < qint64(gSeconds) * rate; ++frame) {
-        const double value = 0.25 * std::sin(2 * std::numbers::pi * 440.0 * frame / rate);
-        const qint32 sample = qint32(std::lround(value * ((1 << (8 * bytesPerSample - 1)) - 1)));
-        for (int channel = 0; channel < 2; ++channel)
-            second.append(reinterpret_cast<const char*>(&sample), bytesPerSample);
-        if ((frame + 1) % rate == 0) {
-            file.write(second);
-            second.clear();
-        }
-    }
-    return file.flush();
-}
-
-// The median of a few runs, in milliseconds.
-double measure(const std::function<bool()>& run)
-{
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        if (!run())
-            return -1;
-        times.push_back(clock.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 bool convert(const QString& wav, const QString& raw, int channels)
 {
@@ -136,7 +77,7 @@ int main(int argc, char* argv[])
     const QString wav48x24 = folder + "/bench 48000 24-bit.wav";
     const QString wav44 = folder + "/bench 44100.wav";
     const QString vqf = folder + "/bench.vqf";
-    if ((converting && (!writeWav(wav48, 48000, 2) || !writeWav(wav48x24, 48000, 3))) || !writeWav(wav44, 44100, 2)
+    if ((converting && (!BenchFiles::writeToneWav(wav48, gSeconds, 48000, 2) || !BenchFiles::writeToneWav(wav48x24, gSeconds, 48000, 3))) || !BenchFiles::writeToneWav(wav44, gSeconds, 44100, 2)
         || !writeVqf(vqf)) {
         std::fprintf(stderr, "ntt_input_bench: cannot write into %s\n", qPrintable(folder));
         return 1;
@@ -145,22 +86,22 @@ int main(int argc, char* argv[])
     std::printf("44100 Hz 16-bit source: %.1f MB\n", QFileInfo(wav44).size() / 1e6);
 
     const QString clone = folder + "/bench clone.raw";
-    print("copy for the NTT encoder, 44100 Hz 16-bit", measure([&] {
+    print("copy for the NTT encoder, 44100 Hz 16-bit", BenchFiles::medianMs(kRuns, [&] {
         QFile::remove(clone);
         return FileClone::copyPrefix(wav44, clone, QFileInfo(wav44).size(), nullptr);
     }), clone);
     QFile::remove(clone);
-    print("read-back check of its VQF", measure([&] {
+    print("read-back check of its VQF", BenchFiles::medianMs(kRuns, [&] {
         return VqfCheck::problem(vqf, "bench.vqf", "bench.wav", 2, gSeconds).isEmpty();
     }));
     if (!converting)
         return 0;
     const QString copy = folder + "/bench copy.wav";
-    print("plain copy of the 48000 Hz file", measure([&] { QFile::remove(copy); return QFile::copy(wav48, copy); }), copy);
+    print("plain copy of the 48000 Hz file", BenchFiles::medianMs(kRuns, [&] { QFile::remove(copy); return QFile::copy(wav48, copy); }), copy);
     const QString raw = folder + "/bench converted.raw";
-    print("convert 48000 Hz 16-bit -> 44100 Hz stereo", measure([&] { return convert(wav48, raw, 2); }), raw);
-    print("convert 48000 Hz 16-bit -> 44100 Hz mono", measure([&] { return convert(wav48, raw, 1); }), raw);
-    print("convert 48000 Hz 24-bit -> 44100 Hz stereo", measure([&] { return convert(wav48x24, raw, 2); }), raw);
-    print("convert 44100 Hz 16-bit stereo -> mono", measure([&] { return convert(wav44, raw, 1); }), raw);
+    print("convert 48000 Hz 16-bit -> 44100 Hz stereo", BenchFiles::medianMs(kRuns, [&] { return convert(wav48, raw, 2); }), raw);
+    print("convert 48000 Hz 16-bit -> 44100 Hz mono", BenchFiles::medianMs(kRuns, [&] { return convert(wav48, raw, 1); }), raw);
+    print("convert 48000 Hz 24-bit -> 44100 Hz stereo", BenchFiles::medianMs(kRuns, [&] { return convert(wav48x24, raw, 2); }), raw);
+    print("convert 44100 Hz 16-bit stereo -> mono", BenchFiles::medianMs(kRuns, [&] { return convert(wav44, raw, 1); }), raw);
     return 0;
 }

@@ -9,19 +9,16 @@
 #include "platform/VqfDecoding.h"
 #include "platform/VqfReader.h"
 
+#include "BenchFiles.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <functional>
-#include <numbers>
-#include <vector>
 
 namespace {
 int gSeconds = 300;
@@ -49,42 +46,6 @@ bool writeSilentVqf(const QString& path)
         && file.resize(bytes.size() + qint64(gSeconds) * 96000 / 8);
 }
 
-bool writeToneWav(const QString& path)
-{
-    constexpr int kRate = 44100;
-    const auto little = [](QByteArray& bytes, auto value) {
-        const auto stored = qToLittleEndian(value);
-        bytes.append(reinterpret_cast<const char*>(&stored), sizeof stored);
-    };
-    const quint32 dataBytes = quint32(gSeconds) * kRate * 4;
-    QByteArray bytes("RIFF");
-    little(bytes, quint32(36 + dataBytes));
-    bytes += "WAVEfmt ";
-    little(bytes, quint32(16));
-    little(bytes, quint16(1));
-    little(bytes, quint16(2));
-    little(bytes, quint32(kRate));
-    little(bytes, quint32(kRate * 4));
-    little(bytes, quint16(4));
-    little(bytes, quint16(16));
-    bytes += "data";
-    little(bytes, dataBytes);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    QByteArray second;
-    for (qint64 frame = 0; frame < qint64(gSeconds) * kRate; ++frame) {
-        const auto sample = qint16(std::lround(8000 * std::sin(2 * std::numbers::pi * 440.0 * frame / kRate)));
-        little(second, sample);
-        little(second, sample);
-        if ((frame + 1) % kRate == 0) {
-            file.write(second);
-            second.clear();
-        }
-    }
-    return file.flush();
-}
-
 bool encode(const QString& encoder, const QString& wav, const QString& vqf, const QStringList& mode)
 {
     QProcess process;
@@ -92,26 +53,11 @@ bool encode(const QString& encoder, const QString& wav, const QString& vqf, cons
     return process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-// The median of a few runs, in milliseconds.
-double measure(const std::function<bool()>& run)
-{
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        if (!run())
-            return -1;
-        times.push_back(clock.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 void report(const char* stream, const QString& vqf, int channels)
 {
-    const double header = measure([&] { return VqfReader::read(vqf).has_value(); });
-    const double decode = measure([&] { return !VqfDecoding::decode(vqf).failedAt; });
-    const double check = measure([&] { return VqfCheck::problem(vqf, "bench.vqf", "bench.wav", channels, gSeconds).isEmpty(); });
+    const double header = BenchFiles::medianMs(kRuns, [&] { return VqfReader::read(vqf).has_value(); });
+    const double decode = BenchFiles::medianMs(kRuns, [&] { return !VqfDecoding::decode(vqf).failedAt; });
+    const double check = BenchFiles::medianMs(kRuns, [&] { return VqfCheck::problem(vqf, "bench.vqf", "bench.wav", channels, gSeconds).isEmpty(); });
     std::printf("%-34s header %7.3f ms  decode %8.1f ms  whole check %8.1f ms  (%.0fx real time)\n", stream, header,
         decode, check, check > 0 ? gSeconds * 1000.0 / check : 0.0);
 }
@@ -133,7 +79,7 @@ int main(int argc, char* argv[])
 
     const QString encoder = QCoreApplication::applicationDirPath() + "/tolvane-twinvq";
     const QString wav = folder.filePath("tone.wav");
-    if (!QFile::exists(encoder) || !writeToneWav(wav)) {
+    if (!QFile::exists(encoder) || !BenchFiles::writeToneWav(wav, gSeconds, 44100, 2)) {
         std::printf("(no tolvane-twinvq beside the bench: its streams are left out)\n");
         return 0;
     }
