@@ -98,15 +98,6 @@ private:
         return std::clamp(v * kScale, -1.0f, 1.0f);
     }
 
-    static int windowType(int previous, int type)
-    {
-        if (type == Short)
-            return 2;
-        if (type == Medium)
-            return previous == Short ? 4 : 8;
-        return previous == Short ? 3 : (previous == Medium ? 5 : 0);
-    }
-
     // The buffer holds stream time from one frame before the frame in hand
     // to two frames after it; the frame after is classified before this one
     // is coded, since its first slope closes this one's last block.
@@ -119,8 +110,8 @@ private:
         const int nextType = detector_.decide(next.data(), channels);
         if (done_ == 0)
             type_ = Long;
-        const int wt = windowType(previousType_, type_);
-        const int nextWt = windowType(type_, nextType);
+        const int wt = windowTypeAfter(previousType_, type_);
+        const int nextWt = windowTypeAfter(type_, nextType);
         std::array<const float*, 2> here{};
         for (int c = 0; c < channels; ++c)
             here[std::size_t(c)] = buffer_[std::size_t(c)].data() + n_;

@@ -30,4 +30,16 @@ struct FrameParams {
 constexpr std::array<int, 9> kFrameTypeOfWindow = {2, 2, 0, 2, 1, 2, 2, 1, 1};
 constexpr std::array<int, 9> kSlopeOfWindow = {0, 0, 2, 2, 2, 1, 0, 1, 1};
 
+// The window type of a frame of a type (0 short, 1 medium, 2 long) after a
+// frame of another: its first slope no wider than the previous frame's last
+// block.
+constexpr int windowTypeAfter(int previous, int type)
+{
+    if (type == 0)
+        return 2;
+    if (type == 1)
+        return previous == 0 ? 4 : 8;
+    return previous == 0 ? 3 : (previous == 1 ? 5 : 0);
+}
+
 } // namespace twinvq

@@ -155,16 +155,6 @@ struct Channels {
     }
 };
 
-int windowTypeFor(int previous, int type)
-{
-    if (type == Short)
-        return 2;
-    if (type == Medium)
-        return previous == Short ? 4 : 8;
-    return previous == Short ? 3 : (previous == Medium ? 5 : 0);
-}
-
-
 // The frames of pcm with the frame types chosen by the caller, coded by the
 // frame encoder and written as the stream encoder writes them; with ours,
 // what the decoder written here makes of them (after the two frames the
@@ -202,8 +192,8 @@ std::vector<std::uint8_t> encodeFrames(const StreamFormat& format, const Pcm& pc
         for (int c = 0; c < channels; ++c)
             at[std::size_t(c)] = x[std::size_t(c)].data() + std::size_t(n) + k * std::size_t(n);
         const int type = typeOf(k);
-        const int window = windowTypeFor(previous, type);
-        frames.encode(at.data(), type, window, frames.firstSlope(windowTypeFor(type, typeOf(k + 1))), params);
+        const int window = windowTypeAfter(previous, type);
+        frames.encode(at.data(), type, window, frames.firstSlope(windowTypeAfter(type, typeOf(k + 1))), params);
         previous = type;
         writer.write(params, bits);
         decoder.decode(params, decoded.pointers.data());
@@ -293,7 +283,7 @@ private slots:
                 const QChar c = pattern[k % pattern.size()];
                 const int t = c == 'S' ? Short : c == 'M' ? Medium : Long;
                 types.push_back(t);
-                windows.push_back(windowTypeFor(previous, t));
+                windows.push_back(windowTypeAfter(previous, t));
                 previous = t;
             }
             std::vector<float> spectrum(static_cast<std::size_t>(n));
