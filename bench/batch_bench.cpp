@@ -18,6 +18,7 @@
 #include "core/AppContext.h"
 #include "engine/BatchDriver.h"
 #include "engine/EngineHost.h"
+#include "engine/RunOptions.h"
 #include "platform/Mp3Decoder.h"
 #include "platform/SettingsStore.h"
 
@@ -50,17 +51,20 @@ class BenchHost : public EngineHost {
 public:
     explicit BenchHost(QEventLoop& loop) : loop_(loop) {}
 
+    void runStarted(const RunOptions&) override {}
     void message(const QString&, const QString&, MessageIcon) override {}
+    void fileStep(int, ConversionStep) override {}
+    void fileProgress(int, int) override {}
+    void fileFinished(int, const FileOutcome& outcome) override
+    {
+        converted += outcome.kind == FileOutcome::Kind::Converted ? 1 : 0;
+    }
     void showStatus(const FileStatus&) override {}
-    void unloadStatusWindow() override {}
+    void statusOver() override {}
     void showRunProgress(const RunProgress&) override {}
-    void setRowProgress(int, int) override {}
-    void setRowStatus(int, QueueRow::Status status) override { green += status == QueueRow::Status::Green ? 1 : 0; }
-    void RestoreUI() override { loop_.quit(); }
-    void NavigateTo(const QString&) override {}
-    void repaintNow() override {}
+    void runEnded() override { loop_.quit(); }
 
-    int green = 0;
+    int converted = 0;
 
 private:
     QEventLoop& loop_;
@@ -154,16 +158,16 @@ double runBatch(AppContext& context, const QStringList& sources, int& green)
     QEventLoop loop;
     BenchHost host(loop);
     BatchDriver driver(context, host);
-    context.batch.entries.clear();
-    for (int i = 0; i < sources.size(); ++i)
-        context.batch.entries.entry(i + 1).FileName = sources[i];
-    context.batch.ChannelCount = 2;
-    context.batch.ChannelBitrate = 48;
+    QList<BatchEntry> entries;
+    for (const QString& source : sources)
+        entries.append({source, {}, {}, {}, {}});
+    RunOptions options = RunOptions::fromSettings(context);
+    options.setBitrate(2, 96);
     QElapsedTimer clock;
     clock.start();
-    driver.EncodeNextFile(-1, -1);
+    driver.start(options, entries);
     loop.exec();
-    green = host.green;
+    green = host.converted;
     return clock.elapsed() / 1000.0;
 }
 

@@ -1,6 +1,5 @@
 #include "console/ConsoleHost.h"
 
-#include "core/BatchArray.h"
 #include "platform/PathHelpers.h"
 
 #include <string_view>
@@ -30,9 +29,9 @@ QString escaped(const QString& path)
 }
 }
 
-ConsoleHost::ConsoleHost(const BatchArray& entries, int files, QTextStream& out, QTextStream& err, bool progressLine,
+ConsoleHost::ConsoleHost(const QList<BatchEntry>& entries, QTextStream& out, QTextStream& err, bool progressLine,
     std::function<void()> runEnded)
-    : entries_(entries), files_(files), out_(out), err_(err), progressLine_(progressLine), runEnded_(std::move(runEnded))
+    : entries_(entries), out_(out), err_(err), progressLine_(progressLine), runEnded_(std::move(runEnded))
 {
 }
 
@@ -42,11 +41,6 @@ void ConsoleHost::message(const QString& caption, const QString& text, MessageIc
     QString flat = text;
     flat.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
     err_ << "tolvane: " << caption << ": " << flat << Qt::endl;
-}
-
-void ConsoleHost::setRowStatus(int index, QueueRow::Status status)
-{
-    status_.insert(index, status);
 }
 
 void ConsoleHost::showStatus(const FileStatus& status)
@@ -62,41 +56,56 @@ void ConsoleHost::showRunProgress(const RunProgress& progress)
     showProgressLine();
 }
 
-// A row's progress turns negative when its file is over.
-void ConsoleHost::setRowProgress(int index, int percent)
+void ConsoleHost::fileProgress(int index, int percent)
 {
-    if (percent < 0) {
-        percent_.remove(index);
-        fileOver(index);
-        return;
-    }
     percent_.insert(index, percent);
     showProgressLine();
 }
 
-void ConsoleHost::fileOver(int index)
+void ConsoleHost::fileFinished(int index, const FileOutcome& outcome)
 {
+    percent_.remove(index);
     clearProgressLine();
-    const QString path = entries_.entry(index).FileName;
+    const QString path = entries_[index - 1].path;
     const QString source = escaped(path);
-    switch (status_.value(index, QueueRow::Status::Grey)) {
-    case QueueRow::Status::Green:
+    switch (outcome.kind) {
+    case FileOutcome::Kind::Converted:
         ++tally_.converted;
         out_ << "converted: " << source << " -> " << escaped(PathHelpers::StripExtension(path)) << ".vqf" << Qt::endl;
+        tellMore(outcome, QStringLiteral("File '") + path + QStringLiteral("' successfully converted to VQF"));
         break;
-    case QueueRow::Status::Red:
-        ++tally_.failed;
-        out_ << "failed: " << source << Qt::endl;
-        break;
-    case QueueRow::Status::Grey:
+    case FileOutcome::Kind::Skipped:
         ++tally_.skipped;
         out_ << "skipped: " << source << Qt::endl;
+        tellMore(outcome, QStringLiteral("Skipping '") + path + QStringLiteral("' since a converted VQF already exists."));
+        break;
+    case FileOutcome::Kind::Failed:
+        ++tally_.failed;
+        out_ << "failed: " << source << Qt::endl;
+        tellMore(outcome, QString());
+        break;
+    case FileOutcome::Kind::Cancelled:
+        ++tally_.cancelled;
+        out_ << "cancelled: " << source << Qt::endl;
+        tellMore(outcome, QString());
         break;
     }
     showProgressLine();
 }
 
-void ConsoleHost::RestoreUI()
+// The file's lines but the one its result line says, without their time.
+void ConsoleHost::tellMore(const FileOutcome& outcome, const QString& saidAlready)
+{
+    told_ << outcome.text;
+    for (QString line : outcome.text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1Char('(')) && line.indexOf(QStringLiteral(") ")) > 0)
+            line = line.mid(line.indexOf(QStringLiteral(") ")) + 2);
+        if (line != saidAlready)
+            err_ << "tolvane: " << escaped(line) << Qt::endl;
+    }
+}
+
+void ConsoleHost::runEnded()
 {
     clearProgressLine();
     runEnded_();
@@ -114,11 +123,11 @@ void ConsoleHost::showProgressLine()
                 + QStringLiteral(" min left");
     } else {
         const int index = percent_.constBegin().key();
-        line = PathHelpers::FileNameOf(entries_.entry(index).FileName) + QStringLiteral(": ")
+        line = PathHelpers::FileNameOf(entries_[index - 1].path) + QStringLiteral(": ")
             + QString::number(percent_.value(index)) + QLatin1Char('%');
     }
-    const int done = tally_.converted + tally_.failed + tally_.skipped;
-    line += QStringLiteral(" (") + QString::number(done) + QStringLiteral(" of ") + QString::number(files_)
+    const int done = tally_.converted + tally_.failed + tally_.skipped + tally_.cancelled;
+    line += QStringLiteral(" (") + QString::number(done) + QStringLiteral(" of ") + QString::number(entries_.size())
         + QStringLiteral(" files done)");
     clearProgressLine();
     err_ << line << Qt::flush;

@@ -6,6 +6,7 @@
 #include "engine/BatchDriver.h"
 #include "engine/BitrateChoices.h"
 #include "engine/EncoderSettings.h"
+#include "engine/FileMessages.h"
 #include "platform/TerminationSignals.h"
 #include "queue/FolderWalk.h"
 #include "queue/SourceFile.h"
@@ -21,14 +22,6 @@ namespace {
 // By EncoderChoice.
 const QStringList kEncoderNames = {QStringLiteral("the NTT encoder"), QStringLiteral("the SoundVQ encoder"),
     QStringLiteral("Tolvane's own encoder")};
-// Below this an MP3 would only lose more; the window refuses it too.
-constexpr int kLowestMp3Kbps = 128;
-
-QString quoted(const QString& path)
-{
-    return QStringLiteral("'") + path + QStringLiteral("'");
-}
-
 }
 
 ConsoleRun::ConsoleRun(AppContext& context, ConvertArguments arguments, QTextStream& out, QTextStream& err)
@@ -50,25 +43,31 @@ int ConsoleRun::exec()
     if (!options)
         return kBadUsage;
     recoverEarlierRun();
-    const int admitted = admit();
+    const int admitted = admit(*options);
     const int status = admitted == 0 ? kBadUsage : convert(*options);
     if (admitted == 0)
         err_ << "tolvane: no file to convert" << Qt::endl;
     showMessages();
     if (status == kConverted || status == kNotAllConverted)
-        err_ << tally_.converted << " converted, " << tally_.failed << " failed, " << tally_.skipped << " skipped, "
-             << refused_ + leftOut_ << " not added" << Qt::endl;
+        err_ << tally_.converted << " converted, " << tally_.failed + tally_.cancelled << " failed, " << tally_.skipped
+             << " skipped, " << refused_ + leftOut_ << " not added" << Qt::endl;
     context_.log().WriteLog(QStringLiteral("Closing Tolvane"));
     context_.log().RotateLog();
     return status;
 }
 
-// What the window would show in its message window.
+// What the window would show in its message window, but for the files'
+// own lines, told with their results.
 void ConsoleRun::showMessages()
 {
-    const QString messages = context_.messages().take();
+    QString messages = context_.messages().take();
+    for (const QString& told : told_) {
+        const qsizetype at = messages.indexOf(told);
+        if (at >= 0)
+            messages.remove(at, told.size());
+    }
     if (!messages.isEmpty())
-        err_ << QString(messages).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << Qt::flush;
+        err_ << messages.replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << Qt::flush;
 }
 
 // The settings' choices, with the command line's in their place.
@@ -93,9 +92,8 @@ std::optional<RunOptions> ConsoleRun::runOptions()
     }
     if (!EncoderChoice::writesEveryTag(encoder) && (arguments_.artist || arguments_.copyright))
         err_ << "tolvane: the NTT encoder stores no artist or copyright; they are left out" << Qt::endl;
-    context_.batch.ChannelCount = quint8(channels);
-    context_.batch.ChannelBitrate = quint8(channels == 2 ? kbps / 2 : kbps);
-    RunOptions options = RunOptions::capture(context_);
+    RunOptions options = RunOptions::fromSettings(context_);
+    options.setBitrate(channels, kbps);
     if (arguments_.highQuality)
         options.highQuality = *arguments_.highQuality;
     options.skipExisting = options.skipExisting || arguments_.skipExisting;
@@ -117,36 +115,36 @@ void ConsoleRun::recoverEarlierRun()
     BatchDriver::recoverFromUncleanEnd(context_);
 }
 
-int ConsoleRun::admit()
+int ConsoleRun::admit(const RunOptions& options)
 {
-    context_.batch.entries.clear();
+    entries_.clear();
     for (const QString& path : arguments_.paths)
-        admitPath(QFileInfo(path).absoluteFilePath());
+        admitPath(QFileInfo(path).absoluteFilePath(), options);
     if (leftOut_ > 0)
-        err_ << "tolvane: " << leftOut_ << " files were left out: a run holds at most " << BatchArray::kCapacity
+        err_ << "tolvane: " << leftOut_ << " files were left out: a run holds at most " << RunOptions::kMostEntries
              << " files" << Qt::endl;
-    return int(listed_.size());
+    return int(entries_.size());
 }
 
-void ConsoleRun::admitPath(const QString& path)
+void ConsoleRun::admitPath(const QString& path, const RunOptions& options)
 {
     const QFileInfo info(path);
     if (SourceFile::nameNotUtf8(path)) {
         refuseNotUtf8(path);
     } else if (!info.exists()) {
-        err_ << "tolvane: " << quoted(path) << ": no such file or folder" << Qt::endl;
+        err_ << "tolvane: " << FileMessages::quoted(path) << ": no such file or folder" << Qt::endl;
         ++refused_;
     } else if (info.isDir()) {
-        FolderWalk::walk(path, true, [this](const QString& file) { admitFile(file); });
+        FolderWalk::walk(path, true, [this, &options](const QString& file) { admitFile(file, options); });
     } else {
-        admitFile(path);
+        admitFile(path, options);
     }
 }
 
 // A file that cannot be converted is named with why, found in a folder or
 // named: passed over silently, it would make a run look whole that left a
 // file out.
-void ConsoleRun::admitFile(const QString& path)
+void ConsoleRun::admitFile(const QString& path, const RunOptions& options)
 {
     if (listed_.contains(path))
         return;
@@ -157,35 +155,31 @@ void ConsoleRun::admitFile(const QString& path)
     QString why;
     const std::optional<SourceFile> source = SourceFile::examine(path, &why);
     if (!source) {
-        err_ << "tolvane: not added: " << quoted(path) << ' ' << why << Qt::endl;
+        err_ << "tolvane: not added: " << FileMessages::quoted(path) << ' ' << why << Qt::endl;
         ++refused_;
         return;
     }
-    if (source->mp3 && source->probe.bitrateKbps < kLowestMp3Kbps) {
+    if (source->mp3 && source->probe.bitrateKbps < RunOptions::kLowestMp3Kbps) {
         context_.log().WriteLog(QStringLiteral("Removing '") + path + QStringLiteral("' for a less than 128kbps bitrate"));
-        err_ << "tolvane: " << quoted(path) << ": not converted, its bit rate is below 128 kbit/s" << Qt::endl;
+        err_ << "tolvane: " << FileMessages::quoted(path) << ": not converted, its bit rate is below 128 kbit/s" << Qt::endl;
         ++refused_;
         return;
     }
-    if (listed_.size() >= BatchArray::kCapacity) {
+    if (entries_.size() >= RunOptions::kMostEntries) {
         ++leftOut_;
         return;
     }
     listed_.insert(path);
-    const bool everyTag = EncoderChoice::writesEveryTag(context_.useEncoder);
-    BatchEntry& entry = context_.batch.entries.entry(int(listed_.size()));
-    entry.FileName = path;
-    entry.Title = arguments_.title.value_or(source->probe.title);
-    entry.Artist = everyTag ? arguments_.artist.value_or(source->probe.artist) : QString();
-    entry.Copyright = everyTag ? arguments_.copyright.value_or(source->probe.copyright) : QString();
-    entry.Comment = arguments_.comment.value_or(source->probe.comment);
+    entries_.append(options.entry(path, arguments_.title.value_or(source->probe.title),
+        arguments_.artist.value_or(source->probe.artist), arguments_.copyright.value_or(source->probe.copyright),
+        arguments_.comment.value_or(source->probe.comment)));
 }
 
 // Found in a folder too: passed over silently, it would make a run look
 // whole that left a file out.
 void ConsoleRun::refuseNotUtf8(const QString& path)
 {
-    err_ << "tolvane: " << quoted(path) << ": not converted, its name is not UTF-8 text; rename it to convert it"
+    err_ << "tolvane: " << FileMessages::quoted(path) << ": not converted, its name is not UTF-8 text; rename it to convert it"
          << Qt::endl;
     ++refused_;
 }
@@ -193,11 +187,10 @@ void ConsoleRun::refuseNotUtf8(const QString& path)
 int ConsoleRun::convert(const RunOptions& options)
 {
     const ActivityLog& log = context_.log();
-    const int files = int(listed_.size());
     log.WriteLog(QStringLiteral("Beginning encoding process"));
-    log.WriteLog(QStringLiteral("Building files array (") + QString::number(files) + QStringLiteral(" files)"));
+    log.WriteLog(QStringLiteral("Building files array (") + QString::number(entries_.size()) + QStringLiteral(" files)"));
     QEventLoop loop;
-    ConsoleHost host(context_.batch.entries, files, out_, err_, isatty(STDERR_FILENO) == 1, [&loop] { loop.quit(); });
+    ConsoleHost host(entries_, out_, err_, isatty(STDERR_FILENO) == 1, [&loop] { loop.quit(); });
     BatchDriver driver(context_, host);
     int signalled = 0;
     TerminationSignals termination(TerminationSignals::BrokenPipe::Ends);
@@ -206,13 +199,15 @@ int ConsoleRun::convert(const RunOptions& options)
         driver.abortForShutdown();
         loop.quit();
     });
-    driver.start(options);
-    if (context_.batch.running)
+    driver.start(options, entries_);
+    if (driver.running())
         loop.exec();
     if (signalled != 0) {
         err_ << "tolvane: stopped; the files being converted were left as they were" << Qt::endl;
         return signalled == SIGINT ? kInterrupted : 128 + signalled;
     }
     tally_ = host.tally();
-    return tally_.failed == 0 && refused_ == 0 ? kConverted : kNotAllConverted;
+    told_ = host.toldLines();
+    const bool whole = tally_.failed == 0 && tally_.cancelled == 0 && refused_ == 0;
+    return whole ? kConverted : kNotAllConverted;
 }

@@ -13,7 +13,8 @@ class AppContext;
 
 // A conversion without a window: the files and folders of the command line
 // admitted as the list admits them, converted by the window's engine with
-// its settings, verdicts and log, each file's result on a line of its own.
+// its settings, verdicts and log, each file's result on a line of its own;
+// the exit status comes from the files' outcomes.
 class ConsoleRun {
 public:
     // The exit status: every file converted, some not, bad usage or no
@@ -26,9 +27,9 @@ public:
 
 private:
     std::optional<RunOptions> runOptions();
-    int admit();
-    void admitPath(const QString& path);
-    void admitFile(const QString& path);
+    int admit(const RunOptions& options);
+    void admitPath(const QString& path, const RunOptions& options);
+    void admitFile(const QString& path, const RunOptions& options);
     void refuseNotUtf8(const QString& path);
     void recoverEarlierRun();
     int convert(const RunOptions& options);
@@ -39,7 +40,9 @@ private:
     QTextStream& out_;
     QTextStream& err_;
     QSet<QString> listed_;
+    QList<BatchEntry> entries_;
     int refused_ = 0;
     int leftOut_ = 0;
     ConsoleHost::Tally tally_;
+    QStringList told_;
 };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/ActivityLog.h"
-#include "core/BatchState.h"
 #include "core/MessageCenter.h"
 #include "platform/InstanceLock.h"
 #include "platform/Paths.h"
@@ -29,7 +28,6 @@ public:
     // Empty means beside the source file.
     QString tempFolder;
     float queuedKilobytes = 0.0f;
-    BatchState batch;
     // The maker's web site: pages, adverts and the update service.
     QUrl siteBase;
 

@@ -4,9 +4,9 @@
 
 // One file of a conversion run and the tags its VQF gets.
 struct BatchEntry {
-    QString FileName;
-    QString Title;
-    QString Artist;
-    QString Copyright;
-    QString Comment;
+    QString path;
+    QString title;
+    QString artist;
+    QString copyright;
+    QString comment;
 };

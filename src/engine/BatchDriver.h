@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/BatchEntry.h"
 #include "engine/OutputClaims.h"
 #include "engine/RunOptions.h"
 #include "engine/RunProgress.h"
 
 #include <QElapsedTimer>
-#include <QTimer>
+#include <QList>
+#include <QObject>
 
 #include <map>
 #include <memory>
@@ -13,31 +15,27 @@
 #include <vector>
 
 class AppContext;
-class DecodeStage;
-class EncoderLauncher;
 class EncoderBackend;
 class EngineHost;
 class FileConversion;
+struct FileOutcome;
 
-// Runs a conversion: takes the entries in list order, each through a
-// FileConversion of its own, as many at once as the run allows, and
-// watches them; after each one the maker's success page, after the last
-// one the messages, in list order.
-class BatchDriver {
+// Runs a conversion: takes the files in list order, each through a
+// FileConversion of its own, as many at once as the run allows, and tells
+// the host how each one ended; the messages go to the message center in
+// list order. The files' conversions are its children.
+class BatchDriver : public QObject {
+    Q_OBJECT
 public:
     BatchDriver(AppContext& context, EngineHost& host);
-    ~BatchDriver();
+    ~BatchDriver() override;
 
-    // (-1, -1) starts a fresh run at entry 1 with the options as they are
-    // now; (-1, n) goes on with entry n.
-    void EncodeNextFile(qint16 resumeIndex, qint16 nextIndex);
-    // A fresh run of the batch's entries with these options.
-    void start(const RunOptions& options);
-
-    // The user's cancel: every entry ends at its next tick, and no other
-    // starts. It lasts until the run has ended.
-    void cancel() { cancelled_ = true; }
-    bool cancelling() const { return cancelled_; }
+    // A fresh run of these files with these options.
+    void start(const RunOptions& options, QList<BatchEntry> entries);
+    // The user's cancel: every file converting ends as soon as it can, and
+    // no other starts.
+    void cancel();
+    bool running() const { return running_; }
 
     // Ends a run at once when the program closes: stops the encoder or
     // decoder and removes temporary files; the sources stay as they were.
@@ -47,27 +45,14 @@ public:
     // temporary files. Needs no run, and so no host.
     static void recoverFromUncleanEnd(AppContext& context);
 
-    // The entry in hand: the first one converting, else the last one that
-    // did; nullptr before the first.
-    FileConversion* job() const;
-    // How many entries convert at this moment.
-    int converting() const { return int(active_.size()); }
-    // The entry in hand's, for the two timers of a one-at-a-time run.
-    QTimer& tmrEncoding();
-    QTimer& tmrDecoding();
-    void tmrEncodingTick();
-    void tmrDecodingTick();
-    EncoderLauncher& launcher();
-    DecodeStage& decodeStage();
-
 private:
-    void countEntries();
+    const BatchEntry& entry(int index) const { return entries_[index - 1]; }
     void startNext();
     bool startOne();
     std::optional<int> nextEntry();
     bool isActive(int index) const;
-    void onFinished(FileConversion* job);
-    void retire(FileConversion* job);
+    void onFinished(FileConversion* job, const FileOutcome& outcome);
+    void retire(FileConversion* job, const FileOutcome& outcome);
     void report(int index, const QString& lines);
     void showProgress(FileConversion* job);
     RunProgress progress() const;
@@ -76,30 +61,28 @@ private:
     AppContext& context_;
     EngineHost& host_;
     RunOptions options_;
-    // The run's encoder, shared with its entries.
+    QList<BatchEntry> entries_;
+    // The run's encoder, shared with its files.
     std::shared_ptr<const EncoderBackend> backend_;
-    // The run's own cancel: a chooser or the Options dialog never touch it.
+    bool running_ = false;
     bool cancelled_ = false;
     int nextIndex_ = 1;
-    bool entriesLeft_ = false;
     // Windows encoders start one alone first: wine sets up its prefix and
     // server on a first start, and several first starts at once fail.
     bool oneFirst_ = false;
     std::vector<std::unique_ptr<FileConversion>> active_;
+    // A file that has ended may still be on the stack of its own signal.
     std::unique_ptr<FileConversion> last_;
-    // Lines of entries that ended before an earlier one, and the entry
-    // whose lines go to the message window next.
+    // Lines of files that ended before an earlier one, and the file whose
+    // lines go to the message center next.
     std::map<int, QString> heldLines_;
     int nextToReport_ = 1;
-    // The whole run's progress, weighted by audio length: entries not yet
+    // The whole run's progress, weighted by audio length: files not yet
     // started count as long as the average of those that were.
     QElapsedTimer clock_;
-    int entries_ = 0;
     int ended_ = 0;
     double endedSeconds_ = 0;
     int timedEntries_ = 0;
-    // Which entry writes each VQF, and the entries that wait for it.
+    // Which file writes each VQF, and the files that wait for it.
     OutputClaims claims_;
-    // Stands for a timer when no entry is in hand.
-    QTimer idle_;
 };

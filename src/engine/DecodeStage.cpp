@@ -1,24 +1,20 @@
 #include "engine/DecodeStage.h"
 
-#include "core/AppContext.h"
+#include "core/ActivityLog.h"
 #include "core/Product.h"
 #include "engine/EncoderInput.h"
 #include "engine/EngineHost.h"
 #include "engine/EntryMessages.h"
 #include "engine/FileMessages.h"
-#include "engine/JobState.h"
 #include "platform/MessageIcon.h"
 #include "platform/Mp3Decoder.h"
 #include "platform/PathHelpers.h"
 
 #include <QFile>
-#include <QTimer>
 
 #include <algorithm>
 
 namespace {
-constexpr int kDecodingTickMs = 2000;
-
 // The whole line, with the system's reason after it where it gave one.
 QString couldNotDecode(const QString& reason)
 {
@@ -28,15 +24,14 @@ QString couldNotDecode(const QString& reason)
 }
 }
 
-DecodeStage::DecodeStage(AppContext& context, EngineHost& host, EntryMessages& messages, QTimer& tmrDecoding,
-    JobState& job, int channels, bool statusWindow)
-    : context_(context), host_(host), messages_(messages), tmrDecoding_(tmrDecoding), job_(job), channels_(channels),
-      statusWindow_(statusWindow),
+DecodeStage::DecodeStage(const ActivityLog& log, EngineHost& host, EntryMessages& messages, int channels,
+    bool statusWindow)
+    : log_(log), host_(host), messages_(messages), channels_(channels), statusWindow_(statusWindow),
       decoder_(std::make_unique<Mp3Decoder>())
 {
     QObject::connect(decoder_.get(), &Mp3Decoder::progress, decoder_.get(), [this](qint32 frame) { onProgress(frame); });
     QObject::connect(decoder_.get(), &Mp3Decoder::done, decoder_.get(), [this] {
-        job_.DecodingInProgress = false;
+        decoding_ = false;
         if (onDone_)
             onDone_();
     });
@@ -44,9 +39,9 @@ DecodeStage::DecodeStage(AppContext& context, EngineHost& host, EntryMessages& m
 
 DecodeStage::~DecodeStage() = default;
 
-bool DecodeStage::DecodeToWav(const QString& mp3Path, const QString& wavPath)
+bool DecodeStage::start(const QString& mp3Path, const QString& wavPath)
 {
-    context_.log().WriteLog(QStringLiteral("Converting to WAV: '") + mp3Path + QStringLiteral("'"));
+    log_.WriteLog(QStringLiteral("Converting to WAV: '") + mp3Path + QStringLiteral("'"));
     wavPath_ = wavPath;
     // Straight to what the NTT encoder reads; the SoundVQ script declares
     // the same channels.
@@ -58,7 +53,7 @@ bool DecodeStage::DecodeToWav(const QString& mp3Path, const QString& wavPath)
     }
     showStatus(mp3Path);
     if (!decoder_->start()) {
-        context_.log().WriteLog(QStringLiteral("Decoder returned 0 status after decode..... whhhhyyyy?"));
+        log_.WriteLog(QStringLiteral("Decoder returned 0 status after decode..... whhhhyyyy?"));
         messages_.box(QStringLiteral("Error decoding"), QStringLiteral("Error decoding MP3...  maybe disk full?"),
             MessageIcon::Information);
         decoder_->close();
@@ -66,18 +61,15 @@ bool DecodeStage::DecodeToWav(const QString& mp3Path, const QString& wavPath)
         refuse(mp3Path, QString());
         return false;
     }
-    job_.WorkPath = wavPath;
-    job_.DecodingInProgress = true;
-    tmrDecoding_.start(kDecodingTickMs);
+    decoding_ = true;
     return true;
 }
 
 // One line about the MP3, with the cause where the system gave one.
 void DecodeStage::refuse(const QString& mp3Path, const QString& cause)
 {
-    context_.log().WriteLog(QStringLiteral("Decoder refused to start") + (cause.isEmpty() ? QString() : QStringLiteral(": ") + cause));
+    log_.WriteLog(QStringLiteral("Decoder refused to start") + (cause.isEmpty() ? QString() : QStringLiteral(": ") + cause));
     messages_.add(FileMessages::about(mp3Path, couldNotDecode(cause)));
-    host_.setRowStatus(job_.index, QueueRow::Status::Red);
 }
 
 void DecodeStage::showStatus(const QString& mp3Path)
@@ -94,7 +86,7 @@ void DecodeStage::showStatus(const QString& mp3Path)
 void DecodeStage::onProgress(qint32 frame)
 {
     // Progress queued before the end of a decode is of no interest after it.
-    if (!job_.DecodingInProgress)
+    if (!decoding_)
         return;
     if (decoder_->frameCount() > 0)
         percent_ = std::min(100, int(qint64(frame) * 100 / decoder_->frameCount()));
@@ -112,7 +104,7 @@ void DecodeStage::abort()
     decoder_->stop();
     decoder_->close();
     // The decode is over: the progress already queued must not abort again.
-    job_.DecodingInProgress = false;
+    decoding_ = false;
     QString reason;
     if (wavPath_.isEmpty() || !QFile::exists(wavPath_) || PathHelpers::DeleteFileRetry(wavPath_, &reason))
         return;
@@ -127,7 +119,7 @@ bool DecodeStage::discardFailedDecode(const QString& mp3Path)
     const QString reason = decoder_->failure();
     if (reason.isEmpty())
         return false;
-    context_.log().WriteLog(QStringLiteral("Decoder stopped before the end of the MP3: ") + reason);
+    log_.WriteLog(QStringLiteral("Decoder stopped before the end of the MP3: ") + reason);
     messages_.box(QStringLiteral("Error decoding"), QStringLiteral("Error decoding MP3...  maybe disk full?"),
         MessageIcon::Information);
     messages_.add(FileMessages::about(mp3Path, couldNotDecode(reason)));
@@ -135,14 +127,9 @@ bool DecodeStage::discardFailedDecode(const QString& mp3Path)
     return true;
 }
 
-bool DecodeStage::decoderIdle() const
-{
-    return decoder_->runningStatus() == 0;
-}
-
-void DecodeStage::closeDecoder()
+void DecodeStage::close()
 {
     decoder_->close();
     // Progress queued before the close is of no interest after it.
-    job_.DecodingInProgress = false;
+    decoding_ = false;
 }

@@ -1,16 +1,17 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
-#include <optional>
+#include <variant>
 
 class ActivityLog;
 class EncoderInput;
 class EncoderProcess;
 class JobFolder;
 struct BatchEntry;
-struct JobState;
 struct RunOptions;
 
 // What one encoder asks of a file's pipeline: the input it reads, the job
@@ -21,10 +22,24 @@ public:
     // One file's part in it.
     struct Job {
         const BatchEntry& entry;
-        JobState& state;
+        bool fromMp3;
         const JobFolder& folder;
         const EncoderInput& input;
         QString output;
+    };
+
+    // How the encoder is started for one file.
+    struct Command {
+        QString program;
+        QStringList arguments;
+        // The arguments that are paths, which a Windows program gets in its
+        // own form.
+        QList<int> pathArguments;
+        // The command line as the log shows it; empty when none is told.
+        QString line;
+        QString launchLine;
+        // Its error lines are kept, to tell why it failed.
+        bool keepOutput = false;
     };
 
     explicit EncoderBackend(const RunOptions& options) : options_(options) {}
@@ -39,10 +54,9 @@ public:
     // The file the encoder reads; runs off the user-interface thread.
     // ownWav: the WAV is a temporary file of the run.
     virtual bool prepareInput(EncoderInput& input, const QString& wav, bool ownWav, const JobFolder& folder) const = 0;
-    // Hands the job over as the encoder takes it; the last command line
-    // built goes to commandLine. The reason when it cannot.
-    virtual std::optional<QString> describe(const Job& job, const ActivityLog& log, QString& commandLine) const = 0;
-    virtual bool start(EncoderProcess& process, const JobState& state, const ActivityLog& log) const = 0;
+    // Hands the job over as the encoder takes it; the reason when it
+    // cannot.
+    virtual std::variant<Command, QString> command(const Job& job, const ActivityLog& log) const = 0;
     // Whether the encoder's window title tells its progress; otherwise the
     // size of its output does.
     virtual bool titleShowsProgress() const = 0;

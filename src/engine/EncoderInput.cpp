@@ -1,5 +1,6 @@
 #include "engine/EncoderInput.h"
 
+#include "engine/FileMessages.h"
 #include "engine/JobFolder.h"
 #include "engine/JobFormats.h"
 #include "platform/FileClone.h"
@@ -14,11 +15,6 @@
 #include <cstring>
 
 namespace {
-QString quotedPath(const QString& path)
-{
-    return QStringLiteral("'") + path + QStringLiteral("'");
-}
-
 // Writes bytes at a position of a file of the program's own.
 bool patch(const QString& path, qint64 at, const QByteArray& bytes, QString* error)
 {
@@ -49,7 +45,7 @@ bool EncoderInput::readFormat(const QString& wavPath, WavFormat& format)
     QString reason;
     const std::optional<WavFormat> read = WavFormat::read(wavPath, &reason);
     if (!read)
-        return fail(QStringLiteral("Cannot read ") + quotedPath(wavPath) + QStringLiteral(" as PCM audio: ") + reason);
+        return fail(QStringLiteral("Cannot read ") + FileMessages::quoted(wavPath) + QStringLiteral(" as PCM audio: ") + reason);
     format = *read;
     seconds_ = format.seconds();
     return true;
@@ -72,7 +68,7 @@ bool EncoderInput::prepareNtt(const QString& wavPath, bool ownWav, int channels,
     if (!made || (ownWav && !QFile::resize(target, bytes)) || !patch(target, 0, QByteArray(kHeaderBytes, '\0'), &reason)) {
         if (!ownWav)
             QFile::remove(target);
-        return fail(QStringLiteral("Cannot prepare ") + quotedPath(wavPath) + QStringLiteral(" for the NTT encoder: ") + reason);
+        return fail(QStringLiteral("Cannot prepare ") + FileMessages::quoted(wavPath) + QStringLiteral(" for the NTT encoder: ") + reason);
     }
     path_ = target;
     return true;
@@ -80,7 +76,7 @@ bool EncoderInput::prepareNtt(const QString& wavPath, bool ownWav, int channels,
 
 bool EncoderInput::convert(const QString& wavPath, const WavFormat& format, int channels, const QString& target)
 {
-    logLine_ = QStringLiteral("Converting ") + quotedPath(wavPath) + QStringLiteral(" to 16-bit ")
+    logLine_ = QStringLiteral("Converting ") + FileMessages::quoted(wavPath) + QStringLiteral(" to 16-bit ")
         + QString::number(kSampleRate) + QStringLiteral(" Hz ")
         + (channels == 1 ? QStringLiteral("mono") : QStringLiteral("stereo")) + QStringLiteral(" for NTT encoder");
     QFile raw(target);
@@ -93,7 +89,7 @@ bool EncoderInput::convert(const QString& wavPath, const WavFormat& format, int 
     raw.close();
     if (!converted) {
         QFile::remove(target);
-        return fail(QStringLiteral("Cannot convert ") + quotedPath(wavPath) + QStringLiteral(" for the NTT encoder: ") + reason);
+        return fail(QStringLiteral("Cannot convert ") + FileMessages::quoted(wavPath) + QStringLiteral(" for the NTT encoder: ") + reason);
     }
     path_ = target;
     return true;
@@ -119,7 +115,7 @@ bool EncoderInput::prepareSoundVq(const QString& wavPath, const JobFolder& job)
             && patch(target, format.dataOffset - 4, le32(quint32(format.dataBytes)), &reason);
     if (!made) {
         QFile::remove(target);
-        return fail(QStringLiteral("Cannot prepare ") + quotedPath(wavPath) + QStringLiteral(" for the SoundVQ encoder: ") + reason);
+        return fail(QStringLiteral("Cannot prepare ") + FileMessages::quoted(wavPath) + QStringLiteral(" for the SoundVQ encoder: ") + reason);
     }
     path_ = target;
     return true;

@@ -1,42 +1,33 @@
 #include "engine/EncoderLauncher.h"
 
-#include "core/AppContext.h"
-#include "engine/EncoderBackend.h"
+#include "core/ActivityLog.h"
 #include "engine/EncoderProgress.h"
 #include "engine/EngineHost.h"
 #include "engine/EntryMessages.h"
-#include "engine/JobState.h"
 #include "engine/RunOptions.h"
 #include "platform/MessageIcon.h"
 #include "platform/EncoderProcess.h"
 #include "platform/WindowTitles.h"
 
-#include <QTimer>
-
-namespace {
-constexpr int kEncodingTickMs = 5000;
-}
-
-EncoderLauncher::EncoderLauncher(AppContext& context, EngineHost& host, EntryMessages& messages, QTimer& tmrEncoding,
-    const JobState& job, const RunOptions& options, const EncoderBackend& backend, bool& runCancelled)
-    : context_(context), host_(host), messages_(messages), tmrEncoding_(tmrEncoding), job_(job), options_(options),
-      backend_(backend), runCancelled_(runCancelled)
+EncoderLauncher::EncoderLauncher(const ActivityLog& log, EngineHost& host, EntryMessages& messages,
+    const RunOptions& options, const EncoderBackend& backend)
+    : log_(log), host_(host), messages_(messages), options_(options), backend_(backend)
 {
 }
 
 EncoderLauncher::~EncoderLauncher() = default;
 
-void EncoderLauncher::prepareStatusWindow()
+void EncoderLauncher::prepareStatusWindow(const QString& source)
 {
-    status_ = {QStringLiteral("Encoding..."), QStringLiteral("Encoding ") + context_.batch.entries.entry(job_.index).FileName,
-        QString(), backend_.showsPercent(), 100, 0};
+    status_ = {QStringLiteral("Encoding..."), QStringLiteral("Encoding ") + source, QString(), backend_.showsPercent(),
+        100, 0};
     host_.showStatus(status_);
 }
 
-void EncoderLauncher::LaunchEncoder()
+bool EncoderLauncher::launch(const EncoderBackend::Command& command, const QString& source)
 {
     if (options_.concurrentFiles == 1)
-        prepareStatusWindow();
+        prepareStatusWindow(source);
     process_ = std::make_unique<EncoderProcess>();
     QObject::connect(process_.get(), &EncoderProcess::ended, process_.get(), [this] {
         if (onEnded_)
@@ -46,25 +37,35 @@ void EncoderLauncher::LaunchEncoder()
         if (const std::optional<int> percent = EncoderProgress::percentFromLine(line))
             printedPercent_ = *percent;
     });
-    started_ = backend_.start(*process_, job_, context_.log());
-    if (started_) {
-        taskId_ = process_->processId();
-        if (options_.idle)
-            context_.log().WriteLog(QStringLiteral("Setting priority class to low"));
-    } else {
+    started_ = start(command);
+    if (!started_) {
         reportNotFound();
+        return false;
     }
-    tmrEncoding_.start(kEncodingTickMs);
+    processId_ = process_->processId();
+    if (options_.idle)
+        log_.WriteLog(QStringLiteral("Setting priority class to low"));
+    return true;
+}
+
+bool EncoderLauncher::start(const EncoderBackend::Command& command)
+{
+    log_.WriteLog(command.launchLine);
+    if (command.keepOutput)
+        process_->keepOutput();
+    if (process_->start(command.program, command.arguments, command.pathArguments, options_.idle, options_.showEncoder))
+        return true;
+    log_.WriteLog(QStringLiteral("Error when launching encoder: ") + process_->errorDescription());
+    return false;
 }
 
 void EncoderLauncher::reportNotFound()
 {
-    context_.log().WriteLog(QStringLiteral("Encoder program not found!  Bailing out"));
+    log_.WriteLog(QStringLiteral("Encoder program not found!  Bailing out"));
     messages_.box(QStringLiteral("Death is imminent"),
         QStringLiteral("Encoder program not found!  You can try switching the encoder you're using ")
             + QStringLiteral("via the options menu (File->Options)"),
         MessageIcon::Critical);
-    runCancelled_ = true;
 }
 
 bool EncoderLauncher::isRunning() const
@@ -86,7 +87,7 @@ int EncoderLauncher::showProgress()
 {
     const int percent = backend_.printsProgress()
         ? printedPercent_
-        : EncoderProgress::percentFromTitle(WindowTitles::titleOfProcess(taskId_));
+        : EncoderProgress::percentFromTitle(WindowTitles::titleOfProcess(processId_));
     if (options_.concurrentFiles > 1)
         return percent;
     status_.detail = QString::number(percent) + QStringLiteral("% complete...");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EncoderBackend.h"
 #include "engine/FileStatus.h"
 
 #include <QString>
@@ -7,24 +8,23 @@
 #include <functional>
 #include <memory>
 
-class AppContext;
-class EncoderBackend;
+class ActivityLog;
 class EncoderProcess;
 class EngineHost;
 class EntryMessages;
-class QTimer;
-struct JobState;
 struct RunOptions;
 
-// Starts the chosen encoder for the current entry and watches it: whether
-// it still runs, its progress, and killing it on cancel.
+// Starts the run's encoder for one file and watches it: whether it still
+// runs, its progress, and ending it on cancel.
 class EncoderLauncher {
 public:
-    EncoderLauncher(AppContext& context, EngineHost& host, EntryMessages& messages, QTimer& tmrEncoding,
-        const JobState& job, const RunOptions& options, const EncoderBackend& backend, bool& runCancelled);
+    EncoderLauncher(const ActivityLog& log, EngineHost& host, EntryMessages& messages, const RunOptions& options,
+        const EncoderBackend& backend);
     ~EncoderLauncher();
 
-    void LaunchEncoder();
+    // False when the program could not be started, which is told in a box:
+    // no other file of the run can be converted then.
+    bool launch(const EncoderBackend::Command& command, const QString& source);
     // Called when a started encoder ends, from the process's own signal:
     // whoever reacts must not finish the entry inside it.
     void setOnEnded(std::function<void()> onEnded) { onEnded_ = std::move(onEnded); }
@@ -40,30 +40,26 @@ public:
     // Keeps the running encoder's windows as the settings ask; on each tick.
     void keepEncoderWindows();
     void terminate();
-    qint64 EncoderTaskId() const { return taskId_; }
+    qint64 processId() const { return processId_; }
     // The last line of errors of an encoder whose output is kept; empty
     // otherwise.
     QString encoderSaid() const;
-    // Whether the last launch started a process.
-    bool startedThisEntry() const { return started_; }
+    bool started() const { return started_; }
 
 private:
     void reportNotFound();
-    void prepareStatusWindow();
+    void prepareStatusWindow(const QString& source);
+    bool start(const EncoderBackend::Command& command);
 
-    AppContext& context_;
+    const ActivityLog& log_;
     EngineHost& host_;
     EntryMessages& messages_;
-    QTimer& tmrEncoding_;
-    const JobState& job_;
     const RunOptions& options_;
     const EncoderBackend& backend_;
-    // A missing encoder ends the whole run.
-    bool& runCancelled_;
     FileStatus status_;
     std::unique_ptr<EncoderProcess> process_;
     std::function<void()> onEnded_;
-    qint64 taskId_ = 0;
+    qint64 processId_ = 0;
     int printedPercent_ = 0;
     bool started_ = false;
 };

@@ -6,7 +6,6 @@
 #include "engine/EngineHost.h"
 #include "engine/FileMessages.h"
 #include "engine/JobFormats.h"
-#include "engine/TemporaryFiles.h"
 #include "engine/VqfCheck.h"
 #include "platform/LocaleText.h"
 #include "platform/PathHelpers.h"
@@ -14,24 +13,17 @@
 #include "platform/WavFormat.h"
 #include "queue/Mp3Probe.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <algorithm>
-
 namespace {
-constexpr int kTimerDesignMs = 2000;
-// The SoundVQ encoder's title and the NTT encoder's output, read twice a second.
+// The encoder's windows are kept as chosen every 5 seconds; its title or
+// output, which tell its progress, are read twice a second.
+constexpr int kWindowsMs = 5000;
 constexpr int kProgressMs = 500;
 // Of an MP3's way, its decode.
 constexpr int kDecodeShare = 20;
 const QString kNotCreated = QStringLiteral("The VQF file was not created...  Encoder error?  User cancelled?");
-
-QString quotedPath(const QString& path)
-{
-    return QStringLiteral("'") + path + QStringLiteral("'");
-}
 
 bool isMp3(const QString& path)
 {
@@ -40,35 +32,31 @@ bool isMp3(const QString& path)
 }
 
 FileConversion::FileConversion(AppContext& context, EngineHost& host, const RunOptions& options,
-    std::shared_ptr<const EncoderBackend> backend, bool& cancelled, int index, QString duplicateOf)
-    : context_(context), host_(host), options_(options), temporaries_(context.log().folder()), cancelled_(cancelled),
-      duplicateOf_(std::move(duplicateOf)),
-      messages_(host, options.concurrentFiles == 1),
-      decodeStage_(std::make_unique<DecodeStage>(context, host, messages_, tmrDecoding_, job_, options.channelCount,
+    std::shared_ptr<const EncoderBackend> backend, BatchEntry entry, int index, QString duplicateOf, QObject* parent)
+    : QObject(parent), context_(context), host_(host), options_(options), entry_(std::move(entry)), index_(index),
+      duplicateOf_(std::move(duplicateOf)), temporaries_(context.log().folder()), windowTimer_(this),
+      progressTimer_(this),
+      messages_(host, options.concurrentFiles == 1), backend_(std::move(backend)),
+      decodeStage_(std::make_unique<DecodeStage>(context.log(), host, messages_, options.channelCount,
           options.concurrentFiles == 1)),
-      backend_(std::move(backend)),
-      launcher_(std::make_unique<EncoderLauncher>(context, host, messages_, tmrEncoding_, job_, options, *backend_,
-          cancelled))
+      launcher_(std::make_unique<EncoderLauncher>(context.log(), host, messages_, options, *backend_)),
+      inputWatcher_(this), checkWatcher_(this)
 {
-    job_.index = index;
-    tmrEncoding_.setInterval(kTimerDesignMs);
-    tmrDecoding_.setInterval(kTimerDesignMs);
-    connect(&tmrEncoding_, &QTimer::timeout, this, &FileConversion::tmrEncodingTick);
-    connect(&tmrDecoding_, &QTimer::timeout, this, &FileConversion::tmrDecodingTick);
-    tmrProgress_.setInterval(kProgressMs);
-    connect(&tmrProgress_, &QTimer::timeout, this, &FileConversion::readProgress);
+    windowTimer_.setInterval(kWindowsMs);
+    connect(&windowTimer_, &QTimer::timeout, this, &FileConversion::keepEncoderWindows);
+    progressTimer_.setInterval(kProgressMs);
+    connect(&progressTimer_, &QTimer::timeout, this, &FileConversion::readProgress);
     connect(&inputWatcher_, &QFutureWatcher<bool>::finished, this,
-        [this] { continueWithInput(inputWatcher_.result()); });
-    connect(&checkWatcher_, &QFutureWatcher<Check>::finished, this,
-        [this] { conclude(checkedProblem(checkWatcher_.result())); });
-    // The end of a decode or an encoder is acted on at once instead of at the
-    // next poll; queued, so the tick never runs inside the decoder's or the
-    // process's own signal.
-    decodeStage_->setOnDone([this] { QTimer::singleShot(0, &tmrDecoding_, [this] { tmrDecodingTick(); }); });
-    launcher_->setOnEnded([this] { QTimer::singleShot(0, &tmrEncoding_, [this] { tmrEncodingTick(); }); });
+        [this] { onInputPrepared(inputWatcher_.result()); });
+    connect(&checkWatcher_, &QFutureWatcher<Check>::finished, this, [this] { onChecked(checkWatcher_.result()); });
+    // Queued: the file never ends inside the decoder's or the process's own
+    // signal.
+    decodeStage_->setOnDone([this] { QMetaObject::invokeMethod(this, &FileConversion::onDecoded, Qt::QueuedConnection); });
+    launcher_->setOnEnded(
+        [this] { QMetaObject::invokeMethod(this, &FileConversion::onEncoderEnded, Qt::QueuedConnection); });
 }
 
-// The copy or conversion writes into the entry's folder, and the check
+// The copy or conversion writes into the file's folder, and the check
 // reads there: they end first.
 FileConversion::~FileConversion()
 {
@@ -76,110 +64,128 @@ FileConversion::~FileConversion()
     checkWatcher_.waitForFinished();
 }
 
-BatchEntry& FileConversion::entry()
+void FileConversion::enter(ConversionStep step)
 {
-    return context_.batch.entries.entry(job_.index);
+    step_ = step;
+    host_.fileStep(index_, step);
 }
 
 bool FileConversion::start()
 {
     const ActivityLog& log = context_.log();
-    const QString file = entry().FileName;
-    log.WriteLog(QStringLiteral("Current file: ") + quotedPath(file));
-    if (!QFileInfo(file).isFile()) {
-        log.WriteLog(QStringLiteral("File ") + quotedPath(file) + QStringLiteral(" does not exist"));
-        messages_.add(FileMessages::about(file, QStringLiteral("Cannot find file to encode...")));
-        return false;
+    log.WriteLog(QStringLiteral("Current file: ") + FileMessages::quoted(entry_.path));
+    if (!QFileInfo(entry_.path).isFile()) {
+        outcome_.sourceMissing = true;
+        return endAt(FileOutcome::Kind::Skipped, FileMessages::about(entry_.path, QStringLiteral("Cannot find file to encode...")),
+            QStringLiteral("File ") + FileMessages::quoted(entry_.path) + QStringLiteral(" does not exist"));
     }
-    if (passedOver(file))
+    if (passedOver())
         return false;
-    tmrProgress_.start();
-    if (isMp3(file))
-        return startDecode(file);
-    if (const std::optional<WavFormat> format = WavFormat::read(file))
-        sourceSeconds_ = format->seconds();
-    job_.FromMp3 = false;
-    continueWithWav();
+    progressTimer_.start();
+    if (isMp3(entry_.path) && !startDecode())
+        return false;
+    if (!fromMp3_) {
+        if (const std::optional<WavFormat> format = WavFormat::read(entry_.path))
+            sourceSeconds_ = format->seconds();
+        prepareInput();
+    }
+    // From here on the file ends by itself, and says so.
+    underway_ = true;
     return true;
 }
 
-// The checks of a fresh entry and its private folder; true when it is
-// passed over.
-bool FileConversion::passedOver(const QString& file)
-{
-    const ActivityLog& log = context_.log();
-    source_ = file;
-    vqf_ = PathHelpers::StripExtension(source_) + QStringLiteral(".vqf");
-    if (!duplicateOf_.isEmpty()) {
-        failEntry(FileMessages::about(file, QStringLiteral("Not converted: ") + quotedPath(duplicateOf_)
-                          + QStringLiteral(" of the same run is converted to ") + quotedPath(vqf_)),
-            QStringLiteral("Another file of the run writes ") + quotedPath(vqf_));
-        return true;
-    }
-    if (options_.skipExisting && QFileInfo::exists(vqf_)) {
-        host_.setRowStatus(job_.index, QueueRow::Status::Grey);
-        log.WriteLog(QStringLiteral("Skipping ") + quotedPath(file) + QStringLiteral(" .... VQF exists"));
-        messages_.add(QStringLiteral("Skipping ") + quotedPath(source_)
-            + QStringLiteral(" since ") + QStringLiteral("a converted VQF already exists."));
-        return true;
-    }
-    QString reason;
-    if (!folder_.make(options_.tempFolder, file, temporaries_, &reason)) {
-        failEntry(FileMessages::about(file, QStringLiteral("Cannot make a temporary folder: ") + reason),
-            QStringLiteral("Cannot make a temporary folder for ") + quotedPath(file) + QStringLiteral(": ") + reason);
-        return true;
-    }
-    return false;
-}
-
-bool FileConversion::startDecode(const QString& file)
-{
-    sourceSeconds_ = Mp3Probe::read(file).durationMs / 1000.0;
-    const QString wav = folder_.file(file, QStringLiteral(".wav"));
-    if (!decodeStage_->DecodeToWav(file, wav)) {
-        endWork();
-        return false;
-    }
-    job_.FromMp3 = true;
-    return true;
-}
-
-void FileConversion::failEntry(const QString& message, const QString& logLine)
+// Ends a file that never began its work; false, for start.
+bool FileConversion::endAt(FileOutcome::Kind kind, const QString& message, const QString& logLine)
 {
     context_.log().WriteLog(logLine);
     messages_.add(message);
-    host_.setRowStatus(job_.index, QueueRow::Status::Red);
+    endWork();
+    finish(kind);
+    return false;
 }
 
-void FileConversion::continueWithWav()
+// The checks of a fresh file and its private folder; true when it is
+// over.
+bool FileConversion::passedOver()
 {
-    BatchEntry& wav = entry();
-    if (wav.Comment.isEmpty())
-        wav.Comment = QStringLiteral("Encoded on ") + LocaleText::ShortDate();
-    if (wav.Copyright.isEmpty())
-        wav.Copyright = QStringLiteral("-");
-    buildJob();
+    const QString& source = entry_.path;
+    vqf_ = PathHelpers::StripExtension(source) + QStringLiteral(".vqf");
+    if (!duplicateOf_.isEmpty())
+        return !endAt(FileOutcome::Kind::Failed,
+            FileMessages::about(source, QStringLiteral("Not converted: ") + FileMessages::quoted(duplicateOf_)
+                    + QStringLiteral(" of the same run is converted to ") + FileMessages::quoted(vqf_)),
+            QStringLiteral("Another file of the run writes ") + FileMessages::quoted(vqf_));
+    if (options_.skipExisting && QFileInfo::exists(vqf_))
+        return !endAt(FileOutcome::Kind::Skipped,
+            QStringLiteral("Skipping ") + FileMessages::quoted(source) + QStringLiteral(" since ")
+                + QStringLiteral("a converted VQF already exists."),
+            QStringLiteral("Skipping ") + FileMessages::quoted(source) + QStringLiteral(" .... VQF exists"));
+    QString reason;
+    if (!folder_.make(options_.tempFolder, source, temporaries_, &reason))
+        return !endAt(FileOutcome::Kind::Failed,
+            FileMessages::about(source, QStringLiteral("Cannot make a temporary folder: ") + reason),
+            QStringLiteral("Cannot make a temporary folder for ") + FileMessages::quoted(source) + QStringLiteral(": ")
+                + reason);
+    return false;
 }
 
-void FileConversion::buildJob()
+bool FileConversion::startDecode()
 {
+    sourceSeconds_ = Mp3Probe::read(entry_.path).durationMs / 1000.0;
+    decodedWav_ = folder_.file(entry_.path, QStringLiteral(".wav"));
+    if (!decodeStage_->start(entry_.path, decodedWav_)) {
+        endWork();
+        finish(FileOutcome::Kind::Failed);
+        return false;
+    }
+    fromMp3_ = true;
+    enter(ConversionStep::Decoding);
+    return true;
+}
+
+void FileConversion::onDecoded()
+{
+    if (step_ != ConversionStep::Decoding)
+        return;
+    decodeStage_->close();
+    if (options_.concurrentFiles == 1)
+        host_.statusOver();
     const ActivityLog& log = context_.log();
-    if (backend_->tagsInWindows1252() && !JobFormats::tagsFitWindows1252(entry()))
-        messages_.add(JobFormats::lostTagCharactersMessage(source_));
-    log.WriteLog(backend_->preparingLine());
+    const bool cut = decodeStage_->discardFailedDecode(entry_.path);
+    log.WriteLog(QStringLiteral("Done decoding WAV file"));
+    if (cut || !QFileInfo::exists(decodedWav_)) {
+        // One line about the MP3: the WAV it should have given was never
+        // the user's.
+        if (!cut) {
+            log.WriteLog(QStringLiteral("WAV file not found!"));
+            messages_.add(FileMessages::about(entry_.path,
+                QStringLiteral("Could not locate temp WAV file!!  Not enough temp space, maybe?")));
+        }
+        endWork();
+        finish(FileOutcome::Kind::Failed);
+        return;
+    }
+    log.WriteLog(QStringLiteral("Current file: ") + FileMessages::quoted(decodedWav_));
     prepareInput();
 }
 
 void FileConversion::prepareInput()
 {
-    // The entry keeps the source's path; a decoded MP3's WAV is the job's.
-    const QString wav = job_.FromMp3 ? job_.WorkPath : source_;
-    const bool fromMp3 = job_.FromMp3;
+    enter(ConversionStep::Preparing);
+    if (entry_.comment.isEmpty())
+        entry_.comment = QStringLiteral("Encoded on ") + LocaleText::ShortDate();
+    if (entry_.copyright.isEmpty())
+        entry_.copyright = QStringLiteral("-");
+    if (backend_->tagsInWindows1252() && !JobFormats::tagsFitWindows1252(entry_))
+        messages_.add(JobFormats::lostTagCharactersMessage(entry_.path));
+    context_.log().WriteLog(backend_->preparingLine());
+    // The entry keeps the source's path; a decoded MP3's WAV is the file's.
+    const QString wav = fromMp3_ ? decodedWav_ : entry_.path;
     inputWatcher_.setFuture(QtConcurrent::run(
-        [this, wav, fromMp3] { return backend_->prepareInput(input_, wav, fromMp3, folder_); }));
+        [this, wav, fromMp3 = fromMp3_] { return backend_->prepareInput(input_, wav, fromMp3, folder_); }));
 }
 
-void FileConversion::continueWithInput(bool prepared)
+void FileConversion::onInputPrepared(bool prepared)
 {
     const ActivityLog& log = context_.log();
     if (!input_.logLine().isEmpty())
@@ -191,123 +197,111 @@ void FileConversion::continueWithInput(bool prepared)
     // The VQF is judged against the audio the encoder is given; the MP3's
     // headers only estimated it for the progress.
     sourceSeconds_ = input_.sourceSeconds();
-    // A cancel meanwhile ends the entry before its encoder starts.
     if (cancelled_) {
-        tmrEncoding_.start(0);
+        afterEncoder();
         return;
     }
     QString reason;
     if (!output_.reserve(vqf_, folder_, temporaries_, &reason)) {
-        failBeforeLaunch(QStringLiteral("Cannot write into ") + quotedPath(PathHelpers::FolderOf(vqf_))
+        failBeforeLaunch(QStringLiteral("Cannot write into ") + FileMessages::quoted(PathHelpers::FolderOf(vqf_))
             + QStringLiteral(": ") + reason);
         return;
     }
-    const std::optional<QString> refused = backend_->describe(backendJob(), log, context_.batch.NttCommand);
-    if (refused) {
+    const std::variant<EncoderBackend::Command, QString> command = backend_->command(backendJob(), log);
+    if (const QString* refused = std::get_if<QString>(&command)) {
         failBeforeLaunch(*refused);
         return;
     }
-    log.WriteLog(QStringLiteral("Command string: ") + context_.batch.NttCommand);
-    launch();
+    launch(std::get<EncoderBackend::Command>(command));
 }
 
-EncoderBackend::Job FileConversion::backendJob()
+EncoderBackend::Job FileConversion::backendJob() const
 {
-    return {entry(), job_, folder_, input_, output_.path()};
+    return {entry_, fromMp3_, folder_, input_, output_.path()};
 }
 
-void FileConversion::launch()
+void FileConversion::launch(const EncoderBackend::Command& command)
 {
-    launcher_->LaunchEncoder();
-    if (!launcher_->startedThisEntry())
+    context_.log().WriteLog(QStringLiteral("Command string: ") + command.line);
+    enter(ConversionStep::Encoding);
+    windowTimer_.start();
+    if (!launcher_->launch(command, entry_.path)) {
+        // It ends as a cancelled file would, and so does the run.
+        cancelled_ = true;
+        missingEncoder_ = true;
+        emit encoderMissing();
+        QMetaObject::invokeMethod(this, &FileConversion::onEncoderEnded, Qt::QueuedConnection);
         return;
+    }
     // Recorded at once, so that a start after a crash can end it.
-    encoder_ = ProcessIdentity::of(launcher_->EncoderTaskId());
+    encoder_ = ProcessIdentity::of(launcher_->processId());
     temporaries_.addProcess(encoder_);
 }
 
-// The entry ends as a failed one without an encoder; the encoding timer
-// finishes it as soon as the event loop runs.
+// The file ends as a failed one without an encoder.
 void FileConversion::failBeforeLaunch(const QString& reason)
 {
     context_.log().WriteLog(reason);
     failure_ = reason;
-    tmrEncoding_.start(0);
+    afterEncoder();
 }
 
-// A tick whose timer was already stopped comes too late: its work is done.
-void FileConversion::tmrDecodingTick()
+void FileConversion::cancel()
 {
-    if (!tmrDecoding_.isActive())
+    if (cancelled_)
         return;
-    if (!decodeStage_->decoderIdle() && job_.DecodingInProgress && !cancelled_)
-        return;
-    decodeStage_->closeDecoder();
+    cancelled_ = true;
+    if (step_ == ConversionStep::Decoding)
+        cancelDecode();
+    else if (step_ == ConversionStep::Encoding)
+        onEncoderEnded();
+}
+
+void FileConversion::cancelDecode()
+{
+    decodeStage_->close();
     if (options_.concurrentFiles == 1)
-        host_.unloadStatusWindow();
-    tmrDecoding_.stop();
-    const ActivityLog& log = context_.log();
-    if (cancelled_) {
-        log.WriteLog(QStringLiteral("User cancelled file decode.... kicking back to UI"));
-        decodeStage_->abort();
-        endWork();
-        job_.WorkPath.clear();
-        emit finished();
-        return;
-    }
-    const bool cut = decodeStage_->discardFailedDecode(source_);
-    log.WriteLog(QStringLiteral("Done decoding WAV file"));
-    if (cut || !QFileInfo::exists(job_.WorkPath)) {
-        // One line about the MP3: the WAV it should have given was never
-        // the user's.
-        if (!cut) {
-            log.WriteLog(QStringLiteral("WAV file not found!"));
-            messages_.add(FileMessages::about(source_,
-                QStringLiteral("Could not locate temp WAV file!!  Not enough temp space, maybe?")));
-        }
-        host_.setRowStatus(job_.index, QueueRow::Status::Red);
-        job_.FromMp3 = false;
-        endWork();
-        emit finished();
-        return;
-    }
-    log.WriteLog(QStringLiteral("Current file: ") + quotedPath(job_.WorkPath));
-    continueWithWav();
+        host_.statusOver();
+    context_.log().WriteLog(QStringLiteral("User cancelled file decode.... kicking back to UI"));
+    decodeStage_->abort();
+    endWork();
+    finish(FileOutcome::Kind::Cancelled);
 }
 
-void FileConversion::tmrEncodingTick()
+void FileConversion::keepEncoderWindows()
 {
-    if (!tmrEncoding_.isActive())
-        return;
-    if (launcher_->isRunning() && !cancelled_) {
+    if (launcher_->isRunning())
         launcher_->keepEncoderWindows();
-        if (backend_->showsPercent())
-            launcher_->showProgress();
-        return;
-    }
-    finishEntry();
 }
 
-void FileConversion::finishEntry()
+void FileConversion::onEncoderEnded()
 {
-    reachedEncoder_ = true;
+    if (step_ != ConversionStep::Encoding)
+        return;
+    afterEncoder();
+}
+
+void FileConversion::afterEncoder()
+{
+    outcome_.reachedEncoder = true;
     stopped_ = cancelled_;
+    windowTimer_.stop();
     const ActivityLog& log = context_.log();
     if (stopped_) {
-        log.WriteLog(QStringLiteral("Killed encoding of ") + quotedPath(source_));
-        messages_.add(QStringLiteral("Cancelling encoding of ") + quotedPath(source_));
-        killEncoder();
+        log.WriteLog(QStringLiteral("Killed encoding of ") + FileMessages::quoted(entry_.path));
+        messages_.add(QStringLiteral("Cancelling encoding of ") + FileMessages::quoted(entry_.path));
+        stopEncoder();
     }
-    context_.log().WriteLog(QStringLiteral("Deleting NTT readme"));
-    tmrEncoding_.stop();
+    log.WriteLog(QStringLiteral("Deleting NTT readme"));
     cleanUpAfterEncoder();
     if (!outputToCheck()) {
         conclude(uncheckedProblem());
         return;
     }
+    enter(ConversionStep::Checking);
     const QString output = output_.path();
     const QString vqfName = PathHelpers::FileNameOf(vqf_);
-    const QString sourceName = PathHelpers::FileNameOf(source_);
+    const QString sourceName = PathHelpers::FileNameOf(entry_.path);
     const int channels = options_.channelCount;
     const double seconds = sourceSeconds_;
     checkWatcher_.setFuture(QtConcurrent::run([output, vqfName, sourceName, channels, seconds] {
@@ -317,17 +311,9 @@ void FileConversion::finishEntry()
     }));
 }
 
-void FileConversion::conclude(const QString& problem)
-{
-    judge(problem);
-    endWork();
-    host_.repaintNow();
-    emit finished();
-}
-
 // What the encoder wrote goes with its temporary name; the VQF, old or
 // absent, is never touched.
-void FileConversion::killEncoder()
+void FileConversion::stopEncoder()
 {
     const ActivityLog& log = context_.log();
     log.WriteLog(QStringLiteral("Killing encoder process"));
@@ -342,72 +328,83 @@ void FileConversion::cleanUpAfterEncoder()
     if (!encoder_.isEmpty())
         temporaries_.removeProcess(encoder_);
     backend_->cleanUp(backendJob());
-    if (!job_.FromMp3) {
+    if (!fromMp3_ || wavRemoved_) {
         log.WriteLog(QStringLiteral("No temp wave file?"));
         return;
     }
-    job_.FromMp3 = false;
-    log.WriteLog(QStringLiteral("Deleting temp WAV file (") + quotedPath(job_.WorkPath) + QStringLiteral(")"));
-    if (job_.WorkPath.isEmpty()) {
+    wavRemoved_ = true;
+    // The NTT encoder's input may have been made of the decoded WAV itself.
+    const QString wav = QFileInfo::exists(decodedWav_) ? decodedWav_ : input_.path();
+    log.WriteLog(QStringLiteral("Deleting temp WAV file (") + FileMessages::quoted(wav) + QStringLiteral(")"));
+    if (wav.isEmpty()) {
         log.WriteLog(QStringLiteral("No temp wave file?"));
         return;
     }
-    const bool deleted = PathHelpers::DeleteFileRetry(job_.WorkPath);
+    const bool deleted = PathHelpers::DeleteFileRetry(wav);
     log.WriteLog(QStringLiteral("Delete ") + (deleted ? QStringLiteral("succeeded") : QStringLiteral("failed!")));
-    job_.WorkPath.clear();
 }
 
 // An encoder that ran and ended by itself left output to read back.
 bool FileConversion::outputToCheck() const
 {
-    return failure_.isEmpty() && !stopped_ && launcher_->startedThisEntry() && !launcher_->endedBySignal();
+    return failure_.isEmpty() && !stopped_ && launcher_->started() && !launcher_->endedBySignal();
 }
 
 QString FileConversion::uncheckedProblem() const
 {
     if (!failure_.isEmpty())
         return failure_;
-    if (stopped_ || !launcher_->startedThisEntry())
+    if (stopped_ || !launcher_->started())
         return QString();
-    return QStringLiteral("The encoder of ") + quotedPath(PathHelpers::FileNameOf(source_)) + QStringLiteral(" crashed");
+    return QStringLiteral("The encoder of ") + FileMessages::quoted(PathHelpers::FileNameOf(entry_.path))
+        + QStringLiteral(" crashed");
 }
 
-// Empty when the encoder's output is a whole VQF that now stands in place;
-// the exit code proves nothing either way. A cancel that comes while the
-// check runs no longer concerns this entry: its encoder is done.
-QString FileConversion::checkedProblem(const Check& check)
-{
-    const QString& problem = check.problem;
-    if (!check.decoderSaid.isEmpty())
-        context_.log().WriteLog(QStringLiteral("Decoder said: ") + check.decoderSaid);
-    const QString said = launcher_->encoderSaid();
-    if (!said.isEmpty())
-        context_.log().WriteLog(QStringLiteral("Encoder said: ") + said);
-    const int code = launcher_->exitCode();
-    if (code != 0)
-        context_.log().WriteLog(QStringLiteral("Encoder ended with exit code ") + QString::number(code)
-            + (problem.isEmpty() ? QStringLiteral("; its VQF passed the check") : QStringLiteral("; ") + problem));
-    QString reason;
-    if (problem.isEmpty() && !output_.commit(&reason))
-        return QStringLiteral("Cannot put the VQF in place of ") + quotedPath(vqf_) + QStringLiteral(": ") + reason;
-    return problem;
-}
-
-void FileConversion::judge(const QString& problem)
+// The exit code proves nothing either way: the VQF is judged by the check.
+void FileConversion::onChecked(const Check& check)
 {
     const ActivityLog& log = context_.log();
-    converted_ = problem.isEmpty() && failure_.isEmpty() && launcher_->startedThisEntry() && !stopped_;
-    if (converted_) {
+    QString problem = check.problem;
+    if (!check.decoderSaid.isEmpty())
+        log.WriteLog(QStringLiteral("Decoder said: ") + check.decoderSaid);
+    const QString said = launcher_->encoderSaid();
+    if (!said.isEmpty())
+        log.WriteLog(QStringLiteral("Encoder said: ") + said);
+    const int code = launcher_->exitCode();
+    if (code != 0)
+        log.WriteLog(QStringLiteral("Encoder ended with exit code ") + QString::number(code)
+            + (problem.isEmpty() ? QStringLiteral("; its VQF passed the check") : QStringLiteral("; ") + problem));
+    if (problem.isEmpty()) {
+        enter(ConversionStep::Committing);
+        QString reason;
+        if (!output_.commit(&reason))
+            problem = QStringLiteral("Cannot put the VQF in place of ") + FileMessages::quoted(vqf_)
+                + QStringLiteral(": ") + reason;
+    }
+    conclude(problem);
+}
+
+void FileConversion::conclude(const QString& problem)
+{
+    const FileOutcome::Kind kind = judge(problem);
+    endWork();
+    finish(kind);
+}
+
+FileOutcome::Kind FileConversion::judge(const QString& problem)
+{
+    const ActivityLog& log = context_.log();
+    if (problem.isEmpty() && failure_.isEmpty() && launcher_->started() && !stopped_) {
         log.WriteLog(QStringLiteral("Conversion successful!"));
-        messages_.add(QStringLiteral("File ") + quotedPath(source_) + QStringLiteral(" successfully converted to VQF"));
-        host_.setRowStatus(job_.index, QueueRow::Status::Green);
-        return;
+        messages_.add(QStringLiteral("File ") + FileMessages::quoted(entry_.path)
+            + QStringLiteral(" successfully converted to VQF"));
+        return FileOutcome::Kind::Converted;
     }
     if (QFileInfo(output_.path()).size() > 0)
         log.WriteLog(QStringLiteral("Deleting partially-encoded VQF"));
     output_.discard();
     log.WriteLog(QStringLiteral("VQF file not found... conversion failed"));
-    messages_.add(FileMessages::about(source_, kNotCreated));
+    messages_.add(FileMessages::about(entry_.path, kNotCreated));
     if (!problem.isEmpty()) {
         log.WriteLog(problem);
         messages_.add(problem);
@@ -415,14 +412,23 @@ void FileConversion::judge(const QString& problem)
     // An encoder that says why it failed names the file and the cause.
     if (!stopped_ && !launcher_->encoderSaid().isEmpty())
         messages_.add(launcher_->encoderSaid());
-    host_.setRowStatus(job_.index, QueueRow::Status::Red);
+    return stopped_ && !missingEncoder_ ? FileOutcome::Kind::Cancelled : FileOutcome::Kind::Failed;
+}
+
+void FileConversion::finish(FileOutcome::Kind kind)
+{
+    outcome_.kind = kind;
+    outcome_.text = messages_.lines();
+    enter(ConversionStep::Done);
+    if (underway_)
+        emit finished(outcome_);
 }
 
 int FileConversion::percent() const
 {
-    if (!isMp3(source_))
+    if (!isMp3(entry_.path))
         return encodePercent_;
-    if (job_.DecodingInProgress || tmrDecoding_.isActive())
+    if (step_ == ConversionStep::Decoding)
         return decodeStage_->percent() * kDecodeShare / 100;
     return kDecodeShare + encodePercent_ * (100 - kDecodeShare) / 100;
 }
@@ -433,7 +439,7 @@ void FileConversion::readProgress()
         encodePercent_ = backend_->showsPercent()
             ? launcher_->showProgress()
             : backend_->percentFromOutput(QFileInfo(output_.path()).size(), sourceSeconds_);
-    const bool wrote = launcher_->startedThisEntry() && (!launcher_->isRunning() || QFileInfo(output_.path()).size() > 0);
+    const bool wrote = launcher_->started() && (!launcher_->isRunning() || QFileInfo(output_.path()).size() > 0);
     if (wrote && !working_) {
         working_ = true;
         emit encoderWorking();
@@ -441,12 +447,12 @@ void FileConversion::readProgress()
     emit progressed();
 }
 
-
-// Everything the entry made goes; only a file that could not be removed
+// Everything the file made goes; only a file that could not be removed
 // stays on the record for the next start.
 void FileConversion::endWork()
 {
-    tmrProgress_.stop();
+    progressTimer_.stop();
+    windowTimer_.stop();
     output_.discard();
     folder_.remove();
     temporaries_.forgetRemoved();
@@ -459,14 +465,12 @@ void FileConversion::abortForShutdown()
     inputWatcher_.waitForFinished();
     checkWatcher_.disconnect(this);
     checkWatcher_.waitForFinished();
-    if (tmrDecoding_.isActive()) {
-        tmrDecoding_.stop();
+    if (step_ == ConversionStep::Decoding) {
         decodeStage_->abort();
-    }
-    if (tmrEncoding_.isActive()) {
-        tmrEncoding_.stop();
-        killEncoder();
+    } else if (step_ == ConversionStep::Encoding) {
+        stopEncoder();
         cleanUpAfterEncoder();
     }
     endWork();
+    step_ = ConversionStep::Done;
 }

@@ -2,9 +2,14 @@
 
 namespace FileMessages {
 
+QString quoted(const QString& path)
+{
+    return QLatin1Char('\'') + path + QLatin1Char('\'');
+}
+
 QString about(const QString& path, const QString& text)
 {
-    return QLatin1Char('\'') + path + QStringLiteral("': ") + text;
+    return quoted(path) + QStringLiteral(": ") + text;
 }
 
 }

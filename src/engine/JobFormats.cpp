@@ -84,10 +84,10 @@ QByteArray script(const BatchEntry& entry, const QString& inputPath, const QStri
         QStringLiteral("input  = ") + lineValue(inputPath),
         QStringLiteral("folder = same"),
         QStringLiteral("output = ") + lineValue(outputPath),
-        QStringLiteral("Title = ") + quoted(scriptValue(entry.Title)),
-        QStringLiteral("author = ") + quoted(scriptValue(entry.Artist)),
-        QStringLiteral("copyright = ") + quoted(scriptValue(entry.Copyright)),
-        QStringLiteral("comment = ") + quoted(scriptValue(prefix + entry.Comment)),
+        QStringLiteral("Title = ") + quoted(scriptValue(entry.title)),
+        QStringLiteral("author = ") + quoted(scriptValue(entry.artist)),
+        QStringLiteral("copyright = ") + quoted(scriptValue(entry.copyright)),
+        QStringLiteral("comment = ") + quoted(scriptValue(prefix + entry.comment)),
         QStringLiteral("mode = ") + modeText(settings.channelBitrate),
         QStringLiteral("channel = ") + QString::number(settings.channelCount),
         QStringLiteral("quality = ") + (settings.highQuality ? QStringLiteral("High") : QStringLiteral("Normal")),
@@ -105,8 +105,8 @@ NttCommand nttCommand(const QString& encoderPath, const BatchEntry& entry, const
 {
     const QString channels = QString::number(settings.channelCount - 1);
     const QString bitrate = QString::number(quint8(settings.channelBitrate * settings.channelCount));
-    const QString title = windows1252Text(entry.Title);
-    const QString comment = windows1252Text((settings.fromMp3 ? QStringLiteral("Tolvaned  ") : QString()) + entry.Comment);
+    const QString title = windows1252Text(entry.title);
+    const QString comment = windows1252Text((settings.fromMp3 ? QStringLiteral("Tolvaned  ") : QString()) + entry.comment);
     const QString quality = settings.highQuality ? QStringLiteral("32") : QStringLiteral("16");
     NttCommand command;
     command.line = encoderPath + QStringLiteral(" -c ") + channels + QStringLiteral(" -b ") + bitrate
@@ -127,9 +127,9 @@ QStringList ownArguments(const BatchEntry& entry, const QString& inputPath, cons
     QStringList arguments = {QStringLiteral("--bitrate"), QString::number(settings.channelBitrate * settings.channelCount),
         QStringLiteral("--channels"), QString::number(settings.channelCount), QStringLiteral("--quality"),
         settings.highQuality ? QStringLiteral("high") : QStringLiteral("normal")};
-    const std::pair<QString, QString> tags[] = {{QStringLiteral("--title"), entry.Title},
-        {QStringLiteral("--artist"), entry.Artist}, {QStringLiteral("--copyright"), entry.Copyright},
-        {QStringLiteral("--comment"), prefix + entry.Comment}};
+    const std::pair<QString, QString> tags[] = {{QStringLiteral("--title"), entry.title},
+        {QStringLiteral("--artist"), entry.artist}, {QStringLiteral("--copyright"), entry.copyright},
+        {QStringLiteral("--comment"), prefix + entry.comment}};
     for (const auto& [option, value] : tags) {
         if (!value.isEmpty())
             arguments << option << value;
@@ -197,8 +197,8 @@ bool windowsCanOpen(const QString& path)
 
 bool tagsFitWindows1252(const BatchEntry& entry)
 {
-    return fitsWindows1252(entry.Title) && fitsWindows1252(entry.Artist) && fitsWindows1252(entry.Copyright)
-        && fitsWindows1252(entry.Comment);
+    return fitsWindows1252(entry.title) && fitsWindows1252(entry.artist) && fitsWindows1252(entry.copyright)
+        && fitsWindows1252(entry.comment);
 }
 
 QString lostTagCharactersMessage(const QString& sourcePath)

@@ -4,7 +4,6 @@
 #include "engine/EncoderInput.h"
 #include "engine/JobFolder.h"
 #include "engine/JobFormats.h"
-#include "engine/JobState.h"
 #include "engine/RunOptions.h"
 #include "platform/EncoderProcess.h"
 #include "platform/PathHelpers.h"
@@ -28,26 +27,13 @@ bool NttBackend::prepareInput(EncoderInput& input, const QString& wav, bool ownW
     return input.prepareNtt(wav, ownWav, options_.channelCount, folder);
 }
 
-std::optional<QString> NttBackend::describe(const Job& job, const ActivityLog& log, QString& commandLine) const
+std::variant<EncoderBackend::Command, QString> NttBackend::command(const Job& job, const ActivityLog& log) const
 {
     log.WriteLog(QStringLiteral("Setting up command string for NTT encoder"));
     const JobFormats::NttCommand command = JobFormats::nttCommand(options_.nttPath, job.entry, job.input.path(),
-        job.output, JobFormats::settingsFor(options_, job.state.FromMp3));
-    commandLine = command.line;
-    job.state.NttProgram = options_.nttPath;
-    job.state.NttArguments = command.arguments;
-    job.state.NttPathArguments = command.pathArguments;
-    return std::nullopt;
-}
-
-bool NttBackend::start(EncoderProcess& process, const JobState& state, const ActivityLog& log) const
-{
-    log.WriteLog(QStringLiteral("Launching NTT encoder"));
-    const bool started = process.start(state.NttProgram, state.NttArguments, state.NttPathArguments, options_.idle,
-        options_.showEncoder);
-    if (!started)
-        log.WriteLog(QStringLiteral("Error when launching encoder: ") + process.errorDescription());
-    return started;
+        job.output, JobFormats::settingsFor(options_, job.fromMp3));
+    return Command{options_.nttPath, command.arguments, command.pathArguments, command.line,
+        QStringLiteral("Launching NTT encoder")};
 }
 
 // TwinVQ has a constant bit rate: the whole stream will be seconds x bit
@@ -62,15 +48,12 @@ int NttBackend::percentFromOutput(qint64 bytes, double seconds) const
 
 // The encoder leaves its readme beside the file it read, which is in the
 // entry's own folder; a readme of the user's is never touched. A decoded
-// MP3's WAV became the input itself and goes with the decode's clean-up.
+// MP3's WAV may have become the input itself: it goes with the decode's
+// clean-up.
 void NttBackend::cleanUp(const Job& job) const
 {
     if (!job.folder.path().isEmpty())
         QFile::remove(job.folder.path() + QStringLiteral("/readmetv.txt"));
-    if (job.input.path().isEmpty())
-        return;
-    if (job.state.FromMp3)
-        job.state.WorkPath = job.input.path();
-    else
+    if (!job.input.path().isEmpty() && !job.fromMp3)
         PathHelpers::DeleteFileRetry(job.input.path());
 }

@@ -11,8 +11,7 @@ public:
     QString program() const override;
     QString preparingLine() const override;
     bool prepareInput(EncoderInput& input, const QString& wav, bool ownWav, const JobFolder& folder) const override;
-    std::optional<QString> describe(const Job& job, const ActivityLog& log, QString& commandLine) const override;
-    bool start(EncoderProcess& process, const JobState& state, const ActivityLog& log) const override;
+    std::variant<Command, QString> command(const Job& job, const ActivityLog& log) const override;
     bool titleShowsProgress() const override { return false; }
     int percentFromOutput(qint64 bytes, double seconds) const override;
     void cleanUp(const Job& job) const override;

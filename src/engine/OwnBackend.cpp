@@ -3,7 +3,6 @@
 #include "core/ActivityLog.h"
 #include "engine/EncoderInput.h"
 #include "engine/JobFormats.h"
-#include "engine/JobState.h"
 #include "engine/RunOptions.h"
 #include "platform/EncoderProcess.h"
 
@@ -22,24 +21,14 @@ bool OwnBackend::prepareInput(EncoderInput& input, const QString& wav, bool, con
     return input.prepareOwn(wav);
 }
 
-std::optional<QString> OwnBackend::describe(const Job& job, const ActivityLog&, QString& commandLine) const
+std::variant<EncoderBackend::Command, QString> OwnBackend::command(const Job& job, const ActivityLog&) const
 {
-    job.state.OwnArguments = JobFormats::ownArguments(job.entry, job.input.path(), job.output,
-        JobFormats::settingsFor(options_, job.state.FromMp3));
-    commandLine = options_.ownPath;
-    for (const QString& argument : job.state.OwnArguments)
-        commandLine += QStringLiteral(" \"") + argument + QLatin1Char('"');
-    return std::nullopt;
-}
-
-bool OwnBackend::start(EncoderProcess& process, const JobState& state, const ActivityLog& log) const
-{
-    log.WriteLog(QStringLiteral("Launching Tolvane's own encoder"));
-    process.keepOutput();
-    const bool started = process.start(options_.ownPath, state.OwnArguments, {}, options_.idle, options_.showEncoder);
-    if (!started)
-        log.WriteLog(QStringLiteral("Error when launching encoder: ") + process.errorDescription());
-    return started;
+    const QStringList arguments = JobFormats::ownArguments(job.entry, job.input.path(), job.output,
+        JobFormats::settingsFor(options_, job.fromMp3));
+    QString line = options_.ownPath;
+    for (const QString& argument : arguments)
+        line += QStringLiteral(" \"") + argument + QLatin1Char('"');
+    return Command{options_.ownPath, arguments, {}, line, QStringLiteral("Launching Tolvane's own encoder"), true};
 }
 
 // Asked to end, it removes its partial output itself.

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "core/BatchEntry.h"
+
 #include <QString>
 
 class AppContext;
 class SettingsStore;
 
-// What a run works with, taken once when the user presses Continue: the
-// options may change meanwhile, but every file of a run is converted the
-// same way.
+// What a run works with, fixed when it starts: the options may change
+// meanwhile, but every file of a run is converted the same way. The
+// Convert dialog and the command line each build one; the rules they
+// share are here.
 struct RunOptions {
     // An EncoderChoice: the NTT, the SoundVQ or Tolvane's own encoder.
     quint8 encoder = 0;
@@ -28,8 +31,21 @@ struct RunOptions {
     static constexpr int kMostFiles = 16;
     // Without a choice, one file per processor core, up to this many.
     static constexpr int kDefaultMostFiles = 8;
+    // The most files one run takes.
+    static constexpr int kMostEntries = 10000;
+    // Below this an MP3 would only lose more: it is not converted.
+    static constexpr int kLowestMp3Kbps = 128;
 
-    static RunOptions capture(AppContext& context);
+    // The stored choices, with the channels the stored mode gives and the
+    // first bit rate offered for them.
+    static RunOptions fromSettings(AppContext& context);
     // "Settings"/"ConcurrentFiles" within its bounds.
     static int concurrentFilesSetting(const SettingsStore& settings);
+
+    // kbps is for all channels together, as the choices offer it.
+    void setBitrate(int channels, int kbps);
+    // The run's entry for a file: the tags the encoder cannot store are
+    // left out.
+    BatchEntry entry(const QString& path, const QString& title, const QString& artist, const QString& copyright,
+        const QString& comment) const;
 };

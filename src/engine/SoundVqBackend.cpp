@@ -4,7 +4,6 @@
 #include "engine/EncoderInput.h"
 #include "engine/JobFolder.h"
 #include "engine/JobFormats.h"
-#include "engine/JobState.h"
 #include "engine/RunOptions.h"
 #include "platform/EncoderProcess.h"
 #include "platform/PathHelpers.h"
@@ -26,32 +25,33 @@ bool SoundVqBackend::prepareInput(EncoderInput& input, const QString& wav, bool,
     return input.prepareSoundVq(wav, folder);
 }
 
-std::optional<QString> SoundVqBackend::describe(const Job& job, const ActivityLog&, QString&) const
+namespace {
+QString scriptPath(const JobFolder& folder)
+{
+    return folder.path() + QStringLiteral("/VQEnc.scr");
+}
+}
+
+std::variant<EncoderBackend::Command, QString> SoundVqBackend::command(const Job& job, const ActivityLog&) const
 {
     const bool wine = EncoderProcess::isWindowsExecutable(options_.svqPath);
     const auto form = [wine](const QString& path) { return wine ? EncoderProcess::toWinePath(path) : path; };
     const QByteArray script = JobFormats::script(job.entry, form(job.input.path()), form(job.output),
-        JobFormats::settingsFor(options_, job.state.FromMp3));
-    job.state.ScriptPath = job.folder.path() + QStringLiteral("/VQEnc.scr");
-    QFile file(job.state.ScriptPath);
+        JobFormats::settingsFor(options_, job.fromMp3));
+    const QString path = scriptPath(job.folder);
+    QFile file(path);
     // A fresh folder of the entry's own: no stale script can stand there.
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::NewOnly) && file.write(script) == script.size()
         && file.flush();
-    if (written)
-        return std::nullopt;
-    return QStringLiteral("Cannot write the SoundVQ script '") + job.state.ScriptPath + QStringLiteral("': ")
-        + file.errorString();
-}
-
-bool SoundVqBackend::start(EncoderProcess& process, const JobState& state, const ActivityLog& log) const
-{
-    log.WriteLog(QStringLiteral("Launching SVQ encoder"));
-    const QStringList arguments = {state.ScriptPath, QStringLiteral("-delete"), QStringLiteral("-nobeep")};
-    return process.start(options_.svqPath, arguments, {0}, options_.idle, options_.showEncoder);
+    if (!written)
+        return QStringLiteral("Cannot write the SoundVQ script '") + path + QStringLiteral("': ") + file.errorString();
+    return Command{options_.svqPath, {path, QStringLiteral("-delete"), QStringLiteral("-nobeep")}, {0}, QString(),
+        QStringLiteral("Launching SVQ encoder")};
 }
 
 void SoundVqBackend::cleanUp(const Job& job) const
 {
-    if (!job.state.ScriptPath.isEmpty())
-        PathHelpers::DeleteFileRetry(job.state.ScriptPath);
+    const QString path = scriptPath(job.folder);
+    if (QFile::exists(path))
+        PathHelpers::DeleteFileRetry(path);
 }

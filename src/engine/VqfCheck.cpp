@@ -1,5 +1,6 @@
 #include "engine/VqfCheck.h"
 
+#include "engine/FileMessages.h"
 #include "platform/VqfDecoding.h"
 #include "platform/VqfReader.h"
 
@@ -9,11 +10,6 @@
 #include <cmath>
 
 namespace {
-QString quoted(const QString& name)
-{
-    return QLatin1Char('\'') + name + QLatin1Char('\'');
-}
-
 QString seconds(double value)
 {
     return QString::number(value, 'f', 1) + QStringLiteral(" s");
@@ -38,19 +34,19 @@ QString problem(const QString& outputPath, const QString& vqfName, const QString
         return QStringLiteral("the encoder wrote no VQF");
     const std::optional<VqfReader> vqf = VqfReader::read(outputPath);
     if (!vqf)
-        return quoted(vqfName) + QStringLiteral(" is not a VQF file");
+        return FileMessages::quoted(vqfName) + QStringLiteral(" is not a VQF file");
     if (vqf->channels != channels)
-        return quoted(vqfName) + QStringLiteral(" has %1 channel(s) where %2 were asked for").arg(vqf->channels).arg(channels);
+        return FileMessages::quoted(vqfName) + QStringLiteral(" has %1 channel(s) where %2 were asked for").arg(vqf->channels).arg(channels);
     const double tolerance = std::max(0.5, 0.03 * sourceSeconds);
     if (std::abs(vqf->seconds() - sourceSeconds) > tolerance)
-        return quoted(vqfName) + QStringLiteral(" holds ") + seconds(vqf->seconds()) + QStringLiteral(" of the ")
-            + seconds(sourceSeconds) + QStringLiteral(" of ") + quoted(sourceName);
+        return FileMessages::quoted(vqfName) + QStringLiteral(" holds ") + seconds(vqf->seconds()) + QStringLiteral(" of the ")
+            + seconds(sourceSeconds) + QStringLiteral(" of ") + FileMessages::quoted(sourceName);
     const VqfDecoding decoding = VqfDecoding::decode(outputPath);
     if (!decoding.failedAt)
         return QString();
     if (decoderSaid)
         *decoderSaid = decoding.reason;
-    return quoted(vqfName) + QStringLiteral(" cannot be decoded after ") + playTime(*decoding.failedAt);
+    return FileMessages::quoted(vqfName) + QStringLiteral(" cannot be decoded after ") + playTime(*decoding.failedAt);
 }
 
 }

@@ -118,7 +118,8 @@ void FileQueue::admit(const QString& path)
         return;
     }
     // The row is filled before it is listed, so the list takes it in once.
-    QueueRow row{path, QueueRow::Status::Grey, {}};
+    QueueRow row;
+    row.path = path;
     row.setValue(Field::Type, lastThree(path).toUpper());
     if (source->mp3)
         fillMp3Values(row, source->probe);

@@ -49,6 +49,8 @@ QVariant QueueModel::data(const QModelIndex& index, int role) const
         return index.column() == 0 ? QVariant(icons_[static_cast<int>(queued.status)]) : QVariant();
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(column.alignment | Qt::AlignVCenter);
+    case Qt::AccessibleDescriptionRole:
+        return index.column() == 0 ? QVariant(queued.state) : QVariant();
     default:
         return QVariant();
     }
@@ -118,6 +120,12 @@ void QueueModel::setStatus(int index, QueueRow::Status status)
 {
     rows_[static_cast<size_t>(index)].status = status;
     emit dataChanged(this->index(index, 0), this->index(index, 0), {Qt::DecorationRole});
+}
+
+void QueueModel::setState(int index, const QString& state)
+{
+    rows_[static_cast<size_t>(index)].state = state;
+    emit dataChanged(this->index(index, 0), this->index(index, 0), {Qt::AccessibleDescriptionRole});
 }
 
 void QueueModel::removeRowsAt(const QList<int>& ascending)

@@ -41,6 +41,7 @@ public:
     const QueueRow& row(int index) const { return rows_[static_cast<size_t>(index)]; }
     void setValue(int index, QueueRow::Field field, const QString& text);
     void setStatus(int index, QueueRow::Status status);
+    void setState(int index, const QString& state);
     // Shown after the name while the row converts; negative hides it.
     void setProgress(int index, int percent);
     // Removes the rows at the given ascending indices in one pass.

@@ -20,4 +20,7 @@ struct QueueRow {
     std::array<QString, static_cast<size_t>(Field::Count)> values;
     // The conversion's progress while the row converts; negative otherwise.
     int progress = -1;
+    // What its conversion is doing or how it ended, in words, for those
+    // who do not see the icon; empty before the first run.
+    QString state;
 };

@@ -68,7 +68,7 @@ BeforeConvertDialog::BeforeConvertDialog(AppContext& context, MainWindow& window
     const QRect screen = window_.screen()->geometry();
     move(screen.x() + (screen.width() - width()) / 2, screen.y() + (screen.height() - height()) / 2);
     if (window_.lvwFiles()->count() > 0) {
-        BuildFilesArray(true);
+        findLowBitrates();
         composeInformation();
     }
 }
@@ -129,7 +129,7 @@ void BeforeConvertDialog::restoreSettings()
     // without it agree on what an unset option means; but for the low
     // priority, which the box offers unticked and a run without the dialog
     // takes as chosen.
-    const RunOptions stored = RunOptions::capture(context_);
+    const RunOptions stored = RunOptions::fromSettings(context_);
     cboQuality->addItems({QStringLiteral("High"), QStringLiteral("Normal")});
     cboQuality->setCurrentIndex(stored.highQuality ? 0 : 1);
     chkSkipIfVQF->setChecked(stored.skipExisting);
@@ -150,32 +150,39 @@ void BeforeConvertDialog::optStereoMonoClick(int index)
     cboBitrate->setCurrentIndex(0);
 }
 
-void BeforeConvertDialog::BuildFilesArray(bool checkBitrates)
+void BeforeConvertDialog::findLowBitrates()
 {
-    if (checkBitrates) {
-        foundBelow128_ = false;
-        found128OrBelow_ = false;
-    }
-    BatchArray& entries = context_.batch.entries;
-    entries.clear();
     const QueueModel& rows = window_.lvwFiles()->rows();
-    const bool everyTag = EncoderChoice::writesEveryTag(context_.useEncoder);
-    for (int i = 0; i < rows.rowCount() && i < BatchArray::kCapacity; ++i) {
-        const QueueRow& row = rows.row(i);
-        if (checkBitrates) {
-            const std::optional<int> bitrate = bitrateOf(row);
-            if (bitrate && !foundBelow128_ && *bitrate < 128)
-                foundBelow128_ = true;
-            else if (bitrate && !found128OrBelow_ && *bitrate <= 128)
-                found128OrBelow_ = true;
-        }
-        BatchEntry& entry = entries.entry(i + 1);
-        entry.FileName = row.path;
-        entry.Title = row.value(QueueRow::Field::Title);
-        entry.Artist = everyTag ? row.value(QueueRow::Field::Artist) : QString();
-        entry.Copyright = everyTag ? row.value(QueueRow::Field::Copyright) : QString();
-        entry.Comment = row.value(QueueRow::Field::Comment);
+    for (int i = 0; i < rows.rowCount() && i < RunOptions::kMostEntries; ++i) {
+        const std::optional<int> bitrate = bitrateOf(rows.row(i));
+        if (bitrate && !foundBelow128_ && *bitrate < RunOptions::kLowestMp3Kbps)
+            foundBelow128_ = true;
+        else if (bitrate && !found128OrBelow_ && *bitrate <= RunOptions::kLowestMp3Kbps)
+            found128OrBelow_ = true;
     }
+}
+
+QList<BatchEntry> BeforeConvertDialog::entries(const RunOptions& options) const
+{
+    QList<BatchEntry> entries;
+    const QueueModel& rows = window_.lvwFiles()->rows();
+    for (int i = 0; i < rows.rowCount() && i < RunOptions::kMostEntries; ++i) {
+        const QueueRow& row = rows.row(i);
+        entries.append(options.entry(row.path, row.value(QueueRow::Field::Title), row.value(QueueRow::Field::Artist),
+            row.value(QueueRow::Field::Copyright), row.value(QueueRow::Field::Comment)));
+    }
+    return entries;
+}
+
+RunOptions BeforeConvertDialog::runOptions() const
+{
+    RunOptions options = RunOptions::fromSettings(context_);
+    options.setBitrate(optStereo->isChecked() ? 2 : 1, cboBitrate->currentText().left(2).trimmed().toInt());
+    options.highQuality = cboQuality->currentIndex() == 0;
+    options.skipExisting = chkSkipIfVQF->isChecked();
+    options.idle = chkIdleProcess->isChecked();
+    options.showEncoder = chkShowEncoder->isChecked();
+    return options;
 }
 
 void BeforeConvertDialog::composeInformation()
@@ -208,7 +215,7 @@ void BeforeConvertDialog::filterRows()
     for (int i = 0; i < rows.rowCount(); ++i) {
         const QueueRow& row = rows.row(i);
         const std::optional<int> bitrate = bitrateOf(row);
-        if (bitrate && *bitrate < 128) {
+        if (bitrate && *bitrate < RunOptions::kLowestMp3Kbps) {
             context_.messages().AddMessage(QStringLiteral("Removing '") + row.path + QStringLiteral("' for less than 128"), true);
             context_.log().WriteLog(QStringLiteral("Removing '") + row.path + QStringLiteral("' for a less than 128kbps bitrate"));
             removed.append(i);
@@ -225,16 +232,12 @@ void BeforeConvertDialog::cmdOKClick()
     filterRows();
     context_.log().WriteLog(QStringLiteral("Building files array (") + QString::number(window_.lvwFiles()->count())
         + QStringLiteral(" files)"));
-    BuildFilesArray(false);
     window_.setListButtonsEnabled(false);
-    const int rate = cboBitrate->currentText().left(2).trimmed().toInt();
-    const bool stereo = optStereo->isChecked();
-    context_.batch.ChannelCount = stereo ? 2 : 1;
-    context_.batch.ChannelBitrate = quint8(stereo ? rate / 2 : rate);
     storeSettings();
+    const RunOptions options = runOptions();
     hide();
     accept();
-    driver_.EncodeNextFile(-1, -1);
+    driver_.start(options, entries(options));
 }
 
 void BeforeConvertDialog::storeSettings()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/BatchEntry.h"
+
 #include <QDialog>
+#include <QList>
 
 class AppContext;
 class BatchDriver;
@@ -9,9 +12,10 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QRadioButton;
+struct RunOptions;
 
 // "frmBeforeConvert": the run's options, a warning about low-bitrate MP3s,
-// and Continue, which filters the list, builds the batch and starts it.
+// and Continue, which filters the list and starts the run.
 class BeforeConvertDialog : public QDialog {
     Q_OBJECT
 public:
@@ -40,7 +44,10 @@ public:
 private:
     void buildLayout();
     void restoreSettings();
-    void BuildFilesArray(bool checkBitrates);
+    void findLowBitrates();
+    // The run the dialog's choices and the list make.
+    RunOptions runOptions() const;
+    QList<BatchEntry> entries(const RunOptions& options) const;
     void composeInformation();
     void filterRows();
 

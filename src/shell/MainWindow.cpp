@@ -414,7 +414,7 @@ void MainWindow::quitWithoutAsking()
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     // A stray click must not throw away a long run.
-    if (askBeforeStopping_ && context_.batch.running
+    if (askBeforeStopping_ && batchDriver_->running()
         && DialogSeam::message(this, Product::kName, QStringLiteral("Files are still being converted. Stop and quit?"),
                DialogSeam::Icon::Question, QMessageBox::Yes | QMessageBox::No)
             != QMessageBox::Yes) {

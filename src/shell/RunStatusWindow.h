@@ -13,7 +13,7 @@ class QVBoxLayout;
 
 // The progress window of a run of several files at once: a name and a bar
 // for each file converting, a bar for the whole run and the time left,
-// and a Cancel that only raises the shared cancel flag.
+// and a Cancel that cancels the run.
 class RunStatusWindow : public QDialog {
     Q_OBJECT
 public:

@@ -10,7 +10,7 @@ class QLabel;
 class QProgressBar;
 
 // "frmStatus": what is being decoded or encoded, with a Cancel that only
-// raises the shared cancel flag; the engine closes the window.
+// cancels the run; the engine closes the window.
 class StatusWindow : public QDialog {
     Q_OBJECT
 public:

@@ -274,6 +274,34 @@ private slots:
         QCOMPARE(errors.last(), QString("1 converted, 0 failed, 0 skipped, 3 not added"));
     }
 
+    // Each file is told once: its result on standard output, and on
+    // standard error only what that line does not say, not again at the end.
+    void eachFileIsToldOnce_data()
+    {
+        QTest::addColumn<QByteArray>("encoderMode");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("converted") << QByteArray() << "converted: " << QString();
+        QTest::newRow("failed") << QByteArray("truncated") << "failed: " << "holds 0.3 s of the 1.0 s";
+    }
+
+    void eachFileIsToldOnce()
+    {
+        QFETCH(QByteArray, encoderMode);
+        QFETCH(QString, result);
+        QFETCH(QString, cause);
+        TestEnvironment env;
+        Console console(env);
+        const QString wav = makeWav(env, "music/a.wav", 1.0);
+        const auto ended = console.run({"a.wav"}, encoderMode);
+        QVERIFY(ended);
+        QCOMPARE(ended->out.count(wav), 1);
+        QVERIFY2(ended->out.startsWith(result), qPrintable(ended->out));
+        QVERIFY2(!ended->err.contains("successfully converted"), qPrintable(ended->err));
+        if (!cause.isEmpty())
+            QVERIFY2(ended->err.count(cause) == 1, qPrintable(ended->err));
+    }
+
     void exitStatusSaysHowItWent_data()
     {
         QTest::addColumn<QStringList>("arguments");

@@ -6,10 +6,9 @@
 #include "shell/MessageWindow.h"
 #include "engine/BatchDriver.h"
 #include "shell/BeforeConvertDialog.h"
-#include "engine/DecodeStage.h"
-#include "engine/EncoderLauncher.h"
 #include "engine/EncoderSettings.h"
-#include "engine/FileConversion.h"
+#include "queue/QueueList.h"
+#include "queue/QueueModel.h"
 #include "platform/DialogSeam.h"
 #include "queue/FileQueue.h"
 #include "shell/MainWindow.h"
@@ -22,6 +21,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QtEndian>
 
 #include <cmath>
@@ -42,6 +42,7 @@ void installEncoder(const QString& built, const QString& target)
 }
 
 EngineFixture::EngineFixture(Encoder encoder, Host host)
+    : encoderName_(encoder == Encoder::Own ? "tolvane-twinvq" : encoder == Encoder::Ntt ? "VQenc.exe" : "SVQbatch.exe")
 {
     SettingsStore& settings = env_.settings();
     env_.seedNormalStart();
@@ -170,40 +171,77 @@ QString EngineFixture::runToEnd(int timeoutMs)
         shown = static_cast<MessageWindow&>(dialog).text();
         return int(QDialog::Accepted);
     });
-    if (!driveToEnd(window_->batchDriver(), [this] { return !context().batch.running; }, timeoutMs))
+    if (!QTest::qWaitFor([this] { return !window_->batchDriver().running(); }, timeoutMs))
         qWarning("the run did not end within %d ms", timeoutMs);
     return shown;
 }
 
-bool EngineFixture::driveToEnd(BatchDriver& driver, const std::function<bool()>& ended, int timeoutMs)
+QString EngineFixture::stateOf(int row) const
 {
-    return QTest::qWaitFor([&driver, &ended] {
-        if (driver.cancelling()) {
-            driver.tmrDecodingTick();
-            driver.tmrEncodingTick();
+    return window_->lvwFiles()->rows().row(row).state;
+}
+
+QList<qint64> EngineFixture::encoderProcesses() const
+{
+    return descendantsNamed(encoderName_);
+}
+
+qint64 EngineFixture::encoderPid() const
+{
+    for (const qint64 pid : encoderProcesses()) {
+        QFile stat(QString("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray fields = stat.readAll();
+        if (fields.mid(fields.lastIndexOf(')') + 2).split(' ').value(1).toLongLong() == QCoreApplication::applicationPid())
+            return pid;
+    }
+    return 0;
+}
+
+QList<qint64> EngineFixture::descendantsNamed(const QString& name)
+{
+    QMap<qint64, qint64> parents;
+    QMap<qint64, QByteArray> commands;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat("/proc/" + entry + "/stat");
+        if (entry.toLongLong() <= 0 || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray fields = stat.readAll();
+        const QList<QByteArray> after = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
+        if (after.size() < 2 || after[0] == "Z")
+            continue;
+        parents.insert(entry.toLongLong(), after[1].toLongLong());
+        QFile cmdline("/proc/" + entry + "/cmdline");
+        if (cmdline.open(QIODevice::ReadOnly))
+            commands.insert(entry.toLongLong(), cmdline.readAll());
+    }
+    QList<qint64> found;
+    for (auto process = parents.constBegin(); process != parents.constEnd(); ++process) {
+        if (!commands.value(process.key()).contains(name.toUtf8()))
+            continue;
+        for (qint64 up = process.value(); up > 1; up = parents.value(up, 0)) {
+            if (up == QCoreApplication::applicationPid()) {
+                found.append(process.key());
+                break;
+            }
         }
-        return ended();
-    }, timeoutMs);
+    }
+    return found;
 }
 
 bool EngineFixture::waitForEncoder(int timeoutMs)
 {
-    return QTest::qWaitFor([this] {
-        FileConversion* job = window_->batchDriver().job();
-        return job && job->launcher().isRunning();
-    }, timeoutMs);
+    return QTest::qWaitFor([this] { return !encoderProcesses().isEmpty(); }, timeoutMs);
 }
 
 void EngineFixture::crashAndRestart(const std::function<void()>& meanwhile)
 {
-    // A crashed program's timers never fire again. Its encoder lives on
-    // here (the test process lives), as it would if its death signal were
-    // lost: the next start must end it.
-    if (FileConversion* job = window_->batchDriver().job()) {
-        job->tmrEncoding().stop();
-        job->tmrDecoding().stop();
-        job->decodeStage().closeDecoder();
-    }
+    // A crashed program handles no event again: its run goes where no event
+    // reaches it. Its encoder lives on here (the test process lives), as it
+    // would if its death signal were lost: the next start must end it.
+    auto* nowhere = new QThread;
+    window_->batchDriver().moveToThread(nowhere);
     // Deliberately leaked: a crashed program runs no destructors.
     window_->hide();
     (void)window_.release();

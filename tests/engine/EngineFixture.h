@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QList>
 #include <QMap>
 
 #include <functional>
@@ -56,23 +57,31 @@ public:
     // Opens the conversion dialog, sets it up through the callback and
     // presses Continue.
     void startRun(const std::function<void(class BeforeConvertDialog&)>& setUp = {});
-    // Waits until the run is over: decodes and encoders that end drive it
-    // on their own, and only a cancel waits for a tick, driven here.
-    static bool driveToEnd(BatchDriver& driver, const std::function<bool()>& ended, int timeoutMs);
-    // Drives the two timers until the run is over; returns the text the
-    // message window showed at the end (empty when none opened).
+    // Waits until the run is over; returns the text the message window
+    // showed at the end (empty when none opened).
     QString runToEnd(int timeoutMs = 20000);
+    // What a row's conversion is doing, as the list tells assistive
+    // technology.
+    QString stateOf(int row) const;
     QString logText();
 
     QString encoderLog() const { return env_.path("encoder.log"); }
     static void setEncoderMode(const QByteArray& mode) { qputenv("TOLVANE_TEST_ENCODER_MODE", mode); }
-    // Waits until the encoder of the current entry runs.
+    // Waits until an encoder of the run runs.
     bool waitForEncoder(int timeoutMs = 10000);
+    // The running processes of the fixture's encoder, started by this
+    // program, wine's included.
+    QList<qint64> encoderProcesses() const;
+    static QList<qint64> descendantsNamed(const QString& name);
+    // The encoder process the run started itself (wine's loader under
+    // wine); 0 when none runs.
+    qint64 encoderPid() const;
     // Ends the window as a crash would: nothing of the shutdown runs, and the
     // encoder is left running. A new start over the same folders follows.
     void crashAndRestart(const std::function<void()>& meanwhile = {});
 
 private:
+    QString encoderName_;
     TestEnvironment env_;
     std::unique_ptr<MainWindow> window_;
 };

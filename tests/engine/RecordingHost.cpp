@@ -1,11 +1,10 @@
 #include "RecordingHost.h"
 
-#include "EngineFixture.h"
-
 #include "core/AppContext.h"
 #include "engine/BatchDriver.h"
 #include "engine/RunOptions.h"
 
+#include <QTest>
 
 void RecordingHost::message(const QString& caption, const QString& text, MessageIcon)
 {
@@ -17,19 +16,21 @@ void RecordingHost::showRunProgress(const RunProgress& progress)
     mostAtOnce = std::max(mostAtOnce, int(progress.files.size()));
 }
 
+int RecordingHost::filesAt(ConversionStep step) const
+{
+    return int(std::count(steps.begin(), steps.end(), step));
+}
+
 QString RecordingHost::run(AppContext& context, const QStringList& sources, RecordingHost& host,
     const QMap<int, QString>& titles, int timeoutMs)
 {
-    BatchArray& entries = context.batch.entries;
-    entries.clear();
-    for (int i = 0; i < sources.size(); ++i) {
-        entries.entry(i + 1).FileName = sources[i];
-        entries.entry(i + 1).Title = titles.value(i + 1);
-    }
+    QList<BatchEntry> entries;
+    for (int i = 0; i < sources.size(); ++i)
+        entries.append({sources[i], titles.value(i + 1), {}, {}, {}});
     BatchDriver driver(context, host);
     host.driver = &driver;
-    driver.start(RunOptions::capture(context));
-    const bool ended = EngineFixture::driveToEnd(driver, [&host] { return host.ended; }, timeoutMs);
+    driver.start(RunOptions::fromSettings(context), entries);
+    const bool ended = QTest::qWaitFor([&host] { return host.ended; }, timeoutMs);
     host.driver = nullptr;
     return ended ? context.messages().take() : QString();
 }

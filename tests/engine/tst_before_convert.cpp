@@ -170,20 +170,18 @@ private slots:
         QTest::addColumn<QString>("storedMode");
         QTest::addColumn<bool>("mono");
         QTest::addColumn<QString>("rate");
-        QTest::addColumn<int>("channelBitrate");
-        QTest::addColumn<int>("channelCount");
         QTest::addColumn<QString>("encoderSaw");
 
-        QTest::newRow("SoundVQ stereo 16") << Encoder::SoundVq << "0" << false << "16 Kbps" << 8 << 2
+        QTest::newRow("SoundVQ stereo 16") << Encoder::SoundVq << "0" << false << "16 Kbps"
                                            << "mode = 11KHz-8Kbps\r\nchannel = 2\r\n";
-        QTest::newRow("SoundVQ mono 8") << Encoder::SoundVq << "0" << true << "8 Kbps" << 8 << 1
+        QTest::newRow("SoundVQ mono 8") << Encoder::SoundVq << "0" << true << "8 Kbps"
                                         << "mode = 11KHz-8Kbps\r\nchannel = 1\r\n";
-        QTest::newRow("SoundVQ stereo 20") << Encoder::SoundVq << "0" << false << "20 Kbps" << 10 << 2
+        QTest::newRow("SoundVQ stereo 20") << Encoder::SoundVq << "0" << false << "20 Kbps"
                                            << "mode = 11KHz-10Kbps\r\nchannel = 2\r\n";
-        QTest::newRow("SoundVQ mono 24") << Encoder::SoundVq << "0" << true << "24 Kbps" << 24 << 1
+        QTest::newRow("SoundVQ mono 24") << Encoder::SoundVq << "0" << true << "24 Kbps"
                                          << "mode = 22KHz-24Kbps\r\nchannel = 1\r\n";
-        QTest::newRow("NTT stereo 80") << Encoder::Ntt << "0" << false << "80 Kbps" << 40 << 2 << "-c\t1\t-b\t80\t";
-        QTest::newRow("NTT stored mono, first entry") << Encoder::Ntt << "1" << true << "" << 48 << 1 << "-c\t0\t-b\t48\t";
+        QTest::newRow("NTT stereo 80") << Encoder::Ntt << "0" << false << "80 Kbps" << "-c\t1\t-b\t80\t";
+        QTest::newRow("NTT stored mono, first entry") << Encoder::Ntt << "1" << true << "" << "-c\t0\t-b\t48\t";
     }
 
     // What Continue hands to the engine reaches the encoder.
@@ -193,8 +191,6 @@ private slots:
         QFETCH(QString, storedMode);
         QFETCH(bool, mono);
         QFETCH(QString, rate);
-        QFETCH(int, channelBitrate);
-        QFETCH(int, channelCount);
         QFETCH(QString, encoderSaw);
         EngineFixture fixture(encoder);
         fixture.env().settings().save("Settings", "StereoMono", storedMode);
@@ -211,8 +207,6 @@ private slots:
                 dialog.cboBitrate->setCurrentText(rate);
         });
         QCOMPARE(openedInMono, storedMode == "1");
-        QCOMPARE(int(fixture.context().batch.ChannelBitrate), channelBitrate);
-        QCOMPARE(int(fixture.context().batch.ChannelCount), channelCount);
         fixture.runToEnd();
 
         const QString seen = encoder == Encoder::SoundVq ? fixture.encoderLog() + ".script" : fixture.encoderLog();
@@ -246,11 +240,6 @@ private slots:
         fixture.startRun([&information](BeforeConvertDialog& dialog) { information = dialog.information(); });
         QCOMPARE(information, kLow + "\r\n\r\n" + kQuality);
         QCOMPARE(rowPaths(fixture), (QStringList{keep, at128, unreadable}));
-        const BatchArray& entries = fixture.context().batch.entries;
-        QCOMPARE(entries.entry(1).FileName, keep);
-        QCOMPARE(entries.entry(2).FileName, at128);
-        QCOMPARE(entries.entry(3).FileName, unreadable);
-        QVERIFY(entries.entry(4).FileName.isEmpty());
         const QString messages = fixture.runToEnd();
 
         QStringList removedMessages;
@@ -298,7 +287,7 @@ private slots:
         QCOMPARE(settings.get("Settings", "QualMode"), QString("1"));
         QCOMPARE(settings.get("Settings", "StereoMono"), QString("1"));
         QCOMPARE(rows(fixture).rowCount(), 1);
-        QVERIFY(!fixture.context().batch.running);
+        QVERIFY(!fixture.window().batchDriver().running());
         QVERIFY(fixture.window().cmdEncode()->isEnabled());
         QVERIFY(!fixture.logText().contains("Beginning encoding process"));
 

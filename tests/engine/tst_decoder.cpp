@@ -2,7 +2,6 @@
 #include "TestFiles.h"
 #include "TestWav.h"
 
-#include "engine/DecodeStage.h"
 #include "platform/DialogSeam.h"
 #include "platform/Mp3Decoder.h"
 #include "queue/QueueList.h"

@@ -3,7 +3,6 @@
 #include "XServer.h"
 
 #include "engine/BatchDriver.h"
-#include "engine/EncoderLauncher.h"
 #include "engine/EncoderProgress.h"
 #include "shell/StatusWindow.h"
 #include "platform/DialogSeam.h"
@@ -213,9 +212,8 @@ private slots:
         windowless.waitForFinished();
 
         fixture.startRun();
-        BatchDriver& driver = fixture.window().batchDriver();
         QVERIFY(fixture.waitForEncoder());
-        const qint64 encoder = driver.launcher().EncoderTaskId();
+        const qint64 encoder = fixture.encoderPid();
         QString title;
         QTRY_VERIFY_WITH_TIMEOUT(
             EncoderProgress::percentFromTitle(title = WindowTitles::titleOfProcess(encoder)) >= 20, 10000);
@@ -226,15 +224,14 @@ private slots:
         QCOMPARE(title, "SoundVQ batch - song.wav (" + QString::number(percent) + "%)");
         QVERIFY2(percent >= 20 && percent <= 90, qPrintable(title));
 
-        driver.tmrEncodingTick();
         StatusWindow& status = *fixture.window().runPresenter().statusWindow();
-        QCOMPARE(status.lblStatusText->text(), QString::number(percent) + "% complete...");
+        QTRY_COMPARE(status.lblStatusText->text(), QString::number(percent) + "% complete...");
         QCOMPARE(status.pgbProgress->value(), percent);
         QVERIFY(status.pgbProgress->isVisible());
 
         fixture.window().batchDriver().cancel();
         fixture.runToEnd();
-        QVERIFY(!driver.launcher().isRunning());
+        QVERIFY(fixture.encoderProcesses().isEmpty());
         QCOMPARE(WindowTitles::titleOfProcess(encoder), QString());
         QVERIFY(!QFile::exists(fixture.env().path("music/song.vqf")));
         QCOMPARE(DialogSeam::unexpectedCount(), 0);

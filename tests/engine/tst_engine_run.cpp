@@ -6,7 +6,6 @@
 #include "shell/MessageWindow.h"
 #include "engine/BatchDriver.h"
 #include "shell/BeforeConvertDialog.h"
-#include "engine/EncoderLauncher.h"
 #include "platform/DialogSeam.h"
 #include "platform/FileStamp.h"
 #include "platform/TerminationSignals.h"
@@ -52,24 +51,6 @@ QStringList leftoverFiles(const QString& folder, const QStringList& expected)
     return extra;
 }
 }
-
-// Swallows every tick of the polls of the entry in hand (the only one, as
-// the fixture converts one file at a time). The end of a decoder or an
-// encoder comes as a queued call, not as a tick, and passes.
-class SilencedPolls : public QObject {
-public:
-    explicit SilencedPolls(BatchDriver& driver) : driver_(driver) { QCoreApplication::instance()->installEventFilter(this); }
-    ~SilencedPolls() override { QCoreApplication::instance()->removeEventFilter(this); }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        return event->type() == QEvent::Timer
-            && (watched == &driver_.tmrEncoding() || watched == &driver_.tmrDecoding());
-    }
-
-private:
-    BatchDriver& driver_;
-};
 
 class EngineRunTest : public QObject {
     Q_OBJECT
@@ -316,9 +297,6 @@ private slots:
             dialog.chkSkipIfVQF->setChecked(false);
             DialogSeam::answerMessage(QMessageBox::Ok);
         });
-        // The encoder's input is made off the user-interface thread first.
-        QVERIFY(QTest::qWaitFor([&] { return fixture.window().batchDriver().tmrEncoding().isActive(); }, 10000));
-        QCOMPARE(fixture.window().batchDriver().tmrEncoding().interval(), 5000);
         const QString messages = fixture.runToEnd();
 
         const auto& shown = DialogSeam::shown();
@@ -332,7 +310,6 @@ private slots:
         QCOMPARE(readAll(fixture.env().path("a/one.vqf")), QByteArray("earlier"));
         QVERIFY(QFile::exists(first));
         QVERIFY(fixture.window().cmdAddFiles()->isEnabled());
-        QVERIFY(!fixture.window().batchDriver().cancelling());
     }
 
     void encoderWithoutOutputFailsTheEntryOnly()
@@ -353,8 +330,8 @@ private slots:
         EngineFixture::addEncoderRows();
     }
 
-    // The polls of every entry are silenced: only the ends of the decoder
-    // and the encoder can carry the run from file to file.
+    // The ends of the decoder and the encoder carry the run from file to
+    // file; nothing is left to happen after the run.
     void nextFileStartsWhenTheLastEnds()
     {
         QFETCH(bool, soundVq);
@@ -363,23 +340,19 @@ private slots:
             fixture.makeWav("a/three.wav"), fixture.makeMp3("a/four.mp3", {"-b", "128"})};
         for (const QString& source : sources)
             fixture.queue(source);
-        BatchDriver& driver = fixture.window().batchDriver();
-        const SilencedPolls silenced(driver);
         fixture.startRun();
         QString shown;
         DialogSeam::answerDialog([&shown](QDialog& dialog) {
             shown = static_cast<MessageWindow&>(dialog).text();
             return int(QDialog::Accepted);
         });
-        QVERIFY(QTest::qWaitFor([&] { return !fixture.context().batch.running; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !fixture.window().batchDriver().running(); }, 30000));
 
         for (int row = 0; row < sources.size(); ++row)
             QCOMPARE(statusOf(fixture.window(), row), QueueRow::Status::Green);
         QCOMPARE(shown.count("successfully converted to VQF"), 4);
         const QString log = fixture.logText();
-        driver.tmrDecodingTick();
-        driver.tmrEncodingTick();
-        QTest::qWait(50);
+        QTest::qWait(600);
         QCOMPARE(fixture.logText(), log);
         for (int row = 0; row < sources.size(); ++row)
             QCOMPARE(statusOf(fixture.window(), row), QueueRow::Status::Green);
@@ -397,14 +370,10 @@ private slots:
         const QString wav = fixture.makeWav("a/one.wav");
         const QByteArray wavBytes = readAll(wav);
         fixture.queue(wav);
-        BatchDriver& driver = fixture.window().batchDriver();
-        const SilencedPolls silenced(driver);
         fixture.startRun();
         DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
-        QVERIFY(QTest::qWaitFor([&] { return !fixture.context().batch.running; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return !fixture.window().batchDriver().running(); }, 30000));
         fixture.window().batchDriver().cancel();
-        driver.tmrEncodingTick();
-        driver.tmrDecodingTick();
         QTest::qWait(50);
 
         QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Green);
@@ -436,10 +405,6 @@ private slots:
         EngineFixture::setEncoderMode("crash");
         qputenv("TOLVANE_TEST_ENCODER_STEP_MS", "400");
         fixture.startRun();
-        if (fromMp3) {
-            QVERIFY(QTest::qWaitFor([&] { return fixture.window().batchDriver().tmrEncoding().isActive()
-                || (fixture.window().batchDriver().tmrDecodingTick(), false); }, 10000));
-        }
         QVERIFY(fixture.waitForEncoder());
         // The encoder writes under a hidden name of its own beside the VQF.
         QVERIFY(QTest::qWaitFor([&] {
@@ -468,8 +433,7 @@ private slots:
         const QString mp3 = fixture.makeMp3("a/long.mp3", {"-b", "128"}, 20000);
         fixture.queue(mp3);
         fixture.startRun();
-        QVERIFY(fixture.window().batchDriver().tmrDecoding().isActive());
-        QCOMPARE(fixture.window().batchDriver().tmrDecoding().interval(), 2000);
+        QCOMPARE(fixture.stateOf(0), QString("Decoding the MP3"));
         fixture.window().batchDriver().cancel();
         fixture.runToEnd();
         QVERIFY(fixture.logText().contains("User cancelled file decode.... kicking back to UI"));
@@ -497,7 +461,7 @@ private slots:
             return int(QDialog::Accepted);
         });
         fixture.window().cmdEncode()->click();
-        QVERIFY(!fixture.context().batch.running);
+        QVERIFY(!fixture.window().batchDriver().running());
         QCOMPARE(messages.split('\n', Qt::SkipEmptyParts).size(), 1);
         QVERIFY2(messages.contains("'" + fake + "': Could not decode MP3 to WAV file..  Temp folder full?  (it is settable in the options)"),
             qPrintable(messages));
@@ -545,7 +509,7 @@ private slots:
         fixture.context().tempFolder = temp;
         fixture.queue(mp3);
         fixture.startRun();
-        QVERIFY(fixture.window().batchDriver().tmrDecoding().isActive());
+        QCOMPARE(fixture.stateOf(0), QString("Decoding the MP3"));
         const QStringList jobFolders = QDir(temp).entryList({"tolvane-*"}, QDir::Dirs);
         QCOMPARE(jobFolders.size(), 1);
         const QString job = temp + "/" + jobFolders.first();
@@ -563,9 +527,9 @@ private slots:
             if (shown.kind == "message")
                 messages.append(shown.text);
         }
-        // Once at the first progress after the cancel, at most once more when
-        // the decoding tick ends the run; never once for every queued frame.
-        QVERIFY2(!messages.isEmpty() && messages.size() <= 2, qPrintable(QString::number(messages.size())));
+        // Once, when the cancel stops the decode; never once for every
+        // queued frame.
+        QCOMPARE(messages.size(), 1);
         QCOMPARE(messages.first(), QString("Error:  couldn't delete temp wave file after cancel.  Please delete this "
                                            "file manually.  Reason: Permission denied"));
         QCOMPARE(left, QStringList{"long.wav"});
@@ -597,7 +561,7 @@ private slots:
         fixture.startRun();
         QVERIFY(fixture.waitForEncoder());
         QCOMPARE(readAll(wav), bytes);
-        const qint64 encoder = fixture.window().batchDriver().launcher().EncoderTaskId();
+        const qint64 encoder = fixture.encoderPid();
 
         DialogSeam::answerMessage(QMessageBox::Ok);
         DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
@@ -672,8 +636,6 @@ private slots:
         fixture.queue(mp3);
         EngineFixture::setEncoderMode("hang");
         fixture.startRun();
-        QVERIFY(QTest::qWaitFor([&] { return fixture.window().batchDriver().tmrEncoding().isActive()
-            || (fixture.window().batchDriver().tmrDecodingTick(), false); }, 10000));
         QVERIFY(fixture.waitForEncoder());
         TerminationSignals termination;
         connect(&termination, &TerminationSignals::received, &fixture.window(), &MainWindow::quitWithoutAsking);
@@ -687,10 +649,10 @@ private slots:
         }
         if (how == "no") {
             QVERIFY(fixture.window().isVisible());
-            QVERIFY(fixture.window().batchDriver().launcher().isRunning());
+            QVERIFY(!fixture.encoderProcesses().isEmpty());
             return;
         }
-        QVERIFY(!fixture.window().batchDriver().launcher().isRunning());
+        QVERIFY(QTest::qWaitFor([&] { return fixture.encoderProcesses().isEmpty(); }, 5000));
         QCOMPARE(readAll(mp3), mp3Bytes);
         QCOMPARE(leftoverFiles(fixture.env().path("a"), {"song.mp3"}), QStringList());
         QVERIFY(!fixture.context().log().LogExists());
@@ -759,7 +721,7 @@ private slots:
         fixture.window().directoryScan().AddDirectory(fixture.env().path("many"), 0);
         QCOMPARE(fixture.window().lvwFiles()->count(), 10000);
         fixture.startRun();
-        QVERIFY(!fixture.context().batch.running);
+        QVERIFY(!fixture.window().batchDriver().running());
         QVERIFY(fixture.logText().endsWith("] Done encoding batch\r\n"));
     }
 };

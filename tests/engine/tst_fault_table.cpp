@@ -6,8 +6,6 @@
 #include "core/AppContext.h"
 #include "engine/BatchDriver.h"
 #include "shell/BeforeConvertDialog.h"
-#include "engine/DecodeStage.h"
-#include "engine/EncoderLauncher.h"
 #include "platform/VqfReader.h"
 #include "platform/DialogSeam.h"
 #include "queue/QueueList.h"
@@ -95,10 +93,8 @@ QString cancelOnceTheEncoderRuns(EngineFixture& fixture, bool skipExisting)
 {
     EngineFixture::setEncoderMode("hang");
     fixture.startRun([skipExisting](BeforeConvertDialog& dialog) { dialog.chkSkipIfVQF->setChecked(skipExisting); });
-    BatchDriver& driver = fixture.window().batchDriver();
-    QVERIFY_RETURN(QTest::qWaitFor([&] { return driver.tmrEncoding().isActive(); }, 20000));
-    QVERIFY_RETURN(fixture.waitForEncoder());
-    driver.cancel();
+    QVERIFY_RETURN(fixture.waitForEncoder(20000));
+    fixture.window().batchDriver().cancel();
     return fixture.runToEnd(60000);
 }
 
@@ -110,13 +106,10 @@ std::function<QString(EngineFixture&, bool)> killWhile(bool encoding, std::funct
     return [encoding, meanwhile](EngineFixture& fixture, bool) {
         EngineFixture::setEncoderMode("hang");
         fixture.startRun();
-        BatchDriver& driver = fixture.window().batchDriver();
-        if (encoding) {
-            QVERIFY_RETURN(QTest::qWaitFor([&] { return driver.tmrEncoding().isActive(); }, 20000));
-            QVERIFY_RETURN(fixture.waitForEncoder());
-        } else {
-            QVERIFY_RETURN(driver.tmrDecoding().isActive());
-        }
+        if (encoding)
+            QVERIFY_RETURN(fixture.waitForEncoder(20000));
+        else
+            QVERIFY_RETURN(fixture.stateOf(0) == "Decoding the MP3");
         DialogSeam::answerMessage(QMessageBox::Ok);
         DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
         fixture.crashAndRestart(
@@ -174,8 +167,6 @@ QList<std::pair<QString, FaultCase>> faultCases()
             QFile::remove(fixture.env().programFolder() + "/VQenc.exe");
             DialogSeam::answerMessage(QMessageBox::Ok);
             fixture.startRun([skipExisting](BeforeConvertDialog& dialog) { dialog.chkSkipIfVQF->setChecked(skipExisting); });
-            QTest::qWait(20);
-            fixture.window().batchDriver().tmrEncodingTick();
             return fixture.runToEnd(60000);
         }});
     add("old VQF, encoder fails", {.message = notCreated, .logLine = failed, .filesAfter = {"song.vqf", "song.wav"},
@@ -425,7 +416,7 @@ private slots:
         fixture.startRun([&](BeforeConvertDialog& dialog) { dialog.chkSkipIfVQF->setChecked(!action.olderVqf); });
         if (!diskFull)
             QVERIFY(fixture.waitForEncoder());
-        const qint64 encoder = fixture.window().batchDriver().launcher().EncoderTaskId();
+        const qint64 encoder = fixture.encoderPid();
         // Once the encoder has its files open, the user may move them.
         // A hanging encoder may write nothing at all.
         const bool written = !diskFull && QTest::qWaitFor([&] {

@@ -1,7 +1,6 @@
 #include "EngineFixture.h"
 #include "TestFiles.h"
 
-#include "engine/EncoderLauncher.h"
 #include "engine/JobFormats.h"
 
 #include <QDir>

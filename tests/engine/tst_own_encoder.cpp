@@ -3,7 +3,6 @@
 #include "TestWav.h"
 
 #include "engine/BatchDriver.h"
-#include "engine/EncoderLauncher.h"
 #include "platform/VqfDecoding.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
@@ -152,14 +151,14 @@ private slots:
         fixture.queue(wav);
         fixture.startRun();
         QVERIFY(fixture.waitForEncoder());
-        const qint64 encoder = fixture.window().batchDriver().launcher().EncoderTaskId();
+        const qint64 encoder = fixture.encoderPid();
         QVERIFY(QTest::qWaitFor([&] {
             return !QDir(fixture.env().path("music")).entryList({".long.tolvane-*.vqf"}, QDir::Files | QDir::Hidden).isEmpty();
         }, 10000));
         // Its progress comes from the lines it prints.
-        EncoderLauncher& launcher = fixture.window().batchDriver().launcher();
-        QVERIFY(QTest::qWaitFor([&] { return launcher.showProgress() > 0; }, 10000));
-        QVERIFY2(launcher.isRunning() && launcher.showProgress() < 100, "the encoder ended before the cancel");
+        const auto progress = [&] { return fixture.window().lvwFiles()->rows().row(0).progress; };
+        QVERIFY(QTest::qWaitFor([&] { return progress() > 0; }, 10000));
+        QVERIFY2(fixture.encoderPid() == encoder && progress() < 100, "the encoder ended before the cancel");
         fixture.window().batchDriver().cancel();
         const QString messages = fixture.runToEnd(60000);
 

@@ -3,7 +3,6 @@
 
 #include "core/AppContext.h"
 #include "engine/BatchDriver.h"
-#include "engine/EncoderLauncher.h"
 #include "engine/FileConversion.h"
 #include "shell/RunStatusWindow.h"
 #include "platform/DialogSeam.h"
@@ -50,7 +49,11 @@ QString runWatching(EngineFixture& fixture, Seen& seen)
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         MainWindow& window = fixture.window();
-        seen.mostAtOnce = std::max(seen.mostAtOnce, window.batchDriver().converting());
+        const QueueModel& listed = window.lvwFiles()->rows();
+        int converting = 0;
+        for (int row = 0; row < listed.rowCount(); ++row)
+            converting += QStringList{"", "Converted", "Failed", "Skipped", "Cancelled"}.contains(listed.row(row).state) ? 0 : 1;
+        seen.mostAtOnce = std::max(seen.mostAtOnce, converting);
         if (const RunStatusWindow* status = window.runPresenter().runStatusWindow()) {
             seen.mostLines = std::max(seen.mostLines, status->fileLines());
             seen.overallFell = seen.overallFell || status->overallPercent() < seen.lastOverall;
@@ -148,11 +151,7 @@ private slots:
         const QStringList sources = queueSources(fixture, 2);
         const QMap<QString, QByteArray> before = EngineFixture::contentsOf(sources);
         fixture.startRun();
-        QVERIFY(QTest::qWaitFor([&] {
-            BatchDriver& driver = fixture.window().batchDriver();
-            driver.tmrDecodingTick();
-            return driver.converting() == 3 && driver.job()->launcher().isRunning();
-        }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return fixture.encoderProcesses().size() == 3; }, 20000));
         DialogSeam::answerMessage(QMessageBox::Ok);
         DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
         fixture.crashAndRestart();

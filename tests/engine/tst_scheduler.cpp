@@ -4,7 +4,6 @@
 
 #include "core/AppContext.h"
 #include "engine/BatchDriver.h"
-#include "engine/EncoderLauncher.h"
 #include "engine/FileConversion.h"
 
 #include <QDir>
@@ -76,8 +75,8 @@ private slots:
         QVERIFY(host.mostAtOnce >= 2);
         QStringList converted;
         for (int index = 1; index <= sources.size(); ++index) {
-            const QueueRow::Status expected = index == 3 ? QueueRow::Status::Red : QueueRow::Status::Green;
-            QVERIFY2(host.statuses.value(index) == expected, qPrintable(sources[index - 1] + "\n" + messages));
+            const FileOutcome::Kind expected = index == 3 ? FileOutcome::Kind::Failed : FileOutcome::Kind::Converted;
+            QVERIFY2(host.outcomes.value(index) == expected, qPrintable(sources[index - 1] + "\n" + messages));
             if (index != 3)
                 converted << sources[index - 1];
         }
@@ -96,15 +95,15 @@ private slots:
     void firstOfTwoForOneVqfWritingNoneMakesNoDuplicate_data()
     {
         QTest::addColumn<QString>("first");
-        QTest::addColumn<int>("wavStatus"); // -1: the icon is left as it was
-        QTest::addColumn<int>("mp3Status");
+        QTest::addColumn<FileOutcome::Kind>("wavOutcome");
+        QTest::addColumn<FileOutcome::Kind>("mp3Outcome");
         QTest::addColumn<QString>("message");
-        const int grey = int(QueueRow::Status::Grey);
-        const int red = int(QueueRow::Status::Red);
-        const int green = int(QueueRow::Status::Green);
-        QTest::newRow("skipped, its VQF there") << "skipped" << grey << grey
+        const FileOutcome::Kind skipped = FileOutcome::Kind::Skipped;
+        const FileOutcome::Kind red = FileOutcome::Kind::Failed;
+        const FileOutcome::Kind green = FileOutcome::Kind::Converted;
+        QTest::newRow("skipped, its VQF there") << "skipped" << skipped << skipped
                                                 << "Skipping '%1/song.mp3' since a converted VQF already exists.";
-        QTest::newRow("missing") << "missing" << -1 << green << "File '%1/song.mp3' successfully converted to VQF";
+        QTest::newRow("missing") << "missing" << skipped << green << "File '%1/song.mp3' successfully converted to VQF";
         QTest::newRow("failing beside it") << "failing" << red << green
                                            << "File '%1/song.mp3' successfully converted to VQF";
         QTest::newRow("converted beside it") << "converted" << green << red
@@ -117,8 +116,8 @@ private slots:
     void firstOfTwoForOneVqfWritingNoneMakesNoDuplicate()
     {
         QFETCH(QString, first);
-        QFETCH(int, wavStatus);
-        QFETCH(int, mp3Status);
+        QFETCH(FileOutcome::Kind, wavOutcome);
+        QFETCH(FileOutcome::Kind, mp3Outcome);
         QFETCH(QString, message);
         EngineFixture fixture(EngineFixture::Encoder::Ntt, EngineFixture::Host::None);
         fixture.env().settings().save("Settings", "ConcurrentFiles", "3");
@@ -137,10 +136,8 @@ private slots:
         const QString messages = RecordingHost::run(fixture.context(), sources, host, titles);
         QVERIFY2(host.ended, "the run did not end");
         QVERIFY2(messages.contains(message.arg(fixture.env().path("music"))), qPrintable(messages));
-        QCOMPARE(host.statuses.contains(1), wavStatus >= 0);
-        if (wavStatus >= 0)
-            QCOMPARE(int(host.statuses.value(1)), wavStatus);
-        QCOMPARE(int(host.statuses.value(2)), mp3Status);
+        QCOMPARE(host.outcomes.value(1), wavOutcome);
+        QCOMPARE(host.outcomes.value(2), mp3Outcome);
         QCOMPARE(readAll(vqf).left(4), QByteArray(first == "skipped" ? "old" : "TWIN"));
     }
 
@@ -153,7 +150,7 @@ private slots:
         RecordingHost host;
         RecordingHost::run(fixture.context(), {fixture.makeWav("music/song.wav")}, host);
         QVERIFY2(host.ended, "the run did not end");
-        QCOMPARE(host.statuses.value(1), QueueRow::Status::Green);
+        QCOMPARE(host.outcomes.value(1), FileOutcome::Kind::Converted);
         QVERIFY2(fixture.logText().contains("Setting priority class to low"), qPrintable(fixture.logText()));
     }
 
@@ -171,7 +168,7 @@ private slots:
         // Once three encoders hang side by side, the user cancels.
         QTimer cancel;
         QObject::connect(&cancel, &QTimer::timeout, [&] {
-            if (host.driver && host.driver->converting() == 3 && host.driver->job()->launcher().isRunning())
+            if (host.driver && host.filesAt(ConversionStep::Encoding) == 3)
                 host.driver->cancel();
         });
         cancel.start(20);
@@ -179,7 +176,7 @@ private slots:
         QVERIFY2(host.ended, "the run did not end");
         QVERIFY2(messages.contains("Cancelling encoding of"), qPrintable(messages));
         for (int index = 1; index <= 3; ++index)
-            QCOMPARE(host.statuses.value(index), QueueRow::Status::Red);
+            QCOMPARE(host.outcomes.value(index), FileOutcome::Kind::Cancelled);
         QCOMPARE(EngineFixture::contentsOf(sources), before);
         QCOMPARE(EngineFixture::entriesIn(fixture.env().path("music")), expectedFolder(sources, {}));
         QCOMPARE(EngineFixture::entriesIn(fixture.env().path("tmp")), QStringList());

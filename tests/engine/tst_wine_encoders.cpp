@@ -8,7 +8,6 @@
 #include "XServer.h"
 
 #include "engine/BatchDriver.h"
-#include "engine/EncoderLauncher.h"
 #include "engine/EncoderProgress.h"
 #include "engine/JobFormats.h"
 #include "shell/StatusWindow.h"
@@ -182,7 +181,7 @@ private slots:
         const QString messages = fixture.runToEnd(kFirstRunTimeoutMs);
         qInfo("two files through wine in %lld ms", clock.elapsed());
 
-        QVERIFY2(!fixture.context().batch.running, qPrintable(fixture.logText()));
+        QVERIFY2(!fixture.window().batchDriver().running(), qPrintable(fixture.logText()));
         QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Green);
         QCOMPARE(statusOf(fixture.window(), 1), QueueRow::Status::Green);
         QCOMPARE(readAll(wav), wavBytes);
@@ -227,26 +226,24 @@ private slots:
         fixture.startRun();
         BatchDriver& driver = fixture.window().batchDriver();
         QVERIFY(fixture.waitForEncoder());
-        const qint64 encoder = driver.launcher().EncoderTaskId();
+        const qint64 encoder = fixture.encoderPid();
         QTRY_VERIFY_WITH_TIMEOUT(EncoderProgress::percentFromTitle(WindowTitles::titleOfProcess(encoder)) >= 20, 30000);
         // Hold the encoder still so that its title cannot move on meanwhile;
         // the whole group, as wine may run the program in a child.
         ::killpg(pid_t(encoder), SIGSTOP);
         const int percent = EncoderProgress::percentFromTitle(WindowTitles::titleOfProcess(encoder));
-        driver.tmrEncodingTick();
         StatusWindow& status = *fixture.window().runPresenter().statusWindow();
-        QCOMPARE(status.lblStatusText->text(), QString::number(percent) + "% complete...");
+        QTRY_COMPARE(status.lblStatusText->text(), QString::number(percent) + "% complete...");
         QCOMPARE(status.pgbProgress->value(), percent);
         QVERIFY2(percent >= 20 && percent <= 90, qPrintable(status.lblStatusText->text()));
 
         fixture.window().batchDriver().cancel();
         DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
-        driver.tmrEncodingTick();
-        QVERIFY(!driver.launcher().isRunning());
+        QTRY_VERIFY(!driver.running());
         QCOMPARE(processesRunning(fixture.env().path("svq/SVQbatch.exe")), QList<qint64>());
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
         QCOMPARE(ProcessGroup(encoder).encoderProcesses(), QList<qint64>());
-        QVERIFY(!fixture.context().batch.running);
+        QVERIFY(!fixture.window().batchDriver().running());
         QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Red);
         QCOMPARE(readAll(wav), wavBytes);
         QCOMPARE(leftoverFiles(fixture.env().path(kFolder), {"song.wav"}), QStringList());
@@ -275,9 +272,9 @@ private slots:
         const QString encoderPath = fixture.env().programFolder() + "/VQenc.exe";
         // Past wine's start: the Windows program has written its invocation.
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fixture.encoderLog()), 30000);
-        QVERIFY(driver.launcher().isRunning());
         QVERIFY(!processesRunning(encoderPath).isEmpty());
-        const qint64 encoder = driver.launcher().EncoderTaskId();
+        const qint64 encoder = fixture.encoderPid();
+        QVERIFY(encoder > 0);
 
         if (closeWindow) {
             DialogSeam::answerMessage(QMessageBox::Yes);
@@ -285,10 +282,8 @@ private slots:
         } else {
             fixture.window().batchDriver().cancel();
             DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
-            driver.tmrEncodingTick();
-            QVERIFY(!fixture.context().batch.running);
+            QTRY_VERIFY(!driver.running());
         }
-        QVERIFY(!driver.launcher().isRunning());
         QCOMPARE(processesRunning(encoderPath), QList<qint64>());
         QCOMPARE(ProcessGroup(encoder).encoderProcesses(), QList<qint64>());
         QCOMPARE(readAll(wav), wavBytes);
@@ -310,7 +305,7 @@ private slots:
         EngineFixture::setEncoderMode("crash");
         fixture.startRun();
         fixture.runToEnd(60000);
-        QVERIFY2(!fixture.context().batch.running, qPrintable(fixture.logText()));
+        QVERIFY2(!fixture.window().batchDriver().running(), qPrintable(fixture.logText()));
         QCOMPARE(processesRunning(fixture.env().programFolder() + "/VQenc.exe"), QList<qint64>());
         QCOMPARE(readAll(wav), wavBytes);
         QVERIFY(!QFile::exists(fixture.env().path(kFolder + "/crash.raw")));
@@ -393,7 +388,7 @@ private slots:
         fixture.startRun();
         fixture.runToEnd(kFirstRunTimeoutMs);
 
-        QVERIFY2(!fixture.context().batch.running, qPrintable(fixture.logText()));
+        QVERIFY2(!fixture.window().batchDriver().running(), qPrintable(fixture.logText()));
         QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Green);
         QCOMPARE(readAll(wav), wavBytes);
         const QFileInfo source(wav);

@@ -140,7 +140,7 @@ private slots:
         RunPresenter& presenter = window->runPresenter();
         presenter.showStatus({QStringLiteral("Encoding..."), QStringLiteral("Encoding file 1 of 1..."), song});
         cut += cutTextsWhenShown(*presenter.statusWindow());
-        presenter.unloadStatusWindow();
+        presenter.statusOver();
 
         UpdateStatusWindow update(window.get());
         update.SetUpdateStatus(QStringLiteral("Downloading file 2 of 3: tolvane-update.exe (1234 KB)"));

@@ -62,13 +62,13 @@ void focusElsewhere(QWidget& other)
     QTRY_VERIFY(other.isActiveWindow());
 }
 
-// A run over the list's rows as the engine reports it: every row's icon,
-// then the end.
-void runOver(MainWindow& window, const QList<QueueRow::Status>& outcomes)
+// A run over the list's rows as the engine reports it: every file's
+// outcome, then the end.
+void runOver(MainWindow& window, const QList<FileOutcome::Kind>& outcomes)
 {
     for (int i = 0; i < outcomes.size(); ++i)
-        window.runPresenter().setRowStatus(i + 1, outcomes[i]);
-    window.runPresenter().RestoreUI();
+        window.runPresenter().fileFinished(i + 1, {outcomes[i], QString(), false});
+    window.runPresenter().runEnded();
 }
 }
 
@@ -132,15 +132,15 @@ private slots:
         // An earlier run, watched: its green row is no news later.
         window->activateWindow();
         QTRY_VERIFY(window->isActiveWindow());
-        runOver(*window, {QueueRow::Status::Green});
+        runOver(*window, {FileOutcome::Kind::Converted});
         QTest::qWait(200);
         QVERIFY(fake_.notices.isEmpty());
 
         focusElsewhere(other);
-        window->runPresenter().setRowStatus(2, QueueRow::Status::Green);
-        window->runPresenter().setRowStatus(3, QueueRow::Status::Red);
-        window->runPresenter().setRowStatus(4, QueueRow::Status::Green);
-        window->runPresenter().RestoreUI();
+        window->runPresenter().fileFinished(2, {FileOutcome::Kind::Converted, QString(), false});
+        window->runPresenter().fileFinished(3, {FileOutcome::Kind::Failed, QString(), false});
+        window->runPresenter().fileFinished(4, {FileOutcome::Kind::Converted, QString(), false});
+        window->runPresenter().runEnded();
         QTRY_COMPARE(fake_.notices.size(), 1);
         QCOMPARE(fake_.notices[0].app, QString("Tolvane"));
         QCOMPARE(fake_.notices[0].summary, QString("Tolvane"));
@@ -157,7 +157,7 @@ private slots:
 
         // The next run's notice replaces this one.
         focusElsewhere(other);
-        runOver(*window, {QueueRow::Status::Green});
+        runOver(*window, {FileOutcome::Kind::Converted});
         QTRY_COMPARE(fake_.notices.size(), 2);
         QCOMPARE(fake_.notices[1].body, QString("1 file converted, 0 failed"));
         QCOMPARE(fake_.notices[1].replaces, 42u);
@@ -172,7 +172,7 @@ private slots:
         window->queueCommands().admitDropped({env.writeFile("music/a.wav", "wave")});
         QWidget other;
         focusElsewhere(other);
-        runOver(*window, {QueueRow::Status::Red});
+        runOver(*window, {FileOutcome::Kind::Failed});
         QTest::qWait(200);
         QVERIFY(!window->isActiveWindow());
 

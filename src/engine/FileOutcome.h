@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// How one file of a run ended, and what it has to say about it.
+struct FileOutcome {
+    enum class Kind {
+        Converted,
+        // Its VQF was there already, and the run keeps existing ones.
+        Skipped,
+        Failed,
+        Cancelled,
+    };
+
+    Kind kind = Kind::Failed;
+    // Its lines for the message window, as the file said them.
+    QString text;
+    // Whether it got as far as its encoder (started or not): the maker's
+    // page follows such a file.
+    bool reachedEncoder = false;
+    // The file was not there: what an earlier run showed of it still holds.
+    bool sourceMissing = false;
+};
