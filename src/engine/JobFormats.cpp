@@ -7,16 +7,6 @@
 
 namespace JobFormats {
 
-Settings settingsFor(const RunOptions& options, bool fromMp3)
-{
-    Settings settings;
-    settings.channelCount = options.channelCount;
-    settings.channelBitrate = options.channelBitrate;
-    settings.highQuality = options.highQuality;
-    settings.fromMp3 = fromMp3;
-    return settings;
-}
-
 namespace {
 const QChar kQuote(u'"');
 
@@ -76,9 +66,10 @@ QString scriptValue(const QString& value)
     return lineValue(value).replace(kQuote, QLatin1Char('\''));
 }
 
-QByteArray script(const BatchEntry& entry, const QString& inputPath, const QString& outputPath, const Settings& settings)
+QByteArray script(const BatchEntry& entry, const QString& inputPath, const QString& outputPath, const RunOptions& options,
+    bool fromMp3)
 {
-    const QString prefix = settings.fromMp3 ? QStringLiteral("Tolvaned - ") : QString();
+    const QString prefix = fromMp3 ? QStringLiteral("Tolvaned - ") : QString();
     const QStringList lines = {
         QStringLiteral("[begin]"),
         QStringLiteral("input  = ") + lineValue(inputPath),
@@ -88,9 +79,9 @@ QByteArray script(const BatchEntry& entry, const QString& inputPath, const QStri
         QStringLiteral("author = ") + quoted(scriptValue(entry.artist)),
         QStringLiteral("copyright = ") + quoted(scriptValue(entry.copyright)),
         QStringLiteral("comment = ") + quoted(scriptValue(prefix + entry.comment)),
-        QStringLiteral("mode = ") + modeText(settings.channelBitrate),
-        QStringLiteral("channel = ") + QString::number(settings.channelCount),
-        QStringLiteral("quality = ") + (settings.highQuality ? QStringLiteral("High") : QStringLiteral("Normal")),
+        QStringLiteral("mode = ") + modeText(options.channelBitrate),
+        QStringLiteral("channel = ") + QString::number(options.channelCount),
+        QStringLiteral("quality = ") + (options.highQuality ? QStringLiteral("High") : QStringLiteral("Normal")),
         QStringLiteral("[end]"),
         QString(),
     };
@@ -101,13 +92,14 @@ QByteArray script(const BatchEntry& entry, const QString& inputPath, const QStri
 }
 
 NttCommand nttCommand(const QString& encoderPath, const BatchEntry& entry, const QString& rawPath,
-    const QString& outputPath, const Settings& settings)
+    const QString& outputPath, const RunOptions& options,
+    bool fromMp3)
 {
-    const QString channels = QString::number(settings.channelCount - 1);
-    const QString bitrate = QString::number(quint8(settings.channelBitrate * settings.channelCount));
+    const QString channels = QString::number(options.channelCount - 1);
+    const QString bitrate = QString::number(quint8(options.channelBitrate * options.channelCount));
     const QString title = windows1252Text(entry.title);
-    const QString comment = windows1252Text((settings.fromMp3 ? QStringLiteral("Tolvaned  ") : QString()) + entry.comment);
-    const QString quality = settings.highQuality ? QStringLiteral("32") : QStringLiteral("16");
+    const QString comment = windows1252Text((fromMp3 ? QStringLiteral("Tolvaned  ") : QString()) + entry.comment);
+    const QString quality = options.highQuality ? QStringLiteral("32") : QStringLiteral("16");
     NttCommand command;
     command.line = encoderPath + QStringLiteral(" -c ") + channels + QStringLiteral(" -b ") + bitrate
         + QStringLiteral(" -T ") + quoted(title) + QStringLiteral(" -C ") + quoted(comment)
@@ -121,12 +113,12 @@ NttCommand nttCommand(const QString& encoderPath, const BatchEntry& entry, const
 }
 
 QStringList ownArguments(const BatchEntry& entry, const QString& inputPath, const QString& outputPath,
-    const Settings& settings)
+    const RunOptions& options, bool fromMp3)
 {
-    const QString prefix = settings.fromMp3 ? QStringLiteral("Tolvaned - ") : QString();
-    QStringList arguments = {QStringLiteral("--bitrate"), QString::number(settings.channelBitrate * settings.channelCount),
-        QStringLiteral("--channels"), QString::number(settings.channelCount), QStringLiteral("--quality"),
-        settings.highQuality ? QStringLiteral("high") : QStringLiteral("normal")};
+    const QString prefix = fromMp3 ? QStringLiteral("Tolvaned - ") : QString();
+    QStringList arguments = {QStringLiteral("--bitrate"), QString::number(options.channelBitrate * options.channelCount),
+        QStringLiteral("--channels"), QString::number(options.channelCount), QStringLiteral("--quality"),
+        options.highQuality ? QStringLiteral("high") : QStringLiteral("normal")};
     const std::pair<QString, QString> tags[] = {{QStringLiteral("--title"), entry.title},
         {QStringLiteral("--artist"), entry.artist}, {QStringLiteral("--copyright"), entry.copyright},
         {QStringLiteral("--comment"), prefix + entry.comment}};

@@ -12,22 +12,13 @@ struct RunOptions;
 // and the NTT command line.
 namespace JobFormats {
 
-struct Settings {
-    quint8 channelCount = 2;
-    quint8 channelBitrate = 48;
-    bool highQuality = true;
-    bool fromMp3 = false;
-};
-
-// A run's options for one of its files.
-Settings settingsFor(const RunOptions& options, bool fromMp3);
-
+// fromMp3: the file was decoded from an MP3, which its comment says.
 // "11KHz-8Kbps" .. "44KHz-48Kbps" for the rate of one channel.
 QString modeText(quint8 channelBitrate);
 // A tag value that cannot end its script line or its quotes early.
 QString scriptValue(const QString& value);
 // The thirteen lines of "VQEnc.scr", CR LF, in Windows-1252.
-QByteArray script(const BatchEntry& entry, const QString& inputPath, const QString& outputPath, const Settings& settings);
+QByteArray script(const BatchEntry& entry, const QString& inputPath, const QString& outputPath, const RunOptions& options, bool fromMp3);
 
 struct NttCommand {
     // The command line as the log shows it.
@@ -38,12 +29,12 @@ struct NttCommand {
 };
 // Tags reach the encoder as a Windows-1252 program receives them.
 NttCommand nttCommand(const QString& encoderPath, const BatchEntry& entry, const QString& rawPath,
-    const QString& outputPath, const Settings& settings);
+    const QString& outputPath, const RunOptions& options, bool fromMp3);
 
 // The arguments of Tolvane's own encoder: total bit rate, channels,
 // quality, the tags as they are (empty ones left out), input and output.
 QStringList ownArguments(const BatchEntry& entry, const QString& inputPath, const QString& outputPath,
-    const Settings& settings);
+    const RunOptions& options, bool fromMp3);
 
 // Characters Windows-1252 cannot hold become "?".
 QByteArray toWindows1252(const QString& text);

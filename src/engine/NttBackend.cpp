@@ -31,7 +31,7 @@ std::variant<EncoderBackend::Command, QString> NttBackend::command(const Job& jo
 {
     log.WriteLog(QStringLiteral("Setting up command string for NTT encoder"));
     const JobFormats::NttCommand command = JobFormats::nttCommand(options_.nttPath, job.entry, job.input.path(),
-        job.output, JobFormats::settingsFor(options_, job.fromMp3));
+        job.output, options_, job.fromMp3);
     return Command{options_.nttPath, command.arguments, command.pathArguments, command.line,
         QStringLiteral("Launching NTT encoder")};
 }

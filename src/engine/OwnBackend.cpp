@@ -24,7 +24,7 @@ bool OwnBackend::prepareInput(EncoderInput& input, const QString& wav, bool, con
 std::variant<EncoderBackend::Command, QString> OwnBackend::command(const Job& job, const ActivityLog&) const
 {
     const QStringList arguments = JobFormats::ownArguments(job.entry, job.input.path(), job.output,
-        JobFormats::settingsFor(options_, job.fromMp3));
+        options_, job.fromMp3);
     QString line = options_.ownPath;
     for (const QString& argument : arguments)
         line += QStringLiteral(" \"") + argument + QLatin1Char('"');

@@ -37,7 +37,7 @@ std::variant<EncoderBackend::Command, QString> SoundVqBackend::command(const Job
     const bool wine = EncoderProcess::isWindowsExecutable(options_.svqPath);
     const auto form = [wine](const QString& path) { return wine ? EncoderProcess::toWinePath(path) : path; };
     const QByteArray script = JobFormats::script(job.entry, form(job.input.path()), form(job.output),
-        JobFormats::settingsFor(options_, job.fromMp3));
+        options_, job.fromMp3);
     const QString path = scriptPath(job.folder);
     QFile file(path);
     // A fresh folder of the entry's own: no stale script can stand there.

@@ -2,12 +2,18 @@
 #include "TestFiles.h"
 
 #include "engine/JobFormats.h"
+#include "engine/RunOptions.h"
 
 #include <QDir>
 #include <QLocale>
 #include <QTest>
 
-Q_DECLARE_METATYPE(JobFormats::Settings)
+// A run's options for one file, and whether it was an MP3.
+struct Format {
+    RunOptions options;
+    bool fromMp3 = false;
+};
+Q_DECLARE_METATYPE(Format)
 Q_DECLARE_METATYPE(BatchEntry)
 
 namespace {
@@ -19,10 +25,17 @@ BatchEntry entry(const QString& title, const QString& comment, const QString& ar
     return BatchEntry{QStringLiteral("/a/song.wav"), title, artist, copyright, comment};
 }
 
-JobFormats::Settings settings(int channels, int channelRate, bool high, bool fromMp3)
+Format settings(int channels, int channelRate, bool high, bool fromMp3)
 {
-    return JobFormats::Settings{quint8(channels), quint8(channelRate), high, fromMp3};
+    Format format;
+    format.options.channelCount = quint8(channels);
+    format.options.channelBitrate = quint8(channelRate);
+    format.options.highQuality = high;
+    format.fromMp3 = fromMp3;
+    return format;
 }
+
+const Format kStereoHigh = settings(2, 48, true, false);
 
 QByteArray crLfLines(const QList<QByteArray>& lines)
 {
@@ -48,7 +61,7 @@ class JobFormatsTest : public QObject {
 private slots:
     void nttCommand_data()
     {
-        QTest::addColumn<JobFormats::Settings>("settings");
+        QTest::addColumn<Format>("settings");
         QTest::addColumn<BatchEntry>("entry");
         QTest::addColumn<QString>("rawPath");
         QTest::addColumn<QString>("line");
@@ -93,13 +106,13 @@ private slots:
 
     void nttCommand()
     {
-        QFETCH(JobFormats::Settings, settings);
+        QFETCH(Format, settings);
         QFETCH(BatchEntry, entry);
         QFETCH(QString, rawPath);
         QFETCH(QString, line);
         QFETCH(QStringList, arguments);
 
-        const JobFormats::NttCommand command = JobFormats::nttCommand("/prog/VQenc.exe", entry, rawPath, "/a/song.vqf", settings);
+        const JobFormats::NttCommand command = JobFormats::nttCommand("/prog/VQenc.exe", entry, rawPath, "/a/song.vqf", settings.options, settings.fromMp3);
         QCOMPARE(command.line, line);
         QCOMPARE(command.arguments, arguments);
         QCOMPARE(command.pathArguments, (QList<int>{12, 13}));
@@ -107,7 +120,7 @@ private slots:
 
     void script_data()
     {
-        QTest::addColumn<JobFormats::Settings>("settings");
+        QTest::addColumn<Format>("settings");
         QTest::addColumn<BatchEntry>("entry");
         QTest::addColumn<QByteArray>("expected");
 
@@ -134,16 +147,16 @@ private slots:
 
     void script()
     {
-        QFETCH(JobFormats::Settings, settings);
+        QFETCH(Format, settings);
         QFETCH(BatchEntry, entry);
         QFETCH(QByteArray, expected);
 
-        QCOMPARE(JobFormats::script(entry, "/a/song.wav", "/a/song.vqf", settings), expected);
+        QCOMPARE(JobFormats::script(entry, "/a/song.wav", "/a/song.vqf", settings.options, settings.fromMp3), expected);
     }
 
     void scriptPathsAreNeitherQuotedNorBroken()
     {
-        const QByteArray bytes = JobFormats::script(entry("T", "c"), "/a b/é\nx.wav", "/a b/é\rx.vqf", settings(2, 48, true, false));
+        const QByteArray bytes = JobFormats::script(entry("T", "c"), "/a b/é\nx.wav", "/a b/é\rx.vqf", kStereoHigh.options, false);
         const QList<QByteArray> lines = bytes.split('\n');
         QCOMPARE(lines.size(), 14);
         QCOMPARE(lines[1], QByteArray("input  = /a b/\xe9 x.wav\r"));
@@ -228,7 +241,7 @@ private slots:
         QVERIFY2(output.startsWith("output = " + fixture.env().path("music/.second.tolvane-").toUtf8()) && output.endsWith(".vqf\r"),
             output.constData());
         lines[3] = "output = " + fixture.env().path("music/second.vqf").toUtf8() + '\r';
-        QCOMPARE(lines.join('\n'), JobFormats::script(expected, second, fixture.env().path("music/second.vqf"), settings(2, 48, true, false)));
+        QCOMPARE(lines.join('\n'), JobFormats::script(expected, second, fixture.env().path("music/second.vqf"), kStereoHigh.options, false));
         const QList<QByteArray> invocations = readAll(fixture.encoderLog()).split('\n');
         QVERIFY(invocations.value(1).split('\t').value(1).endsWith("/VQEnc.scr"));
         QCOMPARE(QDir(fixture.env().path("music")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
