@@ -158,13 +158,11 @@ void MainWindow::connectWeb()
     commandBridge_->setAutoUpdate([this] { runAutoUpdate(); });
 }
 
-// One update at a time: the flow waits for its downloads in nested event
-// loops, during which a page could ask again.
+// One update at a time: a page may ask again while one runs.
 void MainWindow::runAutoUpdate()
 {
-    if (updating_)
+    if (autoUpdate_ && autoUpdate_->running())
         return;
-    updating_ = true;
     AutoUpdate::Options options = AutoUpdate::Options::forApplication(fraWeb_->siteBase());
     options.endRun = [this] { batchDriver_->abortForShutdown(); };
     autoUpdate_ = std::make_unique<AutoUpdate>(context_, this, std::move(options));
@@ -172,7 +170,6 @@ void MainWindow::runAutoUpdate()
     connect(autoUpdate_.get(), &AutoUpdate::panelShowRequested, fraWeb_, &WebPanel::showBrowserAgain);
     connect(autoUpdate_.get(), &AutoUpdate::messagesWaiting, this, [this] { MessageWindow::showPending(context_.messages(), this); });
     autoUpdate_->RunAutoUpdate();
-    updating_ = false;
 }
 
 void MainWindow::connectQueue()

@@ -124,7 +124,6 @@ private:
     std::unique_ptr<FirstRunFlow> firstRunFlow_;
     std::unique_ptr<CommandBridge> commandBridge_;
     std::unique_ptr<AutoUpdate> autoUpdate_;
-    bool updating_ = false;
     // Whether closing during a run asks first; the session manager's quit
     // and the shell's signals do not.
     bool askBeforeStopping_ = true;

@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -66,6 +65,9 @@ AutoUpdate::AutoUpdate(AppContext& context, QWidget* owner, Options options)
     ftp_.setPassword(UpdateSettings(context_.settings()).anonymousPassword());
     ftp_.setLimits(options_.downloadLimits);
     connect(&ftp_, &FtpClient::progress, this, &AutoUpdate::SetUpdateStatus);
+    connect(&ftp_, &FtpClient::finished, this, &AutoUpdate::onTransferFinished);
+    connect(&query_, &UpdateQuery::answered, this, &AutoUpdate::onAnswer);
+    connect(&query_, &UpdateQuery::failed, this, &AutoUpdate::onQueryFailed);
     connect(window_, &UpdateStatusWindow::okClicked, this, &AutoUpdate::cmdOKClick);
     connect(window_, &UpdateStatusWindow::cancelClicked, this, &AutoUpdate::cancel);
     connect(window_, &UpdateStatusWindow::dismissed, this, &AutoUpdate::panelShowRequested);
@@ -78,60 +80,23 @@ AutoUpdate::~AutoUpdate()
 
 void AutoUpdate::RunAutoUpdate()
 {
-    if (running_)
+    if (running())
         return;
-    running_ = true;
-    cancelled_ = false;
-    runUpdate();
-    running_ = false;
-}
-
-// After a cancel every step returns at once and writes nothing.
-void AutoUpdate::runUpdate()
-{
+    step_ = Step::AskingQuestion;
     emit browserHideRequested(QStringLiteral("Autoupdate in progress... please wait patiently!"));
     SetUpdateStatus(QStringLiteral("Sending update command to server..."));
-    const auto information = query_.fetchText(kServicePath + QStringLiteral("?getupdateinfo=1"));
-    if (cancelled_)
-        return;
-    if (!information)
-        return endWithoutUpdate(kServerUnreachable, query_.lastError());
-    const QString fragment = UpdateInfoAnswer(context_.settings(), options_.executablePath, options_.screenPixels)
-                                 .fragmentFor(*information);
-
-    SetUpdateStatus(QStringLiteral("Getting list of files to update..."));
-    // The fragment follows the "1" directly: that is what the service expects.
-    const auto list = query_.fetchText(
-        kServicePath + QStringLiteral("?getupdateexe=1") + fragment + QStringLiteral("&ver=") + Product::kVersion);
-    if (cancelled_)
-        return;
-    if (!list)
-        return endWithoutUpdate(kServerUnreachable, query_.lastError());
-
-    window_->show();
-    // A new program left by an earlier attempt must not outlive a failed one.
-    QFile::remove(programFile(kNewProgram));
-    // Nothing left from an earlier, interrupted run may pass the final check.
-    QDir(stagingFolder()).removeRecursively();
-    QDir().mkpath(stagingFolder());
-    const bool downloaded = downloadAll(UpdateQuery::fileList(*list));
-    if (!cancelled_)
-        finalCheck(downloaded);
+    query_.fetch(kServicePath + QStringLiteral("?getupdateinfo=1"));
 }
 
 void AutoUpdate::cancel()
 {
-    if (!running_ || cancelled_)
-        return;
-    cancelled_ = true;
-    query_.cancel();
-    ftp_.abort();
-    if (waiting_)
-        waiting_->quit();
-    context_.log().WriteLog(QStringLiteral("Auto-update cancelled"));
-    QDir(stagingFolder()).removeRecursively();
-    window_->hide();
-    emit panelShowRequested();
+    if (running())
+        end(Outcome::Cancelled);
+}
+
+bool AutoUpdate::running() const
+{
+    return step_ == Step::AskingQuestion || step_ == Step::ListingFiles || step_ == Step::Downloading;
 }
 
 void AutoUpdate::SetUpdateStatus(const QString& text)
@@ -139,37 +104,66 @@ void AutoUpdate::SetUpdateStatus(const QString& text)
     window_->SetUpdateStatus(text);
 }
 
-// Whether every listed "ftp://" file arrived in the staging folder; other
-// entries are skipped. Files created there carry no run bits.
-bool AutoUpdate::downloadAll(const QStringList& files)
+void AutoUpdate::onAnswer(const QString& text)
 {
-    for (qsizetype index = 0; index < files.size(); ++index) {
-        SetUpdateStatus(QStringLiteral("Downloading file ") + QString::number(index + 1));
-        const QString& url = files[index];
-        const QString localPath = stagedFile(url.mid(url.lastIndexOf(QLatin1Char('/')) + 1));
-        if (!ftp_.FtpDownload(url, localPath))
-            continue;
-        waitForTransfer();
-        if (cancelled_)
-            return false;
-        if (!ftp_.succeeded()) {
-            reportFailure(QStringLiteral("Auto-update could not download %1: %2").arg(url, ftp_.failureReason()));
-            return false;
-        }
-    }
-    return true;
+    if (step_ == Step::AskingQuestion)
+        askForFileList(text);
+    else if (step_ == Step::ListingFiles)
+        startDownloads(UpdateQuery::fileList(text));
 }
 
-void AutoUpdate::waitForTransfer()
+void AutoUpdate::onQueryFailed(const QString& reason)
 {
-    QEventLoop loop;
-    connect(&ftp_, &FtpClient::finished, &loop, &QEventLoop::quit);
-    waiting_ = &loop;
-    if (!ftp_.transferDone())
-        loop.exec();
-    waiting_ = nullptr;
-    // The wait may also end because the application quits.
-    ftp_.abort();
+    reportFailure(QStringLiteral("Auto-update stopped: ") + reason);
+    end(Outcome::Unreachable);
+}
+
+void AutoUpdate::askForFileList(const QString& question)
+{
+    step_ = Step::ListingFiles;
+    const QString fragment
+        = UpdateInfoAnswer(context_.settings(), options_.executablePath, options_.screenPixels).fragmentFor(question);
+    SetUpdateStatus(QStringLiteral("Getting list of files to update..."));
+    // The fragment follows the "1" directly: that is what the service expects.
+    query_.fetch(
+        kServicePath + QStringLiteral("?getupdateexe=1") + fragment + QStringLiteral("&ver=") + Product::kVersion);
+}
+
+void AutoUpdate::startDownloads(const QStringList& files)
+{
+    step_ = Step::Downloading;
+    window_->show();
+    // A new program left by an earlier attempt must not outlive a failed one.
+    QFile::remove(programFile(kNewProgram));
+    // Nothing left from an earlier, interrupted run may pass the final check.
+    QDir(stagingFolder()).removeRecursively();
+    QDir().mkpath(stagingFolder());
+    files_ = files;
+    nextFile_ = 0;
+    downloadNext();
+}
+
+// Entries other than "ftp://" URLs are skipped. Files created in the
+// staging folder carry no run bits.
+void AutoUpdate::downloadNext()
+{
+    while (nextFile_ < files_.size()) {
+        const QString& url = files_[nextFile_++];
+        SetUpdateStatus(QStringLiteral("Downloading file ") + QString::number(nextFile_));
+        if (ftp_.FtpDownload(url, stagedFile(url.mid(url.lastIndexOf(QLatin1Char('/')) + 1))))
+            return;
+    }
+    finalCheck(true);
+}
+
+void AutoUpdate::onTransferFinished(bool ok, const QString& reason)
+{
+    if (step_ != Step::Downloading)
+        return;
+    if (ok)
+        return downloadNext();
+    reportFailure(QStringLiteral("Auto-update could not download %1: %2").arg(files_[nextFile_ - 1], reason));
+    finalCheck(false);
 }
 
 // Only a wholly verified update reaches the program's folder; the staging
@@ -177,11 +171,32 @@ void AutoUpdate::waitForTransfer()
 void AutoUpdate::finalCheck(bool downloadsComplete)
 {
     const QStringList files = stagedUpdateFiles();
-    readyToInstall_ = downloadsComplete && updateFilesVerify(files) && moveIntoProgramFolder(files);
+    const bool verified = downloadsComplete && updateFilesVerify(files) && moveIntoProgramFolder(files);
+    end(verified ? Outcome::ReadyToInstall : Outcome::Refused);
+}
+
+// Nothing the transfer or the service still sends reaches the update after
+// this. A cancelled update leaves no window; any other waits for OK.
+void AutoUpdate::end(Outcome outcome)
+{
+    query_.cancel();
+    ftp_.abort();
     QDir(stagingFolder()).removeRecursively();
-    SetUpdateStatus(readyToInstall_ ? QStringLiteral("Click OK to begin installation of auto-update") : kCannotRunUpdater);
+    if (outcome == Outcome::Cancelled) {
+        step_ = Step::Idle;
+        context_.log().WriteLog(QStringLiteral("Auto-update cancelled"));
+        window_->hide();
+        emit panelShowRequested();
+        return;
+    }
+    step_ = Step::Offered;
+    readyToInstall_ = outcome == Outcome::ReadyToInstall;
+    window_->show();
+    if (readyToInstall_)
+        SetUpdateStatus(QStringLiteral("Click OK to begin installation of auto-update"));
+    else
+        SetUpdateStatus(outcome == Outcome::Unreachable ? kServerUnreachable : kCannotRunUpdater);
     window_->enableOk();
-    QCoreApplication::processEvents();
 }
 
 QString AutoUpdate::stagingFolder() const
@@ -272,15 +287,6 @@ bool AutoUpdate::moveIntoProgramFolder(const QStringList& files) const
     return true;
 }
 
-void AutoUpdate::endWithoutUpdate(const QString& message, const QString& logText)
-{
-    reportFailure(QStringLiteral("Auto-update stopped: ") + logText);
-    readyToInstall_ = false;
-    window_->show();
-    SetUpdateStatus(message);
-    window_->enableOk();
-}
-
 // The window's text says that the update failed; the message window, shown
 // once the user has read it, says why.
 void AutoUpdate::reportFailure(const QString& text) const
@@ -291,6 +297,8 @@ void AutoUpdate::reportFailure(const QString& text) const
 
 void AutoUpdate::cmdOKClick()
 {
+    if (step_ != Step::Offered)
+        return;
     if (readyToInstall_) {
         install();
         return;

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <chrono>
@@ -15,14 +16,14 @@
 
 class AppContext;
 class MinisignVerifier;
-class QEventLoop;
 class QWidget;
 
 // The auto-update that a page of the maker's site asks for: the two
 // questions to the update service, the downloads into a staging folder, the
 // check that every file arrived signed with the maker's key under its own
 // name, their move into the program's folder and, on OK, the hand-over to
-// the updater.
+// the updater. Each step starts the next from the signal that ends it;
+// nothing waits.
 class AutoUpdate : public QObject {
     Q_OBJECT
 public:
@@ -47,13 +48,16 @@ public:
     AutoUpdate(AppContext& context, QWidget* owner, Options options);
     ~AutoUpdate() override;
 
-    // Runs the whole update up to the offer to install and returns; the
-    // user's OK then installs or, after a failure, closes the window.
+    // Starts the update and returns at once; it runs up to the offer to
+    // install, which the user's OK takes up or, after a failure, declines
+    // by closing the window. Ignored while an update runs.
     void RunAutoUpdate();
     // Ends a running update at once: the transfer stops, the staging folder
     // goes, the window closes and the panel comes back. The update writes
     // nothing after this, so it may come just before the log is rotated.
     void cancel();
+    // From the start until the offer to install or a cancel.
+    bool running() const;
 
     UpdateStatusWindow* window() const { return window_; }
 
@@ -67,11 +71,19 @@ signals:
     void messagesWaiting();
 
 private:
+    enum class Step { Idle, AskingQuestion, ListingFiles, Downloading, Offered };
+    enum class Outcome { ReadyToInstall, Refused, Unreachable, Cancelled };
+
     void SetUpdateStatus(const QString& text);
-    void runUpdate();
-    bool downloadAll(const QStringList& files);
-    void waitForTransfer();
+    void onAnswer(const QString& text);
+    void onQueryFailed(const QString& reason);
+    void askForFileList(const QString& question);
+    void startDownloads(const QStringList& files);
+    void downloadNext();
+    void onTransferFinished(bool ok, const QString& reason);
     void finalCheck(bool downloadsComplete);
+    // Where every way of the update ends.
+    void end(Outcome outcome);
     // Where downloads wait inside the program's folder until all verify.
     QString stagingFolder() const;
     QString stagedFile(const QString& name) const;
@@ -84,7 +96,6 @@ private:
     // Logs why the update failed and keeps it for the message window.
     void reportFailure(const QString& text) const;
     bool moveIntoProgramFolder(const QStringList& files) const;
-    void endWithoutUpdate(const QString& message, const QString& logText);
     void cmdOKClick();
     void install();
     QString programFile(const QString& name) const;
@@ -95,8 +106,9 @@ private:
     QPointer<UpdateStatusWindow> window_;
     FtpClient ftp_;
     UpdateQuery query_;
-    QEventLoop* waiting_ = nullptr;
-    bool running_ = false;
-    bool cancelled_ = false;
+    Step step_ = Step::Idle;
+    QStringList files_;
+    // The entry of files_ after the one being downloaded.
+    qsizetype nextFile_ = 0;
     bool readyToInstall_ = false;
 };

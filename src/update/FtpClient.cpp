@@ -124,8 +124,6 @@ bool FtpClient::FtpDownload(const QString& url, const QString& localFile)
     localPath_ = localFile;
     bytesGotten_ = 0;
     announcedSize_.reset();
-    succeeded_ = false;
-    failureReason_.clear();
     greeted_ = false;
     awaitingReply_.clear();
     partialLine_.clear();
@@ -333,7 +331,6 @@ void FtpClient::succeed()
     }
     localFile_.reset();
     stop();
-    succeeded_ = true;
     emit finished(true, QString());
 }
 
@@ -342,7 +339,6 @@ void FtpClient::fail(const QString& reason)
     if (state_ == State::Idle)
         return;
     stop();
-    failureReason_ = reason;
     emit finished(false, reason);
 }
 

@@ -16,7 +16,7 @@ class QSaveFile;
 
 // The anonymous FTP client that fetches update files: one control and one
 // data connection, driven entirely by socket events. A download ends with
-// finished(); transferDone() then stays true until the next one starts.
+// finished(), from which on the client takes the next one.
 // The file is written beside the local path and takes its place only when
 // the whole download succeeded.
 class FtpClient : public QObject {
@@ -60,11 +60,6 @@ public:
     // Starts fetching url into localFile and returns at once. False, with
     // nothing started, for a URL parseUrl refuses or while a download runs.
     bool FtpDownload(const QString& url, const QString& localFile);
-
-    bool transferDone() const { return state_ == State::Idle; }
-    bool succeeded() const { return succeeded_; }
-    QString failureReason() const { return failureReason_; }
-    // Kept from the previous download when the server reports no size.
 
 signals:
     void progress(const QString& text);
@@ -110,8 +105,7 @@ private:
     QStringList awaitingReply_;
     bool greeted_ = false;
     State state_ = State::Idle;
-    bool succeeded_ = false;
-    QString failureReason_;
     qint64 bytesGotten_ = 0;
+    // Kept from the previous download when the server reports no size.
     qint64 fileSize_ = 0;
 };

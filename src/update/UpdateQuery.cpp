@@ -1,21 +1,10 @@
 #include "update/UpdateQuery.h"
 
-#include <QEventLoop>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
-
-#include <memory>
 
 namespace {
 constexpr qsizetype kMostFiles = 20;
-
-// Appends what the reply holds to body; false once body is over the cap.
-bool takeAvailable(QNetworkReply& reply, QByteArray& body)
-{
-    body += reply.read(UpdateQuery::kLargestAnswer + 1 - body.size());
-    return body.size() <= UpdateQuery::kLargestAnswer;
-}
 
 QString tooLarge()
 {
@@ -23,64 +12,72 @@ QString tooLarge()
 }
 }
 
-UpdateQuery::UpdateQuery(QUrl siteBase, std::chrono::milliseconds deadline)
-    : siteBase_(std::move(siteBase)), deadline_(deadline)
+UpdateQuery::UpdateQuery(QUrl siteBase, std::chrono::milliseconds deadline, QObject* parent)
+    : QObject(parent), siteBase_(std::move(siteBase)), deadline_(deadline)
 {
+    deadlineTimer_.setSingleShot(true);
+    connect(&deadlineTimer_, &QTimer::timeout, this,
+        [this] { fail(QStringLiteral("no answer within %1 ms").arg(deadline_.count())); });
 }
 
-std::optional<QString> UpdateQuery::fetchText(const QString& pathAndQuery)
+// The manager, a member, goes before the base class cuts the connections:
+// the reply it ends must not reach a half-destroyed query.
+UpdateQuery::~UpdateQuery()
 {
-    // Declared before the reply, whose handlers fill it, so that it outlives them.
-    QByteArray body;
+    cancel();
+}
+
+void UpdateQuery::fetch(const QString& pathAndQuery)
+{
+    cancel();
+    body_.clear();
     const QNetworkRequest request(QUrl(siteBase_.toString(QUrl::StripTrailingSlash) + pathAndQuery));
-    const std::unique_ptr<QNetworkReply> reply(network_.get(request));
-    reply_ = reply.get();
-    lastError_.clear();
+    reply_ = network_.get(request);
     // The engine stops reading from the server once this much waits unread.
-    reply->setReadBufferSize(kLargestAnswer + 1);
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
-        if (!takeAvailable(*reply, body))
-            stopReply(tooLarge());
-    });
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply.get(), [&] {
-        stopReply(QStringLiteral("no answer within %1 ms").arg(deadline_.count()));
-    });
-    QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    deadline.start(deadline_);
-    if (!reply->isFinished())
-        loop.exec();
-    // The wait may also end because the application quits.
-    if (!reply->isFinished())
-        stopReply(QStringLiteral("the request was ended"));
-    reply_.clear();
-    if (!lastError_.isEmpty())
-        return std::nullopt;
-    if (reply->error() != QNetworkReply::NoError) {
-        lastError_ = reply->errorString();
-        return std::nullopt;
-    }
-    if (!takeAvailable(*reply, body)) {
-        lastError_ = tooLarge();
-        return std::nullopt;
-    }
-    return QString::fromUtf8(body);
+    reply_->setReadBufferSize(kLargestAnswer + 1);
+    connect(reply_, &QNetworkReply::readyRead, this, &UpdateQuery::takeAvailable);
+    connect(reply_, &QNetworkReply::finished, this, &UpdateQuery::onFinished);
+    deadlineTimer_.start(deadline_);
+}
+
+// Appends what the reply holds to the body; past the cap the fetch fails.
+void UpdateQuery::takeAvailable()
+{
+    body_ += reply_->read(kLargestAnswer + 1 - body_.size());
+    if (body_.size() > kLargestAnswer)
+        fail(tooLarge());
+}
+
+void UpdateQuery::onFinished()
+{
+    if (reply_->error() != QNetworkReply::NoError)
+        return fail(reply_->errorString());
+    takeAvailable();
+    if (!reply_)
+        return;
+    cancel();
+    emit answered(QString::fromUtf8(body_));
+}
+
+// The reply is let go before the signal, whose receiver may start the next fetch.
+void UpdateQuery::fail(const QString& reason)
+{
+    cancel();
+    emit failed(reason);
 }
 
 void UpdateQuery::cancel()
 {
-    if (reply_)
-        stopReply(QStringLiteral("cancelled"));
-}
-
-void UpdateQuery::stopReply(const QString& reason)
-{
-    if (lastError_.isEmpty())
-        lastError_ = reason;
-    if (reply_ && !reply_->isFinished())
-        reply_->abort();
+    deadlineTimer_.stop();
+    if (!reply_)
+        return;
+    QNetworkReply* reply = reply_;
+    reply_.clear();
+    reply->disconnect(this);
+    if (!reply->isFinished())
+        reply->abort();
+    // It may be in the middle of one of its own signals.
+    reply->deleteLater();
 }
 
 QStringList UpdateQuery::fileList(const QString& reply)

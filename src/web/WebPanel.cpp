@@ -3,7 +3,6 @@
 #include "core/Product.h"
 #include "platform/BrowserView.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -47,7 +46,6 @@ void WebPanel::NavigateTo(const QString& pathAndQuery)
 void WebPanel::ShowAdvert()
 {
     load(siteUrl(QStringLiteral("/tolvane/ad.php3?version=") + Product::kVersion));
-    QCoreApplication::processEvents();
 }
 
 void WebPanel::ResetAdTimer()
@@ -75,7 +73,8 @@ void WebPanel::tmrAdTick()
 }
 
 // Without a site there is nothing to show, and the browser engine is not
-// started at all.
+// started at all. The engine loads on its own; the page's arrival comes
+// back through loadFinished, so nobody waits here.
 void WebPanel::load(const QUrl& url)
 {
     requestedUrl_ = url;

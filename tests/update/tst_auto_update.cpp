@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -67,6 +66,7 @@ public:
         encoder = env.writeFile("program/VQenc.exe", kOldEncoder);
     }
 
+    // Starts the update, which returns at once.
     AutoUpdate& start(const QUrl& siteBase, std::chrono::milliseconds requestTimeout = std::chrono::seconds(10))
     {
         AutoUpdate::Options options;
@@ -88,6 +88,14 @@ public:
         QObject::connect(update.get(), &AutoUpdate::panelShowRequested, [this] { ++panelShown; });
         update->RunAutoUpdate();
         return *update;
+    }
+
+    // Runs the update until its window offers OK: the end of every update
+    // that is not cancelled.
+    bool runToTheOffer(const QUrl& siteBase, std::chrono::milliseconds requestTimeout = std::chrono::seconds(10))
+    {
+        start(siteBase, requestTimeout);
+        return QTest::qWaitFor([this] { return ok()->isEnabled(); }, 30000);
     }
 
     QString status() const { return update->window()->status(); }
@@ -213,7 +221,7 @@ private slots:
         run.env.settings().save("Settings", "xCnt", "7");
         QVERIFY(run.publisher.start());
         run.publisher.publish(question, {});
-        run.start(run.publisher.siteBase());
+        QVERIFY(run.runToTheOffer(run.publisher.siteBase()));
         QCOMPARE(run.publisher.site().lastUpdateFragment(), fragment);
         // An empty list leads straight to the final check.
         QCOMPARE(run.status(), kCannotRun);
@@ -231,7 +239,8 @@ private slots:
         run.env.writeFile("program/update-download/unsigned.dll", "left over from an interrupted run");
         run.env.context().log().WriteLog("Starting Tolvane");
 
-        AutoUpdate& update = run.start(run.publisher.siteBase());
+        QVERIFY(run.runToTheOffer(run.publisher.siteBase()));
+        const AutoUpdate& update = *run.update;
         QCOMPARE(run.hiddenBrowserLabels, QStringList{"Autoupdate in progress... please wait patiently!"});
         QCOMPARE(run.status(), kReady);
         QVERIFY(update.window()->isVisible());
@@ -277,7 +286,7 @@ private slots:
         run.publisher.publish("exe", urls);
         run.env.settings().save("Settings", "UpdatePublicKey", TestSigner::publicKey());
 
-        run.start(run.publisher.siteBase());
+        QVERIFY(run.runToTheOffer(run.publisher.siteBase()));
         QCOMPARE(run.status(), kReady);
         QCOMPARE(readAll(run.programFile("readme.txt")), readme);
         QCOMPARE(readAll(run.encoder), kOldEncoder);
@@ -297,7 +306,7 @@ private slots:
         run.publisher.publish("grg:abc:xCnt", urls);
         run.env.settings().save("Settings", "UpdatePublicKey", TestSigner::publicKey());
         run.env.settings().save("Settings", "xCnt", "a#b&ver=9 c%");
-        run.start(run.publisher.siteBase());
+        QVERIFY(run.runToTheOffer(run.publisher.siteBase()));
         QCOMPARE(run.publisher.site().lastUpdateFragment(), QString("grg_abc=a#b&ver=9 c%"));
         QCOMPARE(run.status(), kReady);
     }
@@ -390,7 +399,8 @@ private slots:
         if (!publicKey.isEmpty())
             run.env.settings().save("Settings", "UpdatePublicKey", publicKey);
 
-        AutoUpdate& update = run.start(run.publisher.siteBase());
+        QVERIFY(run.runToTheOffer(run.publisher.siteBase()));
+        const AutoUpdate& update = *run.update;
         QCOMPARE(run.status(), kCannotRun);
         QVERIFY(run.ok()->isEnabled());
         // Nothing downloaded reached the program's folder, and the staging folder is gone.
@@ -424,7 +434,8 @@ private slots:
         if (!listening)
             silent.close();
 
-        AutoUpdate& update = run.start(base, std::chrono::milliseconds(300));
+        QVERIFY(run.runToTheOffer(base, std::chrono::milliseconds(300)));
+        const AutoUpdate& update = *run.update;
         QCOMPARE(run.status(), kUnreachable);
         QVERIFY(update.window()->isVisible());
         QVERIFY(run.ok()->isEnabled());
@@ -450,7 +461,7 @@ private slots:
         QVERIFY(server.listen());
         QElapsedTimer clock;
         clock.start();
-        run.start(server.baseUrl(), deadline);
+        QVERIFY(run.runToTheOffer(server.baseUrl(), deadline));
         qInfo("ended after %lld ms, %lld body bytes sent: %s", clock.elapsed(), server.bodyBytesSent(),
             qPrintable(lastLogLine(run.env)));
         QVERIFY(clock.elapsed() < deadline.count() + 1000);
@@ -466,8 +477,8 @@ private slots:
         QTest::newRow("the program ends while the service trickles") << false;
     }
 
-    // The update is cancelled from within its own wait, as a click or the
-    // main window's closing would.
+    // The update is cancelled while it waits for the network, as a click or
+    // the main window's closing would; it ends there and then.
     void cancelEndsTheUpdateAtOnce()
     {
         QFETCH(bool, duringDownload);
@@ -480,29 +491,33 @@ private slots:
         QVERIFY(run.publisher.start());
         run.publisher.publish("exe", {stalling.url("/b/tolvane-update.exe")});
 
-        QElapsedTimer clock;
-        qint64 cancelledAt = -1;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            const bool waiting = duringDownload ? stalling.commands().contains("PASV") : trickling.bodyBytesSent() > 2;
-            if (!run.update || !waiting || cancelledAt >= 0)
-                return;
-            cancelledAt = clock.elapsed();
-            if (duringDownload)
-                run.update->window()->cancelButton()->click();
-            else
-                run.update->cancel();
-        });
-        poll.start(20);
-        clock.start();
-        run.start(duringDownload ? run.publisher.siteBase() : trickling.baseUrl());
-        poll.stop();
-        QVERIFY(cancelledAt >= 0);
-        qInfo("ended %lld ms after the cancel", clock.elapsed() - cancelledAt);
-        QVERIFY(clock.elapsed() - cancelledAt < 1000);
-        QVERIFY(!run.update->window()->isVisible());
+        AutoUpdate& update = run.start(duringDownload ? run.publisher.siteBase() : trickling.baseUrl());
+        QVERIFY(QTest::qWaitFor([&] {
+            return duringDownload ? stalling.commands().contains("PASV") : trickling.bodyBytesSent() > 2;
+        }, 20000));
+        const QString waitingStatus = duringDownload ? "Downloading file 1" : "Sending update command to server...";
+        QCOMPARE(run.status(), waitingStatus);
+        QCOMPARE(update.window()->isVisible(), duringDownload);
+        // A page asking again meanwhile does not start a second update.
+        update.RunAutoUpdate();
+        QCOMPARE(run.hiddenBrowserLabels.size(), 1);
+        QCOMPARE(run.status(), waitingStatus);
+
+        if (duringDownload)
+            update.window()->cancelButton()->click();
+        else
+            update.cancel();
+        QVERIFY(!update.window()->isVisible());
         QCOMPARE(run.panelShown, 1);
         QVERIFY(!QFile::exists(run.programFile("update-download")));
+        QCOMPARE(lastLogLine(run.env).section("] ", 1), QString("Auto-update cancelled"));
+
+        // Whatever the servers still send changes nothing.
+        QTest::qWait(500);
+        QVERIFY(!update.window()->isVisible());
+        QVERIFY(!run.ok()->isEnabled());
+        QCOMPARE(run.status(), waitingStatus);
+        QCOMPARE(run.panelShown, 1);
         QCOMPARE(run.programFolderEntries(), (QStringList{"VQenc.exe", "tolvane"}));
         QCOMPARE(lastLogLine(run.env).section("] ", 1), QString("Auto-update cancelled"));
         QVERIFY(ProcessLauncher::started().isEmpty());

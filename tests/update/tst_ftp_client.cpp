@@ -42,16 +42,36 @@ QString lastLine(const QStringList& lines)
     return lines.value(lines.size() - 1);
 }
 
-// Runs one download to its end; the progress lines it showed.
-QStringList download(FtpClient& client, const QString& url, const QString& localFile)
-{
+// What one download showed and how it ended.
+struct Download {
     QStringList lines;
-    const auto connection = QObject::connect(&client, &FtpClient::progress, [&lines](const QString& line) { lines << line; });
+    // Whether the client took the download and finished it.
+    bool ended = false;
+    bool ok = false;
+    QString reason;
+};
+
+// Runs one download to its end.
+Download download(FtpClient& client, const QString& url, const QString& localFile)
+{
+    Download result;
+    const auto connection
+        = QObject::connect(&client, &FtpClient::progress, [&result](const QString& line) { result.lines << line; });
     QSignalSpy finished(&client, &FtpClient::finished);
-    if (client.FtpDownload(url, localFile))
-        finished.wait(kWaitMs);
+    if (client.FtpDownload(url, localFile) && (!finished.isEmpty() || finished.wait(kWaitMs))) {
+        result.ended = true;
+        result.ok = finished[0][0].toBool();
+        result.reason = finished[0][1].toString();
+    }
     QObject::disconnect(connection);
-    return lines;
+    return result;
+}
+
+quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress("127.0.0.1"));
+    return probe.serverPort();
 }
 }
 
@@ -129,16 +149,17 @@ private slots:
         // One client, reused as the update does for each file.
         FtpClient client;
         client.setPassword(UpdateSettings(env.settings()).anonymousPassword());
-        const QStringList smallLines = download(client, server.url("/small.txt"), env.path("small.txt"));
-        QVERIFY2(client.succeeded(), qPrintable(client.failureReason()));
+        const Download first = download(client, server.url("/small.txt"), env.path("small.txt"));
+        QVERIFY2(first.ok, qPrintable(first.reason));
         QCOMPARE(readAll(env.path("small.txt")), small);
-        QCOMPARE(lastLine(smallLines), QString("Downloaded 12 of 12 bytes"));
+        QCOMPARE(lastLine(first.lines), QString("Downloaded 12 of 12 bytes"));
 
-        const QStringList largeLines = download(client, server.url("/dir/sub/large.bin"), env.path("large.bin"));
-        QVERIFY2(client.succeeded(), qPrintable(client.failureReason()));
+        const Download second = download(client, server.url("/dir/sub/large.bin"), env.path("large.bin"));
+        QVERIFY2(second.ok, qPrintable(second.reason));
         QVERIFY(readAll(env.path("large.bin")) == large);
-        QCOMPARE(lastLine(largeLines), QString("Downloaded %1 of %1 bytes").arg(large.size()));
-        QVERIFY(client.transferDone());
+        QCOMPARE(lastLine(second.lines), QString("Downloaded %1 of %1 bytes").arg(large.size()));
+        // Free again after the second, too.
+        QVERIFY(download(client, server.url("/small.txt"), env.path("small.txt")).ok);
     }
 
     void replacesALongerLocalFileWhole()
@@ -149,8 +170,8 @@ private slots:
         PyFtpServer server;
         QVERIFY(server.start(env.path("ftp")));
         FtpClient client;
-        download(client, server.url("/short.bin"), local);
-        QVERIFY2(client.succeeded(), qPrintable(client.failureReason()));
+        const Download fetched = download(client, server.url("/short.bin"), local);
+        QVERIFY2(fetched.ok, qPrintable(fetched.reason));
         QCOMPARE(readAll(local), QByteArray("new"));
     }
 
@@ -164,7 +185,7 @@ private slots:
         download(client, server.url("/nothere.exe"), env.path("nothere.exe"));
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished[0][0].toBool(), false);
-        QVERIFY2(client.failureReason().contains("550"), qPrintable(client.failureReason()));
+        QVERIFY2(finished[0][1].toString().contains("550"), qPrintable(finished[0][1].toString()));
         QVERIFY(!QFile::exists(env.path("nothere.exe")));
     }
 
@@ -182,8 +203,8 @@ private slots:
         QVERIFY(server.listen());
         FtpClient client;
         client.setPassword(UpdateSettings(env.settings()).anonymousPassword());
-        download(client, server.url("/dir/sub/file.exe"), env.path("file.exe"));
-        QVERIFY2(client.succeeded(), qPrintable(client.failureReason()));
+        const Download fetched = download(client, server.url("/dir/sub/file.exe"), env.path("file.exe"));
+        QVERIFY2(fetched.ok, qPrintable(fetched.reason));
         QCOMPARE(readAll(env.path("file.exe")), QByteArray("program bytes"));
         const QStringList expected{"USER anonymous", "PASS tolvane@brellis", "TYPE I", "SIZE /dir/sub/file.exe", "PASV",
             "RETR /dir/sub/file.exe", "QUIT"};
@@ -200,9 +221,9 @@ private slots:
         server.body = "12345";
         QVERIFY(server.listen());
         FtpClient client;
-        const QStringList lines = download(client, server.url("/a.exe"), env.path("a.exe"));
-        QVERIFY2(client.succeeded(), qPrintable(client.failureReason()));
-        QCOMPARE(lines, QStringList{"Downloaded 5 of 5 bytes"});
+        const Download fetched = download(client, server.url("/a.exe"), env.path("a.exe"));
+        QVERIFY2(fetched.ok, qPrintable(fetched.reason));
+        QCOMPARE(fetched.lines, QStringList{"Downloaded 5 of 5 bytes"});
     }
 
     void readsRepliesThatArriveInPieces()
@@ -213,8 +234,8 @@ private slots:
         server.body = "pieces";
         QVERIFY(server.listen());
         FtpClient client;
-        download(client, server.url("/a.exe"), env.path("a.exe"));
-        QVERIFY2(client.succeeded(), qPrintable(client.failureReason()));
+        const Download fetched = download(client, server.url("/a.exe"), env.path("a.exe"));
+        QVERIFY2(fetched.ok, qPrintable(fetched.reason));
         QCOMPARE(readAll(env.path("a.exe")), QByteArray("pieces"));
     }
 
@@ -227,16 +248,17 @@ private slots:
 
         server.replies["SIZE"] = "550 SIZE not allowed\r\n";
         server.body = "abc";
-        QCOMPARE(download(client, server.url("/a"), env.path("a")), QStringList{"Downloaded 3 of 0 bytes"});
+        QCOMPARE(download(client, server.url("/a"), env.path("a")).lines, QStringList{"Downloaded 3 of 0 bytes"});
 
         server.replies.remove("SIZE");
         server.body = "abcdefg";
-        QCOMPARE(download(client, server.url("/b"), env.path("b")), QStringList{"Downloaded 7 of 7 bytes"});
+        QCOMPARE(download(client, server.url("/b"), env.path("b")).lines, QStringList{"Downloaded 7 of 7 bytes"});
 
         server.replies["SIZE"] = "550 SIZE not allowed\r\n";
         server.body = "xy";
-        QCOMPARE(download(client, server.url("/c"), env.path("c")), QStringList{"Downloaded 2 of 7 bytes"});
-        QVERIFY(client.succeeded());
+        const Download last = download(client, server.url("/c"), env.path("c"));
+        QCOMPARE(last.lines, QStringList{"Downloaded 2 of 7 bytes"});
+        QVERIFY(last.ok);
         QCOMPARE(readAll(env.path("c")), QByteArray("xy"));
     }
 
@@ -249,8 +271,8 @@ private slots:
         QVERIFY(server.listen());
         QVERIFY(server.dataPort() > 50000);
         FtpClient client;
-        download(client, server.url("/a.exe"), env.path("a.exe"));
-        QVERIFY2(client.succeeded(), qPrintable(client.failureReason()));
+        const Download fetched = download(client, server.url("/a.exe"), env.path("a.exe"));
+        QVERIFY2(fetched.ok, qPrintable(fetched.reason));
         QCOMPARE(readAll(env.path("a.exe")), QByteArray("from the real peer"));
         QCOMPARE(server.decoyConnections(), 0);
     }
@@ -300,8 +322,11 @@ private slots:
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished[0][0].toBool(), false);
         QVERIFY2(finished[0][1].toString().contains(reason), qPrintable(finished[0][1].toString()));
-        QVERIFY(client.transferDone());
         QVERIFY(!QFile::exists(env.path("a.exe")));
+        // The client is free again and fails the same way.
+        const Download again = download(client, server.url("/a.exe"), env.path("a.exe"));
+        QVERIFY(again.ended);
+        QVERIFY2(again.reason.contains(reason), qPrintable(again.reason));
     }
 
     void hostileServersFailWithinTheRulesWindow_data()
@@ -371,10 +396,11 @@ private slots:
         clock.start();
         QVERIFY(client.FtpDownload(server.url("/a.exe"), local));
         QVERIFY(finished.wait(kWaitMs));
-        qInfo("ended after %lld ms: %s", clock.elapsed(), qPrintable(client.failureReason()));
+        const QString failure = finished[0][1].toString();
+        qInfo("ended after %lld ms: %s", clock.elapsed(), qPrintable(failure));
         QVERIFY(clock.elapsed() < kTestWindow.count() + 1000);
         QCOMPARE(finished[0][0].toBool(), false);
-        QVERIFY2(client.failureReason().contains(reason), qPrintable(client.failureReason()));
+        QVERIFY2(failure.contains(reason), qPrintable(failure));
         QCOMPARE(readAll(local), QByteArray("the file already in place"));
         QCOMPARE(QDir(env.path("program")).entryList(QDir::Files | QDir::Hidden), QStringList{"a.exe"});
     }
@@ -382,27 +408,27 @@ private slots:
     void refusedConnectionFails()
     {
         TestEnvironment env;
-        quint16 closedPort = 0;
-        {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress("127.0.0.1")));
-            closedPort = probe.serverPort();
-        }
+        const QString url = QString("ftp://127.0.0.1:%1/a.exe").arg(closedPort());
         FtpClient client;
-        download(client, QString("ftp://127.0.0.1:%1/a.exe").arg(closedPort), env.path("a.exe"));
-        QVERIFY(client.transferDone());
-        QVERIFY(!client.succeeded());
-        QVERIFY2(client.failureReason().contains("refused"), qPrintable(client.failureReason()));
+        // The second try shows that the client is free again.
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            const Download refused = download(client, url, env.path("a.exe"));
+            QVERIFY(refused.ended);
+            QVERIFY(!refused.ok);
+            QVERIFY2(refused.reason.contains("refused"), qPrintable(refused.reason));
+        }
     }
 
     void otherUrlsStartNothing()
     {
+        TestEnvironment env;
         FtpClient client;
         QSignalSpy finished(&client, &FtpClient::finished);
         QVERIFY(!client.FtpDownload("http://127.0.0.1/a.exe", "unused"));
         QVERIFY(!client.FtpDownload("ftp://127.0.0.1", "unused"));
-        QVERIFY(client.transferDone());
         QCOMPARE(finished.size(), 0);
+        // Nor do they keep the client from taking a proper one.
+        QVERIFY(download(client, QString("ftp://127.0.0.1:%1/a.exe").arg(closedPort()), env.path("a.exe")).ended);
     }
 
     void ftpFetchReportsProgressAndOutcome()

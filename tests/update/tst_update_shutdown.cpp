@@ -12,10 +12,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLocale>
 #include <QTest>
-#include <QTimer>
 
 class UpdateShutdownTest : public QObject {
     Q_OBJECT
@@ -40,25 +38,15 @@ private slots:
         WebPanel& panel = *window->webPanel();
         QVERIFY(QTest::qWaitFor([&] { return panel.browser() && panel.browserShown(); }, 20000));
 
-        QElapsedTimer clock;
-        qint64 exitAt = -1;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, [&] {
-            if (exitAt >= 0 || !stalling.commands().contains("PASV"))
-                return;
-            exitAt = clock.elapsed();
-            window->findChild<QAction*>("mnuExit")->trigger();
-        });
-        poll.start(20);
-        clock.start();
         panel.browser()->runJavaScript("document.getElementById('update').click();");
-        // The click's update runs in a nested wait; the check below comes
-        // only once that wait has ended.
-        QVERIFY(QTest::qWaitFor([&] { return exitAt >= 0; }, 20000));
-        qInfo("the update ended %lld ms after File > Exit", clock.elapsed() - exitAt);
-        QVERIFY(clock.elapsed() - exitAt < 5000);
+        QVERIFY(QTest::qWaitFor([&] { return stalling.commands().contains("PASV"); }, 20000));
+        auto* updateWindow = window->findChild<UpdateStatusWindow*>("frmUpdateStatus");
+        QVERIFY(updateWindow && updateWindow->isVisible());
+        window->findChild<QAction*>("mnuExit")->trigger();
         QVERIFY(!window->isVisible());
-        QVERIFY(!window->findChild<UpdateStatusWindow*>("frmUpdateStatus")->isVisible());
+        QVERIFY(!updateWindow->isVisible());
+        // Whatever the server still sends meanwhile reaches no log.
+        QTest::qWait(300);
         QVERIFY(!QFile::exists(env.path("program/update-download")));
         window.reset();
         QVERIFY(!env.context().log().LogExists());

@@ -28,6 +28,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -325,6 +326,24 @@ private slots:
         panel.NavigateTo("/tolvane/wherelabels.php3");
         QCOMPARE(panel.adMinutes(), quint8(0));
         QCOMPARE(panel.tmrAd().interval(), 60000);
+    }
+
+    // The tick only starts the advert's load, letting nothing else run in
+    // its middle; the page arrives later and is shown.
+    void advertLoadsAfterItsTick()
+    {
+        TestEnvironment env;
+        env.seedNormalStart();
+        auto window = start(env, site_->baseUrl());
+        WebPanel& panel = *window->webPanel();
+        QVERIFY(waitForPage(panel, "/tolvane/welcome.php3?version=0.4&xcnt=1"));
+
+        bool ranInTheTick = false;
+        QTimer::singleShot(0, &panel, [&ranInTheTick] { ranInTheTick = true; });
+        panel.tmrStartupTick();
+        QVERIFY(!ranInTheTick);
+        QVERIFY(waitForPage(panel, "/tolvane/ad.php3?version=0.4"));
+        QVERIFY(panel.browser()->isVisible());
     }
 
     void menuAndLabelLinksOpenTheMakersPages()
