@@ -61,6 +61,11 @@ TagEditor::TagEditor(AppContext& context, QueueList& list, QWidget* parent)
         edit->installEventFilter(this);
         setState(edit, FieldState::Loaded);
         connect(edit, &QLineEdit::textChanged, this, [this, edit] { onChange(edit); });
+        // Enter applies, as the button's Alt+P does.
+        connect(edit, &QLineEdit::returnPressed, this, [this] {
+            if (cmdApplyTag->isEnabled())
+                apply();
+        });
     }
     grid->addWidget(cmdApplyTag, 4, 1);
     grid->addWidget(cmdRestoreTag, 4, 2);

@@ -152,6 +152,34 @@ private slots:
         QVERIFY(!tags.cmdRestoreTag->isEnabled());
     }
 
+    void enterAppliesAsTheButtonDoes_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Enter of the keypad") << int(Qt::Key_Enter);
+    }
+
+    void enterAppliesAsTheButtonDoes()
+    {
+        QFETCH(int, key);
+        TestEnvironment env;
+        auto window = openWithFiles(env, 1);
+        QVERIFY(window);
+        TagEditor& tags = editor(*window);
+        window->selectRows({0, 1});
+
+        clickField(tags.txtTitle);
+        QTest::keyClicks(tags.txtTitle, "X");
+        QTest::keyClick(tags.txtTitle, Qt::Key(key));
+        QCOMPARE(column(*window, Field::Title), (QStringList{"X", "X", "C"}));
+        QCOMPARE(textColour(tags.txtTitle), kBlack);
+        QVERIFY(!tags.cmdApplyTag->isEnabled());
+        // With nothing edited since, Enter changes nothing.
+        window->selectRows({2});
+        QTest::keyClick(tags.txtTitle, Qt::Key(key));
+        QCOMPARE(column(*window, Field::Title), (QStringList{"X", "X", "C"}));
+    }
+
     // A context menu or another window takes the focus only for a while:
     // the emptied field stays as the user left it.
     void menusAndOtherWindowsDoNotLeaveTheField()
