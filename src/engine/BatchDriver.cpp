@@ -197,7 +197,7 @@ void BatchDriver::onFinished(FileConversion* job)
     if (job->reachedEncoder())
         host_.NavigateTo(QStringLiteral("/tolvane/convertsuccessful.php3?file=")
             + QString::fromLatin1(QUrl::toPercentEncoding(context_.batch.entries.entry(job->index()).FileName)) + QStringLiteral("&enc=")
-            + QString::number(options_.encoder));
+            + QString::number(int(options_.encoder)));
     startNext();
 }
 

@@ -1,16 +1,17 @@
 #pragma once
 
+#include "platform/EncoderKind.h"
+
 #include <QString>
 
 class AppContext;
-class SettingsStore;
+class UserSettings;
 
 // What a run works with, taken once when the user presses Continue: the
 // options may change meanwhile, but every file of a run is converted the
 // same way.
 struct RunOptions {
-    // An EncoderChoice: the NTT, the SoundVQ or Tolvane's own encoder.
-    quint8 encoder = 0;
+    EncoderKind encoder = EncoderKind::Ntt;
     QString svqPath;
     QString nttPath;
     QString ownPath;
@@ -30,6 +31,6 @@ struct RunOptions {
     static constexpr int kDefaultMostFiles = 8;
 
     static RunOptions capture(AppContext& context);
-    // "Settings"/"ConcurrentFiles" within its bounds.
-    static int concurrentFilesSetting(const SettingsStore& settings);
+    // The number of files chosen to convert at once, within its bounds.
+    static int concurrentFilesSetting(const UserSettings& settings);
 };

@@ -128,7 +128,7 @@ private slots:
 
         // One client, reused as the update does for each file.
         FtpClient client;
-        client.setPassword(UpdateSettings(env.settings()).anonymousPassword());
+        client.setPassword(UpdateSettings(env.context().settings()).anonymousPassword());
         const QStringList smallLines = download(client, server.url("/small.txt"), env.path("small.txt"));
         QVERIFY2(client.succeeded(), qPrintable(client.failureReason()));
         QCOMPARE(readAll(env.path("small.txt")), small);
@@ -181,7 +181,7 @@ private slots:
         server.body = "program bytes";
         QVERIFY(server.listen());
         FtpClient client;
-        client.setPassword(UpdateSettings(env.settings()).anonymousPassword());
+        client.setPassword(UpdateSettings(env.context().settings()).anonymousPassword());
         download(client, server.url("/dir/sub/file.exe"), env.path("file.exe"));
         QVERIFY2(client.succeeded(), qPrintable(client.failureReason()));
         QCOMPARE(readAll(env.path("file.exe")), QByteArray("program bytes"));
