@@ -15,9 +15,10 @@ public:
     // Whether every bit rate down to 8 kbit/s is offered, not only 96/80
     // and 48/40.
     static bool offersEveryBitrate(EncoderKind encoder);
-    // What an account that never chose uses: the NTT encoder when its
-    // VQenc.exe is in place, else Tolvane's own.
-    static EncoderKind fallback(const Paths& paths);
-    // The stored choice, the fallback when there is none.
+    // The stored choice, else what an account that never chose uses.
     static EncoderKind stored(const UserSettings& settings, const Paths& paths);
+
+private:
+    // The NTT encoder when its VQenc.exe is in place, else Tolvane's own.
+    static EncoderKind fallback(const Paths& paths);
 };

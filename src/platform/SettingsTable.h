@@ -61,7 +61,8 @@ private:
     static constexpr std::array kEntries = {
         Entry{FirstRun, "Settings", "FirstRun", YesNo, "Yes"},
         Entry{CheckSvqAtStartup, "Settings", "CheckSVQAtStartup", YesNo, "Yes"},
-        // Without a choice: the NTT encoder when its program is in place.
+        // Without a choice: the NTT encoder when its program is in place, else
+        // Tolvane's own.
         Entry{UseEncoder, "Settings", "UseEncoder", Encoder, nullptr},
         Entry{SvqPath, "Settings", "svqbatchpath", Text, ""},
         Entry{TempFolderChoice, "Settings", "TempDirLoc", TempFolder, "0"},
@@ -70,6 +71,8 @@ private:
         Entry{ConcurrentFiles, "Settings", "ConcurrentFiles", Whole, nullptr},
         Entry{QualityMode, "Settings", "QualMode", Whole, "0"},
         Entry{SkipExisting, "Settings", "SkipIfVQF", OneZero, "1"},
+        // A run without the dialog takes it as chosen; the dialog offers an
+        // unset one unticked.
         Entry{IdleProcess, "Settings", "IdleProcess", OneZero, "1"},
         Entry{ShowEncoder, "Settings", "ShowEncoder", OneZero, "0"},
         Entry{Mono, "Settings", "StereoMono", OneZero, "0"},
