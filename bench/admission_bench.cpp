@@ -146,11 +146,11 @@ int main(int argc, char** argv)
     // the SoundVQ encoder fills all seven values.
     QTemporaryDir scratch;
     SettingsStore settings(scratch.filePath(QStringLiteral("Tolvane.ini")));
-    settings.save(QStringLiteral("Settings"), QStringLiteral("UseEncoder"), QStringLiteral("1"));
     AppContext context(Paths(scratch.filePath(QStringLiteral("program")), scratch.filePath(QStringLiteral("data")),
                            scratch.filePath(QStringLiteral("wine"))),
         settings);
-    context.useEncoder = 1;
+    context.settings().set<Setting::UseEncoder>(EncoderKind::SoundVq);
+    context.useEncoder = EncoderKind::SoundVq;
 
     // The list and the status line as the main window holds them.
     QMainWindow window;
@@ -161,7 +161,7 @@ int main(int argc, char** argv)
     window.resize(1000, 600);
     window.show();
     FileQueue queue(context, *list, &window);
-    queue.createColumns(1);
+    queue.createColumns(EncoderKind::SoundVq);
     queue.setStatusListener([&] { status->setText(queue.statusText()); });
     DirectoryScan scan(context, queue, &window);
 

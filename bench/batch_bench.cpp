@@ -179,9 +179,9 @@ double childrenCpuSeconds()
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-void timeAtOnce(AppContext& context, SettingsStore& settings, const QStringList& sources, int atOnce, double alone)
+void timeAtOnce(AppContext& context, const QStringList& sources, int atOnce, double alone)
 {
-    settings.save(QStringLiteral("Settings"), QStringLiteral("ConcurrentFiles"), QString::number(atOnce));
+    context.settings().set<Setting::ConcurrentFiles>(atOnce);
     int green = 0;
     const double cpuBefore = childrenCpuSeconds();
     const double wall = runBatch(context, sources, green);
@@ -194,24 +194,24 @@ void timeAtOnce(AppContext& context, SettingsStore& settings, const QStringList&
     std::printf("\n");
 }
 
-int runParallel(AppContext& context, SettingsStore& settings, const QString& wavFolder, const QString& slowFolder)
+int runParallel(AppContext& context, const QString& wavFolder, const QString& slowFolder)
 {
     qputenv("TOLVANE_TEST_ENCODER_MODE", "burn");
     qputenv("TOLVANE_TEST_ENCODER_BURN_MS", "1000");
     const QStringList burning = makeSources(wavFolder, 16, false);
     std::printf("16 one-second WAV files, 1 s of encoder CPU time each, %d cores:\n", QThread::idealThreadCount());
-    timeAtOnce(context, settings, burning, 1, 0);
-    timeAtOnce(context, settings, burning, 2, 0);
-    timeAtOnce(context, settings, burning, 4, 0);
+    timeAtOnce(context, burning, 1, 0);
+    timeAtOnce(context, burning, 2, 0);
+    timeAtOnce(context, burning, 4, 0);
     qputenv("TOLVANE_TEST_ENCODER_MODE", "ok");
     qputenv("TOLVANE_TEST_ENCODER_STEP_MS", "200");
     const QStringList slow = makeSources(slowFolder, 8, false);
     std::printf("8 one-second WAV files, 2 s of encoder wall time each:\n");
     QElapsedTimer clock;
     clock.start();
-    timeAtOnce(context, settings, slow, 1, 0);
+    timeAtOnce(context, slow, 1, 0);
     const double alone = clock.elapsed() / 1000.0;
-    timeAtOnce(context, settings, slow, 4, alone);
+    timeAtOnce(context, slow, 4, alone);
     return 0;
 }
 
@@ -249,12 +249,12 @@ int main(int argc, char** argv)
     QFile::setPermissions(encoder, QFile::permissions(encoder) | QFileDevice::ExeOwner);
 
     SettingsStore settings;
-    settings.save(QStringLiteral("Settings"), QStringLiteral("SkipIfVQF"), QStringLiteral("0"));
-    settings.save(QStringLiteral("Settings"), QStringLiteral("IdleProcess"), QStringLiteral("0"));
     AppContext context(Paths(program, folder("data"), folder("wine")), settings);
+    context.settings().set<Setting::SkipExisting>(false);
+    context.settings().set<Setting::IdleProcess>(false);
     if (parallel)
-        return runParallel(context, settings, folder("burn"), folder("slow"));
-    settings.save(QStringLiteral("Settings"), QStringLiteral("ConcurrentFiles"), QStringLiteral("1"));
+        return runParallel(context, folder("burn"), folder("slow"));
+    context.settings().set<Setting::ConcurrentFiles>(1);
 
     const QStringList wavs = makeSources(folder("wav"), count, false);
     const QStringList mp3s = makeSources(folder("mp3"), count, true);

@@ -1,12 +1,12 @@
 // aupdate: started by Tolvane with no arguments after it has downloaded an
-// update. Reads "AutoUpdate"/"AppPath" (the program to replace) and
-// "NewAppPath" (its replacement) from Tolvane's settings, waits for the old
-// program to end, puts the new one in its place and starts it. Whatever
-// fails, the old program file stays as it was.
+// update. Reads the program to replace and its replacement from Tolvane's
+// settings, waits for the old program to end, puts the new one in its place
+// and starts it. Whatever fails, the old program file stays as it was.
 
 #include "OldProgramWatch.h"
 #include "ProgramSwap.h"
 #include "platform/SettingsStore.h"
+#include "platform/UserSettings.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -26,9 +26,10 @@ int refuse(const QString& reason)
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    const SettingsStore settings;
-    const QString appPath = settings.get(QStringLiteral("AutoUpdate"), QStringLiteral("AppPath"));
-    const QString newAppPath = settings.get(QStringLiteral("AutoUpdate"), QStringLiteral("NewAppPath"));
+    SettingsStore store;
+    const UserSettings settings(store);
+    const QString appPath = settings.value<Setting::UpdateOldProgram>();
+    const QString newAppPath = settings.value<Setting::UpdateNewProgram>();
     if (appPath.isEmpty() || newAppPath.isEmpty())
         return refuse(QStringLiteral("no update is waiting to be installed"));
     if (!OldProgramWatch(appPath).waitUntilEnded(kWaitForOldProgram))

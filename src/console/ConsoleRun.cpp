@@ -19,7 +19,7 @@
 
 namespace {
 
-// By EncoderChoice.
+// By EncoderKind's numbers.
 const QStringList kEncoderNames = {QStringLiteral("the NTT encoder"), QStringLiteral("the SoundVQ encoder"),
     QStringLiteral("Tolvane's own encoder")};
 }
@@ -73,20 +73,17 @@ void ConsoleRun::showMessages()
 // The settings' choices, with the command line's in their place.
 std::optional<RunOptions> ConsoleRun::runOptions()
 {
-    const auto number = [this](const char* key, double fallback) {
-        return context_.settings().getNumber(QStringLiteral("Settings"), QLatin1String(key), fallback);
-    };
     if (arguments_.encoder)
         context_.useEncoder = *arguments_.encoder;
-    const quint8 encoder = EncoderChoice::known(context_.useEncoder);
-    const int channels = arguments_.channels.value_or(number("StereoMono", 0) == 1 ? 1 : 2);
+    const EncoderKind encoder = context_.useEncoder;
+    const int channels = arguments_.channels.value_or(context_.settings().value<Setting::Mono>() ? 1 : 2);
     const QList<int> offered = BitrateChoices::offered(encoder, channels);
     const int kbps = arguments_.bitrateKbps.value_or(offered.first());
     if (!offered.contains(kbps)) {
         QStringList choices;
         for (const int each : offered)
             choices << QString::number(each);
-        err_ << "tolvane: " << kEncoderNames[encoder] << " takes --bitrate " << choices.join(QStringLiteral(", "))
+        err_ << "tolvane: " << kEncoderNames[int(encoder)] << " takes --bitrate " << choices.join(QStringLiteral(", "))
              << " for " << (channels == 1 ? "mono" : "stereo") << Qt::endl;
         return std::nullopt;
     }

@@ -70,11 +70,12 @@ ConvertArguments ConvertArguments::parse(const QStringList& arguments)
         return result;
     }
     if (p.parser.isSet(p.encoder)) {
+        // In the order of EncoderKind's numbers.
         const QStringList names = {QStringLiteral("ntt"), QStringLiteral("soundvq"), QStringLiteral("tolvane")};
         const qsizetype chosen = names.indexOf(p.parser.value(p.encoder).toLower());
         if (chosen < 0)
             return refused(QStringLiteral("--encoder takes ntt, soundvq or tolvane"));
-        result.encoder = quint8(chosen);
+        result.encoder = EncoderKind(chosen);
     }
     if (p.parser.isSet(p.bitrate) && !(result.bitrateKbps = whole(p.parser.value(p.bitrate), 1, 1000)))
         return refused(QStringLiteral("--bitrate takes a number of kbit/s"));

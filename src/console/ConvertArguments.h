@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/EncoderKind.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,8 +16,7 @@ struct ConvertArguments {
     // Why the command line was refused, for BadUsage.
     QString error;
 
-    // An EncoderChoice, in the order of --encoder's names.
-    std::optional<quint8> encoder;
+    std::optional<EncoderKind> encoder;
     std::optional<int> bitrateKbps;
     std::optional<int> channels;
     std::optional<bool> highQuality;

@@ -2,12 +2,15 @@
 
 #include "core/ActivityLog.h"
 #include "core/MessageCenter.h"
+#include "platform/EncoderKind.h"
 #include "platform/InstanceLock.h"
 #include "platform/Paths.h"
-#include "platform/SettingsStore.h"
+#include "platform/UserSettings.h"
 
 #include <QString>
 #include <QUrl>
+
+class SettingsStore;
 
 // The program-wide state and services that start-up sets up and every
 // subsystem shares. Tests build their own with temporary folders.
@@ -16,14 +19,14 @@ public:
     AppContext(Paths paths, SettingsStore& settings);
 
     const Paths& paths() const { return paths_; }
-    SettingsStore& settings() { return settings_; }
+    UserSettings& settings() { return settings_; }
     const ActivityLog& log() const { return log_; }
     MessageCenter& messages() { return messages_; }
     InstanceLock& instanceLock() { return instanceLock_; }
 
     bool firstRun = false;
-    // "Settings"/"UseEncoder" as loaded: see EncoderChoice.
-    quint8 useEncoder = 0;
+    // The encoder chosen, as loaded and as the options last applied it.
+    EncoderKind useEncoder = EncoderKind::Ntt;
     QString svqPath;
     // Empty means beside the source file.
     QString tempFolder;
@@ -33,7 +36,7 @@ public:
 
 private:
     Paths paths_;
-    SettingsStore& settings_;
+    UserSettings settings_;
     ActivityLog log_;
     MessageCenter messages_;
     InstanceLock instanceLock_;

@@ -1,33 +1,26 @@
 #include "core/EncoderChoice.h"
 
 #include "platform/Paths.h"
-#include "platform/SettingsStore.h"
+#include "platform/UserSettings.h"
 
 #include <QFileInfo>
 
-quint8 EncoderChoice::known(double stored)
+bool EncoderChoice::writesEveryTag(EncoderKind encoder)
 {
-    if (stored == kSoundVq)
-        return kSoundVq;
-    return stored == kOwn ? kOwn : kNtt;
+    return encoder == EncoderKind::SoundVq || encoder == EncoderKind::Own;
 }
 
-bool EncoderChoice::writesEveryTag(quint8 encoder)
+bool EncoderChoice::offersEveryBitrate(EncoderKind encoder)
 {
-    return encoder == kSoundVq || encoder == kOwn;
+    return encoder == EncoderKind::SoundVq || encoder == EncoderKind::Own;
 }
 
-bool EncoderChoice::offersEveryBitrate(quint8 encoder)
+EncoderKind EncoderChoice::fallback(const Paths& paths)
 {
-    return encoder == kSoundVq || encoder == kOwn;
+    return QFileInfo(paths.nttEncoderPath()).isFile() ? EncoderKind::Ntt : EncoderKind::Own;
 }
 
-quint8 EncoderChoice::fallback(const Paths& paths)
+EncoderKind EncoderChoice::stored(const UserSettings& settings, const Paths& paths)
 {
-    return QFileInfo(paths.nttEncoderPath()).isFile() ? kNtt : kOwn;
-}
-
-double EncoderChoice::stored(const SettingsStore& settings, const Paths& paths)
-{
-    return settings.getNumber(QStringLiteral("Settings"), QStringLiteral("UseEncoder"), fallback(paths));
+    return settings.stored<Setting::UseEncoder>().value_or(fallback(paths));
 }

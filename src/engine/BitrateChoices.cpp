@@ -2,7 +2,7 @@
 
 #include "core/EncoderChoice.h"
 
-QList<int> BitrateChoices::offered(quint8 encoder, int channels)
+QList<int> BitrateChoices::offered(EncoderKind encoder, int channels)
 {
     const bool every = EncoderChoice::offersEveryBitrate(encoder);
     if (channels == 1)

@@ -1,6 +1,5 @@
 #include "engine/EncoderBackend.h"
 
-#include "core/EncoderChoice.h"
 #include "engine/NttBackend.h"
 #include "engine/OwnBackend.h"
 #include "engine/RunOptions.h"
@@ -9,9 +8,9 @@
 
 std::unique_ptr<EncoderBackend> EncoderBackend::forRun(const RunOptions& options)
 {
-    if (options.encoder == EncoderChoice::kSoundVq)
+    if (options.encoder == EncoderKind::SoundVq)
         return std::make_unique<SoundVqBackend>(options);
-    if (options.encoder == EncoderChoice::kOwn)
+    if (options.encoder == EncoderKind::Own)
         return std::make_unique<OwnBackend>(options);
     return std::make_unique<NttBackend>(options);
 }

@@ -8,15 +8,13 @@
 
 void EncoderSettings::load(AppContext& context)
 {
-    const QString settingsGroup = QStringLiteral("Settings");
-    SettingsStore& settings = context.settings();
+    UserSettings& settings = context.settings();
     context.tempFolder = TempFolder::GetTempFolder(settings);
-    context.svqPath = settings.get(settingsGroup, QStringLiteral("svqbatchpath"));
+    context.svqPath = settings.value<Setting::SvqPath>();
     const QString svqDefault = context.paths().svqDefaultLocation();
     if (context.svqPath.isEmpty() && QFileInfo(svqDefault).isFile()) {
-        settings.save(settingsGroup, QStringLiteral("svqbatchpath"), svqDefault);
+        settings.set<Setting::SvqPath>(svqDefault);
         context.svqPath = svqDefault;
     }
-    const double encoder = EncoderChoice::stored(settings, context.paths());
-    context.useEncoder = encoder >= 0 && encoder <= 255 ? quint8(encoder) : 0;
+    context.useEncoder = EncoderChoice::stored(settings, context.paths());
 }

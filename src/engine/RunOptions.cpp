@@ -10,32 +10,29 @@
 
 RunOptions RunOptions::fromSettings(AppContext& context)
 {
-    const auto number = [&context](const char* key, double fallback) {
-        return context.settings().getNumber(QStringLiteral("Settings"), QLatin1String(key), fallback);
-    };
+    const UserSettings& settings = context.settings();
     RunOptions options;
-    options.encoder = EncoderChoice::known(context.useEncoder);
+    options.encoder = context.useEncoder;
     options.svqPath = context.svqPath;
     // The program's folder first, then the user's own, which an installed
     // program leaves writable.
     options.nttPath = context.paths().nttEncoderPath();
     options.ownPath = context.paths().ownEncoderPath();
-    const int channels = number("StereoMono", 0) == 1 ? 1 : 2;
+    const int channels = settings.value<Setting::Mono>() ? 1 : 2;
     options.setBitrate(channels, BitrateChoices::offered(options.encoder, channels).first());
-    options.highQuality = number("QualMode", 0) == 0;
-    options.skipExisting = number("SkipIfVQF", 1) == 1;
-    options.idle = number("IdleProcess", 1) == 1;
-    options.showEncoder = number("ShowEncoder", 0) == 1;
+    options.highQuality = settings.value<Setting::QualityMode>() == 0;
+    options.skipExisting = settings.value<Setting::SkipExisting>();
+    options.idle = settings.value<Setting::IdleProcess>();
+    options.showEncoder = settings.value<Setting::ShowEncoder>();
     options.tempFolder = context.tempFolder;
-    options.concurrentFiles = concurrentFilesSetting(context.settings());
+    options.concurrentFiles = concurrentFilesSetting(settings);
     return options;
 }
 
-int RunOptions::concurrentFilesSetting(const SettingsStore& settings)
+int RunOptions::concurrentFilesSetting(const UserSettings& settings)
 {
     const int cores = std::min(QThread::idealThreadCount(), kDefaultMostFiles);
-    const double chosen = settings.getNumber(QStringLiteral("Settings"), QStringLiteral("ConcurrentFiles"), cores);
-    return std::clamp(int(chosen), 1, kMostFiles);
+    return std::clamp(settings.stored<Setting::ConcurrentFiles>().value_or(cores), 1, kMostFiles);
 }
 
 void RunOptions::setBitrate(int channels, int kbps)

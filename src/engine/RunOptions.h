@@ -1,19 +1,19 @@
 #pragma once
 
 #include "core/BatchEntry.h"
+#include "platform/EncoderKind.h"
 
 #include <QString>
 
 class AppContext;
-class SettingsStore;
+class UserSettings;
 
 // What a run works with, fixed when it starts: the options may change
 // meanwhile, but every file of a run is converted the same way. The
 // Convert dialog and the command line each build one; the rules they
 // share are here.
 struct RunOptions {
-    // An EncoderChoice: the NTT, the SoundVQ or Tolvane's own encoder.
-    quint8 encoder = 0;
+    EncoderKind encoder = EncoderKind::Ntt;
     QString svqPath;
     QString nttPath;
     QString ownPath;
@@ -39,8 +39,8 @@ struct RunOptions {
     // The stored choices, with the channels the stored mode gives and the
     // first bit rate offered for them.
     static RunOptions fromSettings(AppContext& context);
-    // "Settings"/"ConcurrentFiles" within its bounds.
-    static int concurrentFilesSetting(const SettingsStore& settings);
+    // The stored number of files at once, within its bounds.
+    static int concurrentFilesSetting(const UserSettings& settings);
 
     // kbps is for all channels together, as the choices offer it.
     void setBitrate(int channels, int kbps);

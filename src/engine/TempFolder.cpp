@@ -1,18 +1,20 @@
 #include "engine/TempFolder.h"
 
 #include "platform/Paths.h"
-#include "platform/SettingsStore.h"
+#include "platform/UserSettings.h"
 
 namespace TempFolder {
 
-QString GetTempFolder(const SettingsStore& settings)
+QString GetTempFolder(const UserSettings& settings)
 {
-    const QString settingsSection = QStringLiteral("Settings");
-    const double location = settings.getNumber(settingsSection, QStringLiteral("TempDirLoc"), 0);
-    if (location == 1)
+    switch (settings.value<Setting::TempFolderChoice>()) {
+    case TempFolderPlace::System:
         return Paths::systemTempFolder();
-    if (location == 2)
-        return settings.get(settingsSection, QStringLiteral("TempSpecLoc"));
+    case TempFolderPlace::Chosen:
+        return settings.value<Setting::ChosenTempFolder>();
+    case TempFolderPlace::BesideSource:
+        break;
+    }
     return QString();
 }
 

@@ -2,12 +2,12 @@
 
 #include <QString>
 
-class SettingsStore;
+class UserSettings;
 
 namespace TempFolder {
 
 // The folder for temporary WAV files as the options chose it; empty means
 // beside the source file.
-QString GetTempFolder(const SettingsStore& settings);
+QString GetTempFolder(const UserSettings& settings);
 
 }

@@ -3,7 +3,6 @@
 #include "options/OptionsHost.h"
 
 #include "core/AppContext.h"
-#include "core/EncoderChoice.h"
 #include "core/Product.h"
 #include "engine/OwnEncoder.h"
 #include "engine/RunOptions.h"
@@ -32,22 +31,15 @@
 namespace {
 // Room the dialog and its frame take at either side of a frame's contents.
 constexpr int kFrameMargin = 40;
-const QString kSettings = QStringLiteral("Settings");
 // Wine finds the encoder whatever the letter case of its name; the dialog
 // lists the spellings the installer and users are known to leave.
 
-QRadioButton* addOption(QButtonGroup* group, int index, const QString& caption, const char* name, QWidget* parent)
+template <typename Choice>
+QRadioButton* addOption(QButtonGroup* group, Choice choice, const QString& caption, const char* name, QWidget* parent)
 {
     auto* option = named(new QRadioButton(caption, parent), name);
-    group->addButton(option, index);
+    group->addButton(option, int(choice));
     return option;
-}
-
-// A stored index that names no option shows the first one, which is also
-// what the encoder and temp-folder lookups make of such a value.
-int optionIndex(double stored, int last)
-{
-    return stored >= 0 && stored <= last && stored == int(stored) ? int(stored) : 0;
 }
 }
 
@@ -86,16 +78,19 @@ QGroupBox* OptionsDialog::buildEncodingFrame()
     auto* rows = new QVBoxLayout(frame);
     auto* grid = new QGridLayout;
     rows->addLayout(grid);
-    grid->addWidget(addOption(optEncoder_, 0, QStringLiteral("Use built-in NTT encoder"), "optEncoder0", frame), 0, 0, 1, 3);
+    grid->addWidget(
+        addOption(optEncoder_, EncoderKind::Ntt, QStringLiteral("Use built-in NTT encoder"), "optEncoder0", frame), 0, 0,
+        1, 3);
     lblNttPath_->setParent(frame);
     lblNttPath_->setWordWrap(true);
     lblNttPath_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     grid->addWidget(lblNttPath_, 1, 0, 1, 3);
-    grid->addWidget(addOption(optEncoder_, 1, QStringLiteral("Use external Yamaha encoder"), "optEncoder1", frame), 2, 0, 1, 3);
+    grid->addWidget(addOption(optEncoder_, EncoderKind::SoundVq, QStringLiteral("Use external Yamaha encoder"),
+                        "optEncoder1", frame), 2, 0, 1, 3);
     grid->addWidget(named(new QLabel(QStringLiteral("Path:"), frame), "Label3"), 3, 0);
     grid->addWidget(txtSVQLocation_, 3, 1);
     grid->addWidget(browse, 3, 2);
-    grid->addWidget(addOption(optEncoder_, EncoderChoice::kOwn, QStringLiteral("Use Tolvane's own TwinVQ encoder"),
+    grid->addWidget(addOption(optEncoder_, EncoderKind::Own, QStringLiteral("Use Tolvane's own TwinVQ encoder"),
                         "optEncoder2", frame), 4, 0, 1, 3);
     lblOwnEncoder_->setParent(frame);
     lblOwnEncoder_->setWordWrap(true);
@@ -126,9 +121,12 @@ QGroupBox* OptionsDialog::buildProgramFrame()
 
     auto* grid = new QGridLayout(frame);
     grid->addWidget(named(new QLabel(QStringLiteral("Temp file location:"), frame), "Label1"), 0, 0, 1, 3);
-    grid->addWidget(addOption(optTempDirLoc_, 0, QStringLiteral("Same directory as MP3 file"), "optTempDirLoc0", frame), 1, 0, 1, 3);
-    grid->addWidget(addOption(optTempDirLoc_, 1, QStringLiteral("System temp. dir"), "optTempDirLoc1", frame), 2, 0, 1, 3);
-    grid->addWidget(addOption(optTempDirLoc_, 2, QStringLiteral("Specified location:"), "optTempDirLoc2", frame), 3, 0);
+    grid->addWidget(addOption(optTempDirLoc_, TempFolderPlace::BesideSource, QStringLiteral("Same directory as MP3 file"),
+                        "optTempDirLoc0", frame), 1, 0, 1, 3);
+    grid->addWidget(addOption(optTempDirLoc_, TempFolderPlace::System, QStringLiteral("System temp. dir"),
+                        "optTempDirLoc1", frame), 2, 0, 1, 3);
+    grid->addWidget(addOption(optTempDirLoc_, TempFolderPlace::Chosen, QStringLiteral("Specified location:"),
+                        "optTempDirLoc2", frame), 3, 0);
     grid->addWidget(txtTempSpecLoc_, 3, 1);
     grid->addWidget(browse, 3, 2);
     grid->addWidget(named(new QLabel(QStringLiteral("Any ideas for more options/features???  Let us know:"), frame), "Label2"), 4, 0, 1, 3);
@@ -170,13 +168,13 @@ void OptionsDialog::load()
 {
     showNttEncoder();
     showOwnEncoder();
-    const SettingsStore& settings = context_.settings();
-    txtTempSpecLoc_->setText(settings.get(kSettings, QStringLiteral("TempSpecLoc")));
-    selectTempDirLoc(optionIndex(settings.getNumber(kSettings, QStringLiteral("TempDirLoc"), 0), 2));
+    const UserSettings& settings = context_.settings();
+    txtTempSpecLoc_->setText(settings.value<Setting::ChosenTempFolder>());
+    selectTempDirLoc(settings.value<Setting::TempFolderChoice>());
     cmdApply_->setEnabled(false);
-    txtSVQLocation_->setText(settings.get(kSettings, QStringLiteral("svqbatchpath")));
+    txtSVQLocation_->setText(settings.value<Setting::SvqPath>());
     txtConcurrentFiles_->setValue(RunOptions::concurrentFilesSetting(settings));
-    selectEncoder(optionIndex(context_.useEncoder, EncoderChoice::kOwn));
+    selectEncoder(context_.useEncoder);
     cmdApply_->setEnabled(false);
 }
 
@@ -204,34 +202,34 @@ void OptionsDialog::showNttEncoder()
 void OptionsDialog::showOwnEncoder()
 {
     const QString problem = OwnEncoder::problem(context_.paths());
-    optEncoder_->button(EncoderChoice::kOwn)->setEnabled(problem.isEmpty());
+    optEncoder_->button(int(EncoderKind::Own))->setEnabled(problem.isEmpty());
     lblOwnEncoder_->setText(problem.isEmpty() ? QStringLiteral("Comes with Tolvane; writes all four tags")
                                               : QStringLiteral("Not available: ") + problem);
     lblOwnEncoder_->setMinimumHeight(lblOwnEncoder_->heightForWidth(minimumWidth() - 2 * kFrameMargin));
 }
 
-void OptionsDialog::selectEncoder(int index)
+void OptionsDialog::selectEncoder(EncoderKind encoder)
 {
-    optEncoder_->button(index)->setChecked(true);
-    encoderClicked(index);
+    optEncoder_->button(int(encoder))->setChecked(true);
+    encoderClicked(int(encoder));
 }
 
-void OptionsDialog::selectTempDirLoc(int index)
+void OptionsDialog::selectTempDirLoc(TempFolderPlace place)
 {
-    optTempDirLoc_->button(index)->setChecked(true);
-    tempDirLocClicked(index);
+    optTempDirLoc_->button(int(place))->setChecked(true);
+    tempDirLocClicked(int(place));
 }
 
-void OptionsDialog::encoderClicked(int index)
+void OptionsDialog::encoderClicked(int id)
 {
     enableApply();
-    if (index == 1 && txtSVQLocation_->text().isEmpty())
+    if (id == int(EncoderKind::SoundVq) && txtSVQLocation_->text().isEmpty())
         browseSvq();
 }
 
-void OptionsDialog::tempDirLocClicked(int index)
+void OptionsDialog::tempDirLocClicked(int id)
 {
-    if (index == 2 && txtTempSpecLoc_->text().isEmpty())
+    if (id == int(TempFolderPlace::Chosen) && txtTempSpecLoc_->text().isEmpty())
         BrowseTempFolder();
     enableApply();
 }
@@ -245,7 +243,7 @@ void OptionsDialog::browseSvq()
     if (!fileDialog.showOpen(this, Product::kSvqFileFilter, false))
         return;
     txtSVQLocation_->setText(fileDialog.fileName());
-    selectEncoder(1);
+    selectEncoder(EncoderKind::SoundVq);
 }
 
 void OptionsDialog::BrowseTempFolder()
@@ -255,25 +253,25 @@ void OptionsDialog::BrowseTempFolder()
     if (chosen.isEmpty())
         return;
     txtTempSpecLoc_->setText(chosen);
-    selectTempDirLoc(2);
+    selectTempDirLoc(TempFolderPlace::Chosen);
 }
 
 void OptionsDialog::apply()
 {
-    const int tempDirLoc = qMax(optTempDirLoc_->checkedId(), 0);
+    const auto tempDirLoc = TempFolderPlace(qMax(optTempDirLoc_->checkedId(), 0));
     if (soundVqSelected() && !QFileInfo(txtSVQLocation_->text()).isFile()) {
         DialogSeam::message(this, Product::kName,
             QStringLiteral("Encoder not found at the specified location ..... defaulting to NTT encoder."),
             DialogSeam::Icon::None);
-        selectEncoder(0);
+        selectEncoder(EncoderKind::Ntt);
     }
-    SettingsStore& settings = context_.settings();
-    settings.save(kSettings, QStringLiteral("TempSpecLoc"), txtTempSpecLoc_->text());
-    settings.save(kSettings, QStringLiteral("TempDirLoc"), QString::number(tempDirLoc));
-    settings.save(kSettings, QStringLiteral("svqbatchpath"), txtSVQLocation_->text());
-    settings.save(kSettings, QStringLiteral("ConcurrentFiles"), QString::number(txtConcurrentFiles_->value()));
+    UserSettings& settings = context_.settings();
+    settings.set<Setting::ChosenTempFolder>(txtTempSpecLoc_->text());
+    settings.set<Setting::TempFolderChoice>(tempDirLoc);
+    settings.set<Setting::SvqPath>(txtSVQLocation_->text());
+    settings.set<Setting::ConcurrentFiles>(txtConcurrentFiles_->value());
     context_.svqPath = txtSVQLocation_->text();
-    owner_.ApplyEncoderLayout(quint8(qMax(optEncoder_->checkedId(), 0)));
+    owner_.ApplyEncoderLayout(EncoderKind(qMax(optEncoder_->checkedId(), 0)));
     cmdApply_->setEnabled(false);
     context_.tempFolder = TempFolder::GetTempFolder(settings);
 }
@@ -285,7 +283,7 @@ void OptionsDialog::enableApply()
 
 bool OptionsDialog::soundVqSelected() const
 {
-    return optEncoder_->checkedId() == 1;
+    return optEncoder_->checkedId() == int(EncoderKind::SoundVq);
 }
 
 bool OptionsDialog::eventFilter(QObject* watched, QEvent* event)

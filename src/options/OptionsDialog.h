@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/EncoderKind.h"
+#include "platform/TempFolderPlace.h"
+
 #include <QDialog>
 
 class AppContext;
@@ -36,10 +39,11 @@ private:
     void showNttEncoder();
     void showOwnEncoder();
     // Selecting from code runs the click handler, as a click would.
-    void selectEncoder(int index);
-    void selectTempDirLoc(int index);
-    void encoderClicked(int index);
-    void tempDirLocClicked(int index);
+    void selectEncoder(EncoderKind encoder);
+    void selectTempDirLoc(TempFolderPlace place);
+    // By the enums' numbers, which are the buttons' ids.
+    void encoderClicked(int id);
+    void tempDirLocClicked(int id);
     void browseSvq();
     void BrowseTempFolder();
     void apply();

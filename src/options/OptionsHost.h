@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include "platform/EncoderKind.h"
 
 class AppContext;
 class DirectoryScan;
@@ -18,5 +18,5 @@ public:
     virtual DirectoryScan& directoryScan() = 0;
     // Switches list columns and tag editor to an encoder and stores it as
     // the encoder choice.
-    virtual void ApplyEncoderLayout(quint8 encoder) = 0;
+    virtual void ApplyEncoderLayout(EncoderKind encoder) = 0;
 };

@@ -1,7 +1,7 @@
 #include "options/SvqFoundPrompt.h"
 
 #include "platform/DialogSeam.h"
-#include "platform/SettingsStore.h"
+#include "platform/UserSettings.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-SvqFoundPrompt::SvqFoundPrompt(SettingsStore& settings, QWidget* parent)
+SvqFoundPrompt::SvqFoundPrompt(UserSettings& settings, QWidget* parent)
     : QDialog(parent), settings_(settings), chkNoAsk_(new QCheckBox(QStringLiteral("Don't ask me this any more"), this))
 {
     setObjectName(QStringLiteral("frmSVQFound"));
@@ -36,8 +36,8 @@ SvqFoundPrompt::SvqFoundPrompt(SettingsStore& settings, QWidget* parent)
     yes->setObjectName(QStringLiteral("cmdYes"));
     auto* no = new QPushButton(QStringLiteral("&No"), this);
     no->setObjectName(QStringLiteral("cmdNo"));
-    connect(yes, &QPushButton::clicked, this, [this] { answer(QStringLiteral("1")); });
-    connect(no, &QPushButton::clicked, this, [this] { answer(QStringLiteral("0")); });
+    connect(yes, &QPushButton::clicked, this, [this] { answer(EncoderKind::SoundVq); });
+    connect(no, &QPushButton::clicked, this, [this] { answer(EncoderKind::Ntt); });
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -65,11 +65,10 @@ void SvqFoundPrompt::ask()
     DialogSeam::exec(*this);
 }
 
-void SvqFoundPrompt::answer(const QString& useEncoder)
+void SvqFoundPrompt::answer(EncoderKind encoder)
 {
-    const QString settings = QStringLiteral("Settings");
     if (chkNoAsk_->isChecked())
-        settings_.save(settings, QStringLiteral("CheckSVQAtStartup"), QStringLiteral("No"));
-    settings_.save(settings, QStringLiteral("UseEncoder"), useEncoder);
+        settings_.set<Setting::CheckSvqAtStartup>(false);
+    settings_.set<Setting::UseEncoder>(encoder);
     accept();
 }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/EncoderKind.h"
+
 #include <QDialog>
 
 class QCheckBox;
 class QLayout;
-class SettingsStore;
+class UserSettings;
 
 // "SoundVQ Encoder Found": offered at start-up when the SoundVQ encoder sits
 // at its standard place while the built-in encoder is in use. The answer is
@@ -12,14 +14,14 @@ class SettingsStore;
 class SvqFoundPrompt : public QDialog {
     Q_OBJECT
 public:
-    explicit SvqFoundPrompt(SettingsStore& settings, QWidget* parent = nullptr);
+    explicit SvqFoundPrompt(UserSettings& settings, QWidget* parent = nullptr);
 
     void ask();
 
 private:
     void fitToText(QLayout& layout);
-    void answer(const QString& useEncoder);
+    void answer(EncoderKind encoder);
 
-    SettingsStore& settings_;
+    UserSettings& settings_;
     QCheckBox* chkNoAsk_;
 };

@@ -1,7 +1,5 @@
 #include "platform/SettingsStore.h"
 
-#include "platform/LocaleText.h"
-
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -33,9 +31,9 @@ QString SettingsStore::get(const QString& section, const QString& key, const QVa
     return value.toString();
 }
 
-double SettingsStore::getNumber(const QString& section, const QString& key, double fallback) const
+bool SettingsStore::contains(const QString& section, const QString& key) const
 {
-    return LocaleText::ToNumber(get(section, key, fallback), fallback);
+    return settings_.contains(keyPath(section, key));
 }
 
 void SettingsStore::save(const QString& section, const QString& key, const QString& value)

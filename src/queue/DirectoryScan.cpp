@@ -47,9 +47,9 @@ void DirectoryScan::AddDirectory(const QString& directory, quint8 recurse)
 // folder, where the user's music is rather than in the temporary folder.
 QString DirectoryScan::initialScanFolder()
 {
-    const QString settings = QStringLiteral("Settings");
-    for (const QString& key : {QStringLiteral("LastScanFolder"), QStringLiteral("AddDirValue")}) {
-        const QString folder = context_.settings().get(settings, key);
+    const UserSettings& settings = context_.settings();
+    for (const QString& folder :
+        {settings.value<Setting::LastScanFolder>(), settings.value<Setting::AddDirectoryAnswer>()}) {
         if (!folder.isEmpty() && QFileInfo(folder).isDir())
             return folder;
     }
@@ -58,11 +58,10 @@ QString DirectoryScan::initialScanFolder()
 
 void DirectoryScan::addDirectoryCommand()
 {
-    const QString settings = QStringLiteral("Settings");
     const QString result = BrowseForDirectory(QStringLiteral("Add directory"), initialScanFolder(), true);
-    context_.settings().save(settings, QStringLiteral("AddDirValue"), result.mid(1));
+    context_.settings().set<Setting::AddDirectoryAnswer>(result.mid(1));
     if (result.isEmpty())
         return;
-    context_.settings().save(settings, QStringLiteral("LastScanFolder"), result.mid(1));
+    context_.settings().set<Setting::LastScanFolder>(result.mid(1));
     AddDirectory(result.mid(1), result.at(0) == QLatin1Char('1') ? 1 : 0);
 }

@@ -12,16 +12,10 @@
 #include <QFileInfo>
 #include <QHeaderView>
 
+#include <algorithm>
+
 namespace {
 constexpr int kArtistOrder = 6;
-// Widths are kept in twips, as the window's placement is.
-constexpr int kTwipsPerPixel = 15;
-const QString kWindows = QStringLiteral("Windows");
-
-QString widthKey(const QueueModel::Column& column)
-{
-    return QStringLiteral("Column") + column.key + QStringLiteral("Width");
-}
 constexpr int kCopyrightOrder = 7;
 
 using Field = QueueRow::Field;
@@ -187,7 +181,7 @@ QString FileQueue::statusText() const
     return QStringLiteral("Queued: ") + size + QStringLiteral(" in ") + QString::number(rows) + QStringLiteral(" files");
 }
 
-void FileQueue::createColumns(quint8 encoder)
+void FileQueue::createColumns(EncoderKind encoder)
 {
     std::vector<QueueModel::Column> columns = {
         {QStringLiteral("File name:"), QStringLiteral("Name"), std::nullopt, 0.3, Qt::AlignLeft},
@@ -215,8 +209,7 @@ void FileQueue::createColumns(quint8 encoder)
 
 int FileQueue::storedWidth(const QueueModel::Column& column) const
 {
-    const double twips = context_.settings().getNumber(kWindows, widthKey(column), 0);
-    return twips > 0 ? qRound(twips / kTwipsPerPixel) : 0;
+    return std::max(context_.settings().value<Setting::ColumnWidth>(column.key), 0);
 }
 
 void FileQueue::storeColumnWidths()
@@ -225,12 +218,11 @@ void FileQueue::storeColumnWidths()
         return;
     const std::vector<QueueModel::Column>& columns = list_.rows().columns();
     for (int i = 0; i < int(columns.size()); ++i) {
-        const int pixels = list_.header()->sectionSize(i);
-        context_.settings().save(kWindows, widthKey(columns[size_t(i)]), QString::number(pixels * kTwipsPerPixel));
+        context_.settings().set<Setting::ColumnWidth>(columns[size_t(i)].key, list_.header()->sectionSize(i));
     }
 }
 
-void FileQueue::switchColumns(quint8 encoder)
+void FileQueue::switchColumns(EncoderKind encoder)
 {
     QueueModel& model = list_.rows();
     const int width = list_.width();

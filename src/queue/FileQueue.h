@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "platform/EncoderKind.h"
 #include "queue/NotAdded.h"
 #include "queue/QueueModel.h"
 
@@ -56,9 +57,9 @@ public:
 
     // The columns for the encoder chosen at start-up, widths taken from the
     // list's present width.
-    void createColumns(quint8 encoder);
+    void createColumns(EncoderKind encoder);
     // Inserts or removes the "Artist:" and "Copyright:" columns.
-    void switchColumns(quint8 encoder);
+    void switchColumns(EncoderKind encoder);
     // Keeps the widths the columns have on screen for the next start; a
     // column kept so gets its width back instead of its share.
     void storeColumnWidths();

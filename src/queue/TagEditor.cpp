@@ -199,7 +199,7 @@ void TagEditor::restore()
     ShowTagsOfSelection();
 }
 
-void TagEditor::layOutFor(quint8 encoder)
+void TagEditor::layOutFor(EncoderKind encoder)
 {
     const bool everyTag = EncoderChoice::writesEveryTag(encoder);
     lblWhere->setVisible(!everyTag);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/EncoderKind.h"
 #include "queue/QueueRow.h"
 
 #include <QGroupBox>
@@ -27,7 +28,7 @@ public:
     void restore();
     // Shows the fields the encoder can write: title and comment only for
     // the NTT encoder.
-    void layOutFor(quint8 encoder);
+    void layOutFor(EncoderKind encoder);
 
     FieldState state(const QLineEdit* field) const;
     bool multipleMark(const QLineEdit* field) const;

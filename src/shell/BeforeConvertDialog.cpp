@@ -24,9 +24,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kSettings = QStringLiteral("Settings");
-
-QStringList bitrateTexts(quint8 encoder, int channels)
+QStringList bitrateTexts(EncoderKind encoder, int channels)
 {
     QStringList texts;
     for (const int kbps : BitrateChoices::offered(encoder, channels))
@@ -133,9 +131,9 @@ void BeforeConvertDialog::restoreSettings()
     cboQuality->addItems({QStringLiteral("High"), QStringLiteral("Normal")});
     cboQuality->setCurrentIndex(stored.highQuality ? 0 : 1);
     chkSkipIfVQF->setChecked(stored.skipExisting);
-    chkIdleProcess->setChecked(context_.settings().getNumber(kSettings, QStringLiteral("IdleProcess"), 0) == 1);
+    chkIdleProcess->setChecked(context_.settings().stored<Setting::IdleProcess>().value_or(false));
     chkShowEncoder->setChecked(stored.showEncoder);
-    const int mode = context_.settings().getNumber(kSettings, QStringLiteral("StereoMono"), 0) == 1 ? 1 : 0;
+    const int mode = context_.settings().value<Setting::Mono>() ? 1 : 0;
     (mode == 1 ? optMono : optStereo)->setChecked(true);
     optStereoMonoClick(mode);
 }
@@ -146,7 +144,7 @@ void BeforeConvertDialog::optStereoMonoClick(int index)
     if (cboBitrate->count() > 0 && cboBitrate->itemText(0) != wrongFirst)
         return;
     cboBitrate->clear();
-    cboBitrate->addItems(bitrateTexts(EncoderChoice::known(context_.useEncoder), index == 0 ? 2 : 1));
+    cboBitrate->addItems(bitrateTexts(context_.useEncoder, index == 0 ? 2 : 1));
     cboBitrate->setCurrentIndex(0);
 }
 
@@ -242,13 +240,12 @@ void BeforeConvertDialog::cmdOKClick()
 
 void BeforeConvertDialog::storeSettings()
 {
-    SettingsStore& settings = context_.settings();
-    const auto tick = [](const QCheckBox* box) { return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); };
-    settings.save(kSettings, QStringLiteral("SkipIfVQF"), tick(chkSkipIfVQF));
-    settings.save(kSettings, QStringLiteral("IdleProcess"), tick(chkIdleProcess));
-    settings.save(kSettings, QStringLiteral("ShowEncoder"), tick(chkShowEncoder));
-    settings.save(kSettings, QStringLiteral("QualMode"), QString::number(cboQuality->currentIndex()));
-    settings.save(kSettings, QStringLiteral("StereoMono"), optStereo->isChecked() ? QStringLiteral("0") : QStringLiteral("1"));
+    UserSettings& settings = context_.settings();
+    settings.set<Setting::SkipExisting>(chkSkipIfVQF->isChecked());
+    settings.set<Setting::IdleProcess>(chkIdleProcess->isChecked());
+    settings.set<Setting::ShowEncoder>(chkShowEncoder->isChecked());
+    settings.set<Setting::QualityMode>(cboQuality->currentIndex());
+    settings.set<Setting::Mono>(!optStereo->isChecked());
 }
 
 void BeforeConvertDialog::openFor(AppContext& context, MainWindow& window, BatchDriver& driver)

@@ -1,7 +1,6 @@
 #include "shell/MainWindow.h"
 
 #include "core/AppContext.h"
-#include "core/EncoderChoice.h"
 #include "core/Product.h"
 #include "engine/BatchDriver.h"
 #include "shell/BeforeConvertDialog.h"
@@ -9,9 +8,9 @@
 #include "shell/RunPresenter.h"
 #include "options/OptionsDialog.h"
 #include "platform/DialogSeam.h"
-#include "platform/LocaleText.h"
 #include "platform/Named.h"
 #include "platform/ShellOpen.h"
+#include "platform/Twips.h"
 #include "queue/DirectoryScan.h"
 #include "queue/FileQueue.h"
 #include "queue/NotAdded.h"
@@ -40,35 +39,26 @@
 #include <algorithm>
 
 namespace {
-constexpr int kTwipsPerPixel = 15;
-constexpr int kMargin = 120 / kTwipsPerPixel;
-constexpr int kBandGap = 110 / kTwipsPerPixel;
-constexpr int kBandHeight = 3300 / kTwipsPerPixel;
-constexpr int kTagEditorWidth = 4800 / kTwipsPerPixel;
+constexpr int kMargin = 120 / Twips::kPerPixel;
+constexpr int kBandGap = 110 / Twips::kPerPixel;
+constexpr int kBandHeight = 3300 / Twips::kPerPixel;
+constexpr int kTagEditorWidth = 4800 / Twips::kPerPixel;
 
 bool isNormal(Qt::WindowStates state)
 {
     return !(state & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
 }
 
-int toTwips(int pixels)
-{
-    return pixels * kTwipsPerPixel;
-}
-
-int toPixels(double twips)
-{
-    return qRound(twips / kTwipsPerPixel);
-}
-
 QRect toTwips(const QRect& pixels)
 {
-    return QRect(toTwips(pixels.x()), toTwips(pixels.y()), toTwips(pixels.width()), toTwips(pixels.height()));
+    return QRect(Twips::fromPixels(pixels.x()), Twips::fromPixels(pixels.y()), Twips::fromPixels(pixels.width()),
+        Twips::fromPixels(pixels.height()));
 }
 
 QRect toPixels(const QRect& twips)
 {
-    return QRect(toPixels(twips.x()), toPixels(twips.y()), toPixels(twips.width()), toPixels(twips.height()));
+    return QRect(Twips::toPixels(twips.x()), Twips::toPixels(twips.y()), Twips::toPixels(twips.width()),
+        Twips::toPixels(twips.height()));
 }
 }
 
@@ -202,13 +192,12 @@ void MainWindow::createListColumns()
     fileQueue_->createColumns(context_.useEncoder);
 }
 
-void MainWindow::ApplyEncoderLayout(quint8 encoder)
+void MainWindow::ApplyEncoderLayout(EncoderKind encoder)
 {
-    const quint8 choice = EncoderChoice::known(encoder);
-    fraTagEditor_->layOutFor(choice);
-    fileQueue_->switchColumns(choice);
-    context_.useEncoder = choice;
-    context_.settings().save(QStringLiteral("Settings"), QStringLiteral("UseEncoder"), QString::number(choice));
+    fraTagEditor_->layOutFor(encoder);
+    fileQueue_->switchColumns(encoder);
+    context_.useEncoder = encoder;
+    context_.settings().set<Setting::UseEncoder>(encoder);
 }
 
 void MainWindow::load()
@@ -217,7 +206,7 @@ void MainWindow::load()
     restorePlacement();
     if (context_.firstRun)
         enterFirstRunLayout();
-    fileDialog_.setInitialFolder(context_.settings().get(QStringLiteral("Settings"), QStringLiteral("Path")));
+    fileDialog_.setInitialFolder(context_.settings().value<Setting::FileDialogFolder>());
     show();
     followFrame();
     if (!context_.firstRun)
@@ -231,14 +220,11 @@ void MainWindow::load()
 void MainWindow::restorePlacement()
 {
     const QRect screen = this->screen()->geometry();
-    SettingsStore& settings = context_.settings();
-    const auto read = [&settings](const char* key, double fallback) {
-        return settings.getNumber(QStringLiteral("Windows"), QLatin1String(key), fallback);
-    };
-    const int left = toPixels(read("MainLeft", 0.1 * toTwips(screen.width())));
-    const int top = toPixels(read("MainTop", 0.1 * toTwips(screen.height())));
-    const int width = toPixels(read("MainWidth", 0.7 * toTwips(screen.width())));
-    const int height = toPixels(read("MainHeight", 0.7 * toTwips(screen.height())));
+    const UserSettings& settings = context_.settings();
+    const int left = settings.stored<Setting::MainLeft>().value_or(qRound(0.1 * screen.width()));
+    const int top = settings.stored<Setting::MainTop>().value_or(qRound(0.1 * screen.height()));
+    const int width = settings.stored<Setting::MainWidth>().value_or(qRound(0.7 * screen.width()));
+    const int height = settings.stored<Setting::MainHeight>().value_or(qRound(0.7 * screen.height()));
     restoredOuter_ = QRect(left, top, width, height);
     outerSizePending_ = true;
     move(left, top);
@@ -246,7 +232,7 @@ void MainWindow::restorePlacement()
     layout()->activate();
     layOutPanes();
 
-    const int state = int(read("MainState", 0));
+    const int state = settings.value<Setting::MainState>();
     if (state == 1)
         setWindowState(Qt::WindowMinimized);
     else if (state == 2)
@@ -429,8 +415,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 // Each step goes on whatever the one before did; a failed write is skipped.
 void MainWindow::shutDown()
 {
-    SettingsStore& settings = context_.settings();
-    settings.save(QStringLiteral("Settings"), QStringLiteral("Path"), fileDialog_.folderOfFileName());
+    context_.settings().set<Setting::FileDialogFolder>(fileDialog_.folderOfFileName());
     context_.log().WriteLog(QStringLiteral("Closing Tolvane"));
     context_.log().RotateLog();
     storePlacement();
@@ -438,14 +423,12 @@ void MainWindow::shutDown()
 
 void MainWindow::storePlacement()
 {
-    SettingsStore& settings = context_.settings();
+    UserSettings& settings = context_.settings();
     const QRect outer = outerPlacement();
-    const QString windows = QStringLiteral("Windows");
-    settings.save(windows, QStringLiteral("MainLeft"), LocaleText::SingleToText(float(toTwips(outer.x()))));
-    settings.save(windows, QStringLiteral("MainTop"), LocaleText::SingleToText(float(toTwips(outer.y()))));
-    settings.save(windows, QStringLiteral("MainWidth"), LocaleText::SingleToText(float(toTwips(outer.width()))));
-    settings.save(windows, QStringLiteral("MainHeight"), LocaleText::SingleToText(float(toTwips(outer.height()))));
-    const int state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
-    settings.save(windows, QStringLiteral("MainState"), QString::number(state));
+    settings.set<Setting::MainLeft>(outer.x());
+    settings.set<Setting::MainTop>(outer.y());
+    settings.set<Setting::MainWidth>(outer.width());
+    settings.set<Setting::MainHeight>(outer.height());
+    settings.set<Setting::MainState>(isMinimized() ? 1 : isMaximized() ? 2 : 0);
     fileQueue_->storeColumnWidths();
 }

@@ -54,7 +54,7 @@ public:
     void createListColumns();
     // Switches list columns and tag editor to an encoder and stores it as
     // the encoder choice.
-    void ApplyEncoderLayout(quint8 encoder) override;
+    void ApplyEncoderLayout(EncoderKind encoder) override;
 
     // The web frame covers the program frame during a first run; leaving
     // puts it back where it was recorded.

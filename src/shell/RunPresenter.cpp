@@ -118,7 +118,7 @@ void RunPresenter::showMakersPage(int index)
 {
     window_.webPanel()->NavigateTo(QStringLiteral("/tolvane/convertsuccessful.php3?file=")
         + QString::fromLatin1(QUrl::toPercentEncoding(window_.lvwFiles()->rows().row(index - 1).path))
-        + QStringLiteral("&enc=") + QString::number(encoder_));
+        + QStringLiteral("&enc=") + QString::number(int(encoder_)));
 }
 
 void RunPresenter::showStatus(const FileStatus& status)

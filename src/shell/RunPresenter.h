@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineHost.h"
+#include "platform/EncoderKind.h"
 #include "shell/RunEndNotice.h"
 
 #include <functional>
@@ -42,7 +43,7 @@ private:
     RunEndNotice runEndNotice_;
     std::function<void()> cancel_;
     // The run's encoder, which the maker's page is told.
-    quint8 encoder_ = 0;
+    EncoderKind encoder_ = EncoderKind::Ntt;
     // No page follows a file once the user has cancelled.
     bool cancelling_ = false;
     std::unique_ptr<StatusWindow> statusWindow_;

@@ -19,7 +19,6 @@
 #include <memory>
 
 namespace {
-const QString kSettings = QStringLiteral("Settings");
 // A running Tolvane answers at once; one that does not within this time is
 // stuck or is no Tolvane.
 constexpr int kHandOverDeadlineMs = 3000;
@@ -43,14 +42,14 @@ MainWindow* Startup::run()
     requests->listen(channel);
     readFirstRunFlag();
     fixUpOldAccount();
-    context_.settings().save(QStringLiteral("VersionInfo"), QStringLiteral("Tolvane"), Product::kVersion);
+    context_.settings().set<Setting::RecordedVersion>(Product::kVersion);
     offerSoundVq();
     EncoderSettings::load(context_);
     auto* window = new MainWindow(context_);
     window->load();
     window->createListColumns();
     if (!EncoderChoice::writesEveryTag(context_.useEncoder))
-        window->tagEditor()->layOutFor(EncoderChoice::kNtt);
+        window->tagEditor()->layOutFor(EncoderKind::Ntt);
     if (!context_.firstRun)
         greet(*window);
     // During a first run the list is hidden; the files wait there for its end.
@@ -61,38 +60,37 @@ MainWindow* Startup::run()
 
 void Startup::readFirstRunFlag()
 {
-    context_.firstRun = context_.settings().get(kSettings, QStringLiteral("FirstRun"), QStringLiteral("Yes")) == QStringLiteral("Yes");
+    context_.firstRun = context_.settings().value<Setting::FirstRun>();
 }
 
 // An account that ran a version without a version record already chose
 // SoundVQ back then.
 void Startup::fixUpOldAccount()
 {
-    SettingsStore& settings = context_.settings();
-    if (context_.firstRun || !settings.get(QStringLiteral("VersionInfo"), QStringLiteral("Tolvane")).isEmpty())
+    UserSettings& settings = context_.settings();
+    if (context_.firstRun || !settings.value<Setting::RecordedVersion>().isEmpty())
         return;
-    settings.save(kSettings, QStringLiteral("CheckSVQAtStartup"), QStringLiteral("No"));
-    settings.save(kSettings, QStringLiteral("UseEncoder"), QStringLiteral("1"));
+    settings.set<Setting::CheckSvqAtStartup>(false);
+    settings.set<Setting::UseEncoder>(EncoderKind::SoundVq);
 }
 
 // Only an account on the NTT encoder is offered SoundVQ; one that never
 // chose counts as on the encoder it would get.
 void Startup::offerSoundVq()
 {
-    SettingsStore& settings = context_.settings();
+    UserSettings& settings = context_.settings();
     const bool offer = !context_.firstRun && QFileInfo(context_.paths().svqDefaultLocation()).isFile()
-        && EncoderChoice::stored(settings, context_.paths()) == EncoderChoice::kNtt
-        && settings.get(kSettings, QStringLiteral("CheckSVQAtStartup"), QStringLiteral("Yes")) == QStringLiteral("Yes");
+        && EncoderChoice::stored(settings, context_.paths()) == EncoderKind::Ntt
+        && settings.value<Setting::CheckSvqAtStartup>();
     if (offer)
         SvqFoundPrompt(settings).ask();
 }
 
 void Startup::greet(MainWindow& window)
 {
-    SettingsStore& settings = context_.settings();
-    const int stored = int(settings.getNumber(kSettings, QStringLiteral("xCnt"), 0));
-    const auto count = static_cast<qint16>(stored + 1);
-    settings.save(kSettings, QStringLiteral("xCnt"), QString::number(count));
+    UserSettings& settings = context_.settings();
+    const auto count = static_cast<qint16>(static_cast<qint16>(settings.value<Setting::StartCount>()) + 1);
+    settings.set<Setting::StartCount>(count);
     window.webPanel()->NavigateTo(QStringLiteral("/tolvane/welcome.php3?version=") + Product::kVersion
         + QStringLiteral("&xcnt=") + QString::number(count));
     window.UpdateStatus();

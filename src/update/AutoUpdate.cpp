@@ -313,8 +313,8 @@ void AutoUpdate::install()
         options_.endRun();
     // Closed off as at a clean shutdown, so the restarted program reports no crash.
     context_.log().RotateLog();
-    context_.settings().save(QStringLiteral("AutoUpdate"), QStringLiteral("AppPath"), runningProgramPath());
-    context_.settings().save(QStringLiteral("AutoUpdate"), QStringLiteral("NewAppPath"), programFile(kNewProgram));
+    context_.settings().set<Setting::UpdateOldProgram>(runningProgramPath());
+    context_.settings().set<Setting::UpdateNewProgram>(programFile(kNewProgram));
     SetUpdateStatus(QStringLiteral("Files downloaded... restarting now"));
     if (!ProcessLauncher::startDetached(programFile(kUpdater))) {
         readyToInstall_ = false;

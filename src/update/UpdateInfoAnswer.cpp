@@ -1,7 +1,7 @@
 #include "update/UpdateInfoAnswer.h"
 
 #include "platform/PathHelpers.h"
-#include "platform/SettingsStore.h"
+#include "platform/UserSettings.h"
 
 #include <QUrl>
 
@@ -13,7 +13,7 @@ QString encoded(const QString& value)
 }
 }
 
-UpdateInfoAnswer::UpdateInfoAnswer(const SettingsStore& settings, QString executablePath, QSize screenPixels)
+UpdateInfoAnswer::UpdateInfoAnswer(const UserSettings& settings, QString executablePath, QSize screenPixels)
     : settings_(settings), executablePath_(std::move(executablePath)), screenPixels_(screenPixels)
 {
 }
@@ -27,8 +27,10 @@ QString UpdateInfoAnswer::fragmentFor(const QString& reply) const
     const QStringView question = QStringView(reply).left(3);
     if (question == u"grg") {
         const QString name = reply.mid(8);
-        const QString notFound = QStringLiteral("notfound");
-        const QString value = name == QLatin1String("xCnt") ? settings_.get(QStringLiteral("Settings"), name, notFound) : notFound;
+        const std::optional<QString> count = name == QLatin1String(SettingsTable::entry(Setting::StartCount).key)
+            ? settings_.text<Setting::StartCount>()
+            : std::nullopt;
+        const QString value = count.value_or(QStringLiteral("notfound"));
         return QStringLiteral("grg_") + encoded(reply.mid(4, 3)) + QLatin1Char('=') + encoded(value);
     }
     if (question == u"res")

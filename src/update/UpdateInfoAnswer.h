@@ -3,20 +3,20 @@
 #include <QSize>
 #include <QString>
 
-class SettingsStore;
+class UserSettings;
 
 // Builds the answer to the update service's question: "grg" asks for a
 // setting, "res" for the screen size, "exe" for the program's name.
 class UpdateInfoAnswer {
 public:
-    UpdateInfoAnswer(const SettingsStore& settings, QString executablePath, QSize screenPixels);
+    UpdateInfoAnswer(const UserSettings& settings, QString executablePath, QSize screenPixels);
 
     // The fragment for an update-information reply, its values
     // percent-encoded for the query; empty for a question it does not know.
     QString fragmentFor(const QString& reply) const;
 
 private:
-    const SettingsStore& settings_;
+    const UserSettings& settings_;
     QString executablePath_;
     QSize screenPixels_;
 };

@@ -4,6 +4,7 @@
 
 #include "platform/SettingsStore.h"
 #include "update/FtpClient.h"
+#include "platform/UserSettings.h"
 #include "update/UpdateSettings.h"
 
 #include <QCoreApplication>
@@ -19,7 +20,8 @@ int main(int argc, char* argv[])
         err << "usage: ftp_fetch URL LOCALFILE\n";
         return 2;
     }
-    const SettingsStore settings;
+    SettingsStore store;
+    const UserSettings settings(store);
     FtpClient client;
     client.setPassword(UpdateSettings(settings).anonymousPassword());
     QObject::connect(&client, &FtpClient::progress, [&out](const QString& line) { out << line << '\n'; });

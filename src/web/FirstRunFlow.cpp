@@ -1,7 +1,6 @@
 #include "web/FirstRunFlow.h"
 
 #include "core/AppContext.h"
-#include "core/EncoderChoice.h"
 #include "core/Product.h"
 #include "platform/DialogSeam.h"
 #include "platform/SharedFileDialog.h"
@@ -10,10 +9,6 @@
 
 #include <QFileInfo>
 
-namespace {
-const QString kSettings = QStringLiteral("Settings");
-}
-
 FirstRunFlow::FirstRunFlow(AppContext& context, FirstRunHost& host) : context_(context), host_(host) {}
 
 void FirstRunFlow::acceptTerms()
@@ -21,7 +16,7 @@ void FirstRunFlow::acceptTerms()
     context_.firstRun = false;
     const QString standard = context_.paths().svqDefaultLocation();
     if (QFileInfo(standard).isFile())
-        context_.settings().save(kSettings, QStringLiteral("svqbatchpath"), standard);
+        context_.settings().set<Setting::SvqPath>(standard);
     showSecondPage();
 }
 
@@ -46,15 +41,15 @@ void FirstRunFlow::locateSvq()
             QStringLiteral("You must have the SoundVQ encoder installed in order to run Tolvane."), DialogSeam::Icon::None);
         return;
     }
-    context_.settings().save(kSettings, QStringLiteral("svqbatchpath"), chosen);
+    context_.settings().set<Setting::SvqPath>(chosen);
     showSecondPage();
 }
 
 void FirstRunFlow::finishFirstRun()
 {
-    context_.settings().save(kSettings, QStringLiteral("FirstRun"), QStringLiteral("No"));
+    context_.settings().set<Setting::FirstRun>(false);
     if (!context_.svqPath.isEmpty())
-        context_.useEncoder = EncoderChoice::kSoundVq;
+        context_.useEncoder = EncoderKind::SoundVq;
     WebPanel* web = host_.webPanel();
     web->tmrAd().start();
     web->tmrStartup().start();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include "platform/EncoderKind.h"
 
 class SharedFileDialog;
 class WebPanel;
@@ -16,5 +16,5 @@ public:
     virtual WebPanel* webPanel() const = 0;
     // Puts the program frame back where the first run had covered it.
     virtual void leaveFirstRunLayout() = 0;
-    virtual void ApplyEncoderLayout(quint8 encoder) = 0;
+    virtual void ApplyEncoderLayout(EncoderKind encoder) = 0;
 };

@@ -1,7 +1,6 @@
 #include "web/PageFacts.h"
 
 #include "core/AppContext.h"
-#include "core/EncoderChoice.h"
 #include "engine/OwnEncoder.h"
 
 #include <QFileInfo>
@@ -13,9 +12,9 @@ QJsonObject PageFacts::of(const AppContext& context)
     const QString ntt = paths.nttEncoderPath();
     const bool nttFound = QFileInfo(ntt).isFile();
     const bool svqFound = !context.svqPath.isEmpty() && QFileInfo(context.svqPath).isFile();
-    const quint8 encoder = EncoderChoice::known(context.useEncoder);
-    const QString ownProblem = encoder == EncoderChoice::kOwn ? OwnEncoder::problem(paths) : QString();
-    const bool ownReady = encoder == EncoderChoice::kOwn && ownProblem.isEmpty();
+    const EncoderKind encoder = context.useEncoder;
+    const QString ownProblem = encoder == EncoderKind::Own ? OwnEncoder::problem(paths) : QString();
+    const bool ownReady = encoder == EncoderKind::Own && ownProblem.isEmpty();
     const bool ready[] = {nttFound, svqFound, ownReady};
     return {
         {QStringLiteral("programFolder"), paths.programFolder()},
@@ -23,6 +22,6 @@ QJsonObject PageFacts::of(const AppContext& context)
         {QStringLiteral("nttEncoderPlaces"), QJsonArray::fromStringList(paths.nttEncoderPlaces())},
         {QStringLiteral("ownEncoder"), ownReady},
         {QStringLiteral("ownEncoderProblem"), ownProblem},
-        {QStringLiteral("encoderReady"), ready[encoder]},
+        {QStringLiteral("encoderReady"), ready[int(encoder)]},
     };
 }

@@ -159,7 +159,7 @@ private slots:
             editor.ShowTagsOfSelection();
         };
 
-        window.ApplyEncoderLayout(1);
+        window.ApplyEncoderLayout(EncoderKind::SoundVq);
         showRow();
         const QList<QLineEdit*> fields{editor.txtTitle, editor.txtArtist, editor.txtCopyright, editor.txtComment};
         for (qsizetype i = 0; i < fields.size(); ++i)
@@ -167,7 +167,7 @@ private slots:
         editor.cmdApplyTag->click();
         QCOMPARE(cells(), tags);
 
-        window.ApplyEncoderLayout(0);
+        window.ApplyEncoderLayout(EncoderKind::Ntt);
         QCOMPARE(cells(), (QStringList{"Song Title", "Song Comment"}));
         showRow();
         QCOMPARE(editor.txtComment->text(), QString("Song Comment"));
@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(written["title"].toString(), QString("Song Title"));
         QCOMPARE(written["comment"].toString(), QString("Song Comment"));
 
-        window.ApplyEncoderLayout(1);
+        window.ApplyEncoderLayout(EncoderKind::SoundVq);
         QCOMPARE(cells(), tags);
         showRow();
         for (qsizetype i = 0; i < fields.size(); ++i)

@@ -215,7 +215,7 @@ QList<std::pair<QString, FaultCase>> faultCases()
             fixture.startRun([skipExisting](BeforeConvertDialog& dialog) { dialog.chkSkipIfVQF->setChecked(skipExisting); });
             QVERIFY_RETURN(fixture.waitForEncoder());
             fixture.context().svqPath = fixture.env().path("svq/SVQbatch.exe");
-            fixture.window().ApplyEncoderLayout(1);
+            fixture.window().ApplyEncoderLayout(EncoderKind::SoundVq);
             return fixture.runToEnd(60000);
         },
         .check = [](EngineFixture& fixture) {

@@ -250,7 +250,7 @@ private slots:
         OptionsDialog::showOptions(*window);
         QCOMPARE(shownKinds(), QStringList{"frmOptions"});
         QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString("2"));
-        QCOMPARE(env.context().useEncoder, quint8(2));
+        QCOMPARE(env.context().useEncoder, EncoderKind::Own);
         QCOMPARE(columnCount(*window), 8);
         QVERIFY(!window->tagEditor()->txtArtist->isHidden());
     }
@@ -287,8 +287,8 @@ private slots:
             env.settings().save("Settings", "TempDirLoc", tempDirLoc);
         env.settings().save("Settings", "TempSpecLoc", tempSpecLoc);
         env.settings().save("Settings", "svqbatchpath", svqPath);
+        env.settings().save("Settings", "UseEncoder", QString::number(encoder));
         auto window = start(env);
-        env.context().useEncoder = quint8(encoder);
         answerOptions([&](QDialog& dialog) {
             QVERIFY(isChecked(dialog, qPrintable(expectedTempOption)));
             QVERIFY(isChecked(dialog, qPrintable(expectedEncoderOption)));
@@ -357,7 +357,7 @@ private slots:
         QCOMPARE(DialogSeam::shown()[2].text, kNotFound);
         QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString("0"));
         QCOMPARE(env.settings().get("Settings", "svqbatchpath", "absent"), QString());
-        QCOMPARE(env.context().useEncoder, quint8(0));
+        QCOMPARE(env.context().useEncoder, EncoderKind::Ntt);
         QCOMPARE(columnCount(*window), 6);
         QCOMPARE(window->fileDialog().fileName(), preset);
     }
@@ -401,7 +401,7 @@ private slots:
         QCOMPARE(env.settings().get("Settings", "svqbatchpath"), encoder);
         QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString("1"));
         QCOMPARE(env.context().svqPath, encoder);
-        QCOMPARE(env.context().useEncoder, quint8(1));
+        QCOMPARE(env.context().useEncoder, EncoderKind::SoundVq);
         QCOMPARE(columnCount(*window), 8);
         QVERIFY(!window->tagEditor()->txtArtist->isHidden());
         QCOMPARE(window->fileDialog().fileName(), encoder);
@@ -553,7 +553,7 @@ private slots:
         QCOMPARE(result, int(QDialog::Rejected));
         for (const char* key : {"TempSpecLoc", "TempDirLoc", "svqbatchpath", "UseEncoder"})
             QCOMPARE(env.settings().get("Settings", key, "absent"), QString("absent"));
-        QCOMPARE(env.context().useEncoder, quint8(2));
+        QCOMPARE(env.context().useEncoder, EncoderKind::Own);
         QCOMPARE(env.context().svqPath, QString());
         QCOMPARE(env.context().tempFolder, QString());
         QCOMPARE(columnCount(*window), 8);

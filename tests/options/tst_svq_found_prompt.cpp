@@ -186,9 +186,9 @@ private slots:
         QCOMPARE(shownKinds(), QStringList{"frmSVQFound"});
         QCOMPARE(env.settings().get("Settings", "UseEncoder", "absent"), storedEncoder);
         QCOMPARE(env.settings().get("Settings", "CheckSVQAtStartup", "absent"), storedCheck);
-        const quint8 inUse = storedEncoder == "1" ? 1 : 0;
+        const EncoderKind inUse = storedEncoder == "1" ? EncoderKind::SoundVq : EncoderKind::Ntt;
         QCOMPARE(env.context().useEncoder, inUse);
-        QCOMPARE(window->lvwFiles()->rows().columnCount(), inUse == 1 ? 8 : 6);
+        QCOMPARE(window->lvwFiles()->rows().columnCount(), inUse == EncoderKind::SoundVq ? 8 : 6);
         QCOMPARE(env.context().svqPath, encoder);
         QCOMPARE(env.settings().get("Settings", "svqbatchpath"), encoder);
         window->close();
@@ -215,7 +215,7 @@ private slots:
         env.seedNormalStart();
         answerPrompt(ticked, "cmdYes");
         auto window = start(env);
-        QCOMPARE(env.context().useEncoder, quint8(1));
+        QCOMPARE(env.context().useEncoder, EncoderKind::SoundVq);
 
         DialogSeam::answerDialog([](QDialog& options) {
             child<QRadioButton>(options, "optEncoder0").click();

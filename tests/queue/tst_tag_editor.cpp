@@ -326,7 +326,7 @@ private slots:
         window->main().resize(1200, 800);
         const int listWidth = list.width();
 
-        window->main().ApplyEncoderLayout(to);
+        window->main().ApplyEncoderLayout(EncoderKind(to));
         QCOMPARE(window->headers(), headers);
         QCOMPARE(list.header()->sectionSize(headers.size() - 1), commentWidth);
         const bool everyTag = to != 0;
@@ -336,7 +336,7 @@ private slots:
         }
         QCOMPARE(window->cell(0, headers.size() - 1), lastColumnText);
         QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString::number(to));
-        QCOMPARE(env.context().useEncoder, to);
+        QCOMPARE(env.context().useEncoder, EncoderKind(to));
 
         TagEditor& tags = editor(*window);
         for (QWidget* soundVqOnly : {static_cast<QWidget*>(tags.txtArtist), static_cast<QWidget*>(tags.txtCopyright),
@@ -361,12 +361,12 @@ private slots:
         const int artistLabelTop = tags.lblArtist->y();
         QVERIFY(tags.txtComment->y() > tags.txtCopyright->y());
 
-        window->main().ApplyEncoderLayout(0);
+        window->main().ApplyEncoderLayout(EncoderKind::Ntt);
         tags.layout()->activate();
         QCOMPARE(tags.txtComment->y(), artistTop);
         QCOMPARE(tags.lblComment->y(), artistLabelTop);
 
-        window->main().ApplyEncoderLayout(1);
+        window->main().ApplyEncoderLayout(EncoderKind::SoundVq);
         tags.layout()->activate();
         QVERIFY(tags.txtComment->y() > tags.txtCopyright->y());
         QVERIFY(tags.txtCopyright->y() > tags.txtArtist->y());

@@ -151,7 +151,7 @@ private slots:
         MessageWindow::showPending(env.context().messages(), window.get());
 
         checkNextDialog(cut);
-        SvqFoundPrompt(env.settings()).ask();
+        SvqFoundPrompt(env.context().settings()).ask();
 
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
         QStringList dialogs;

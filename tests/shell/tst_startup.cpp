@@ -97,7 +97,7 @@ private slots:
 
         QCOMPARE(env.settings().get("Settings", "CheckSVQAtStartup"), QString("No"));
         QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString("1"));
-        QCOMPARE(env.context().useEncoder, quint8(1));
+        QCOMPARE(env.context().useEncoder, EncoderKind::SoundVq);
         QVERIFY(DialogSeam::shown().isEmpty());
         QCOMPARE(DialogSeam::unexpectedCount(), 0);
     }
@@ -131,16 +131,16 @@ private slots:
             env.writeFile("program/VQenc.exe", "MZ");
         auto window = start(env);
         const bool everyTag = inUse != 0;
-        QCOMPARE(env.context().useEncoder, quint8(inUse));
+        QCOMPARE(env.context().useEncoder, EncoderKind(inUse));
         QCOMPARE(env.settings().get("Settings", "UseEncoder", "absent"), stored.isEmpty() ? "absent" : stored);
         QCOMPARE(window->lvwFiles()->rows().columnCount(), everyTag ? 8 : 6);
         QCOMPARE(window->tagEditor()->txtArtist->isHidden(), !everyTag);
 
-        window->ApplyEncoderLayout(quint8(inUse));
+        window->ApplyEncoderLayout(EncoderKind(inUse));
         window->close();
         window = start(env);
         QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString::number(inUse));
-        QCOMPARE(env.context().useEncoder, quint8(inUse));
+        QCOMPARE(env.context().useEncoder, EncoderKind(inUse));
         QCOMPARE(window->lvwFiles()->rows().columnCount(), everyTag ? 8 : 6);
         QVERIFY(DialogSeam::shown().isEmpty());
     }

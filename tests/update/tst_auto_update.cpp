@@ -175,7 +175,7 @@ private slots:
         env.settings().save("Settings", "Label", "a#b&c d");
         env.settings().save("Settings", "svqbatchpath", "/home/me/.wine/drive_c/SVQbatch.exe");
         env.settings().save("Settings", "TempDirPath", "/home/me/tmp");
-        const UpdateInfoAnswer answer(env.settings(), "/opt/brellis/tolvane.bin", QSize(1024, 768));
+        const UpdateInfoAnswer answer(env.context().settings(), "/opt/brellis/tolvane.bin", QSize(1024, 768));
         QCOMPARE(answer.fragmentFor(reply), fragment);
     }
 

@@ -148,7 +148,7 @@ private slots:
 
         // One client, reused as the update does for each file.
         FtpClient client;
-        client.setPassword(UpdateSettings(env.settings()).anonymousPassword());
+        client.setPassword(UpdateSettings(env.context().settings()).anonymousPassword());
         const Download first = download(client, server.url("/small.txt"), env.path("small.txt"));
         QVERIFY2(first.ok, qPrintable(first.reason));
         QCOMPARE(readAll(env.path("small.txt")), small);
@@ -202,7 +202,7 @@ private slots:
         server.body = "program bytes";
         QVERIFY(server.listen());
         FtpClient client;
-        client.setPassword(UpdateSettings(env.settings()).anonymousPassword());
+        client.setPassword(UpdateSettings(env.context().settings()).anonymousPassword());
         const Download fetched = download(client, server.url("/dir/sub/file.exe"), env.path("file.exe"));
         QVERIFY2(fetched.ok, qPrintable(fetched.reason));
         QCOMPARE(readAll(env.path("file.exe")), QByteArray("program bytes"));

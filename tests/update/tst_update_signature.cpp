@@ -70,9 +70,9 @@ private slots:
         QVERIFY(!MinisignVerifier(otherKey).verify(file, file + ".minisig", &reason));
         QCOMPARE(reason, QString("signed with another key"));
         // The built-in maker key is not the test key either.
-        QVERIFY(!MinisignVerifier(UpdateSettings(env.settings()).publicKey()).verify(file, file + ".minisig"));
+        QVERIFY(!MinisignVerifier(UpdateSettings(env.context().settings()).publicKey()).verify(file, file + ".minisig"));
         env.settings().save("Settings", "UpdatePublicKey", TestSigner::publicKey());
-        QVERIFY(MinisignVerifier(UpdateSettings(env.settings()).publicKey()).verify(file, file + ".minisig"));
+        QVERIFY(MinisignVerifier(UpdateSettings(env.context().settings()).publicKey()).verify(file, file + ".minisig"));
     }
 
     void refusesWithoutAUsableKey()

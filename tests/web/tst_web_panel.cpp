@@ -140,7 +140,7 @@ private slots:
         QVERIFY(panel.tmrStartup().isActive());
         // Without VQenc.exe a fresh account is on Tolvane's own encoder,
         // unless a SoundVQ encoder was found.
-        QCOMPARE(env.context().useEncoder, quint8(soundVqInstalled ? 1 : 2));
+        QCOMPARE(env.context().useEncoder, soundVqInstalled ? EncoderKind::SoundVq : EncoderKind::Own);
         QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString(soundVqInstalled ? "1" : "2"));
         QVERIFY(window->tagEditor()->txtArtist->isVisible());
         QVERIFY(window->tagEditor()->txtTitle->isEnabled());
