@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class Dialogs;
 class QCheckBox;
 class QLayout;
 class SettingsStore;
@@ -12,7 +13,7 @@ class SettingsStore;
 class SvqFoundPrompt : public QDialog {
     Q_OBJECT
 public:
-    explicit SvqFoundPrompt(SettingsStore& settings, QWidget* parent = nullptr);
+    SvqFoundPrompt(SettingsStore& settings, Dialogs& dialogs, QWidget* parent = nullptr);
 
     void ask();
 
@@ -21,5 +22,6 @@ private:
     void answer(const QString& useEncoder);
 
     SettingsStore& settings_;
+    Dialogs& dialogs_;
     QCheckBox* chkNoAsk_;
 };

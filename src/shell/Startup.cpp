@@ -5,7 +5,7 @@
 #include "core/Product.h"
 #include "engine/EncoderSettings.h"
 #include "options/SvqFoundPrompt.h"
-#include "platform/DialogSeam.h"
+#include "platform/Dialogs.h"
 #include "platform/InstanceClient.h"
 #include "platform/InstanceServer.h"
 #include "queue/QueueCommands.h"
@@ -25,7 +25,10 @@ const QString kSettings = QStringLiteral("Settings");
 constexpr int kHandOverDeadlineMs = 3000;
 }
 
-Startup::Startup(AppContext& context, QStringList paths) : context_(context), paths_(std::move(paths)) {}
+Startup::Startup(AppContext& context, const Desktop& desktop, QStringList paths)
+    : context_(context), desktop_(desktop), paths_(std::move(paths))
+{
+}
 
 MainWindow* Startup::run()
 {
@@ -35,8 +38,8 @@ MainWindow* Startup::run()
     if (!context_.instanceLock().tryLock()) {
         handedOver_ = InstanceClient::handOver(channel, paths_, kHandOverDeadlineMs);
         if (!handedOver_)
-            DialogSeam::message(nullptr, Product::kName, QStringLiteral("Tolvane is already running."),
-                DialogSeam::Icon::Information);
+            desktop_.dialogs.message(nullptr, Product::kName, QStringLiteral("Tolvane is already running."),
+                Dialogs::Icon::Information);
         return nullptr;
     }
     auto requests = std::make_unique<OpenRequests>();
@@ -46,7 +49,7 @@ MainWindow* Startup::run()
     context_.settings().save(QStringLiteral("VersionInfo"), QStringLiteral("Tolvane"), Product::kVersion);
     offerSoundVq();
     EncoderSettings::load(context_);
-    auto* window = new MainWindow(context_);
+    auto* window = new MainWindow(context_, desktop_);
     window->load();
     window->createListColumns();
     if (!EncoderChoice::writesEveryTag(context_.useEncoder))
@@ -84,7 +87,7 @@ void Startup::offerSoundVq()
         && EncoderChoice::stored(settings, context_.paths()) == EncoderChoice::kNtt
         && settings.get(kSettings, QStringLiteral("CheckSVQAtStartup"), QStringLiteral("Yes")) == QStringLiteral("Yes");
     if (offer)
-        SvqFoundPrompt(settings).ask();
+        SvqFoundPrompt(settings, desktop_.dialogs).ask();
 }
 
 void Startup::greet(MainWindow& window)

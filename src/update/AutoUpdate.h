@@ -14,6 +14,7 @@
 #include <functional>
 
 class AppContext;
+class DetachedLauncher;
 class MinisignVerifier;
 class QEventLoop;
 class QWidget;
@@ -44,7 +45,7 @@ public:
         static Options forApplication(const QUrl& siteBase);
     };
 
-    AutoUpdate(AppContext& context, QWidget* owner, Options options);
+    AutoUpdate(AppContext& context, DetachedLauncher& launcher, QWidget* owner, Options options);
     ~AutoUpdate() override;
 
     // Runs the whole update up to the offer to install and returns; the
@@ -91,6 +92,7 @@ private:
     QString runningProgramPath() const;
 
     AppContext& context_;
+    DetachedLauncher& launcher_;
     Options options_;
     QPointer<UpdateStatusWindow> window_;
     FtpClient ftp_;
