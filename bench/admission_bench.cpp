@@ -8,6 +8,7 @@
 // tab-separated, on standard output; the figures then go to standard error.
 
 #include "core/AppContext.h"
+#include "platform/DesktopDialogs.h"
 #include "platform/Paths.h"
 #include "platform/RegularFile.h"
 #include "platform/SettingsStore.h"
@@ -160,10 +161,11 @@ int main(int argc, char** argv)
     window.statusBar()->addWidget(status, 1);
     window.resize(1000, 600);
     window.show();
-    FileQueue queue(context, *list, &window);
+    DesktopDialogs dialogs;
+    FileQueue queue(context, *list, dialogs, &window);
     queue.createColumns(EncoderKind::SoundVq);
     queue.setStatusListener([&] { status->setText(queue.statusText()); });
-    DirectoryScan scan(context, queue, &window);
+    DirectoryScan scan(context, queue, dialogs, &window);
 
     warmUp(folders.first());
     // Each pass runs a few times on the shared machine; the best counts.

@@ -7,10 +7,11 @@
 #include "engine/OwnEncoder.h"
 #include "engine/RunOptions.h"
 #include "engine/TempFolder.h"
-#include "platform/DialogSeam.h"
+#include "platform/Desktop.h"
+#include "platform/Dialogs.h"
 #include "platform/Named.h"
 #include "platform/SharedFileDialog.h"
-#include "platform/ShellOpen.h"
+#include "platform/Opener.h"
 #include "queue/DirectoryScan.h"
 
 #include <QButtonGroup>
@@ -159,7 +160,7 @@ void OptionsDialog::showOptions(OptionsHost& owner)
 {
     OptionsDialog dialog(owner);
     dialog.load();
-    DialogSeam::exec(dialog);
+    owner.desktop().dialogs.exec(dialog);
 }
 
 // The selections go through their handlers, so an empty folder or path
@@ -260,9 +261,9 @@ void OptionsDialog::apply()
 {
     const auto tempDirLoc = TempFolderPlace(qMax(optTempDirLoc_->checkedId(), 0));
     if (soundVqSelected() && !QFileInfo(txtSVQLocation_->text()).isFile()) {
-        DialogSeam::message(this, Product::kName,
+        owner_.desktop().dialogs.message(this, Product::kName,
             QStringLiteral("Encoder not found at the specified location ..... defaulting to NTT encoder."),
-            DialogSeam::Icon::None);
+            Dialogs::Icon::None);
         selectEncoder(EncoderKind::Ntt);
     }
     UserSettings& settings = context_.settings();
@@ -289,7 +290,7 @@ bool OptionsDialog::soundVqSelected() const
 bool OptionsDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == lblMail_ && event->type() == QEvent::MouseButtonRelease) {
-        ShellOpen::open(QUrl(QStringLiteral("mailto:") + Product::kSupportEmail));
+        owner_.desktop().opener.open(QUrl(QStringLiteral("mailto:") + Product::kSupportEmail));
         return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -3,6 +3,7 @@
 #include "platform/EncoderKind.h"
 
 class AppContext;
+struct Desktop;
 class DirectoryScan;
 class SharedFileDialog;
 class QWidget;
@@ -13,6 +14,7 @@ public:
     virtual ~OptionsHost() = default;
 
     virtual AppContext& context() = 0;
+    virtual const Desktop& desktop() const = 0;
     virtual QWidget* dialogOwner() = 0;
     virtual SharedFileDialog& fileDialog() = 0;
     virtual DirectoryScan& directoryScan() = 0;

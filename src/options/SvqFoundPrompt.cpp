@@ -1,6 +1,6 @@
 #include "options/SvqFoundPrompt.h"
 
-#include "platform/DialogSeam.h"
+#include "platform/Dialogs.h"
 #include "platform/UserSettings.h"
 
 #include <QCheckBox>
@@ -11,8 +11,8 @@
 
 #include <algorithm>
 
-SvqFoundPrompt::SvqFoundPrompt(UserSettings& settings, QWidget* parent)
-    : QDialog(parent), settings_(settings), chkNoAsk_(new QCheckBox(QStringLiteral("Don't ask me this any more"), this))
+SvqFoundPrompt::SvqFoundPrompt(UserSettings& settings, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent), settings_(settings), dialogs_(dialogs), chkNoAsk_(new QCheckBox(QStringLiteral("Don't ask me this any more"), this))
 {
     setObjectName(QStringLiteral("frmSVQFound"));
     setWindowTitle(QStringLiteral("SoundVQ Encoder Found"));
@@ -62,7 +62,7 @@ void SvqFoundPrompt::fitToText(QLayout& layout)
 
 void SvqFoundPrompt::ask()
 {
-    DialogSeam::exec(*this);
+    dialogs_.exec(*this);
 }
 
 void SvqFoundPrompt::answer(EncoderKind encoder)

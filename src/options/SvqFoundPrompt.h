@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class Dialogs;
 class QCheckBox;
 class QLayout;
 class UserSettings;
@@ -14,7 +15,7 @@ class UserSettings;
 class SvqFoundPrompt : public QDialog {
     Q_OBJECT
 public:
-    explicit SvqFoundPrompt(UserSettings& settings, QWidget* parent = nullptr);
+    SvqFoundPrompt(UserSettings& settings, Dialogs& dialogs, QWidget* parent = nullptr);
 
     void ask();
 
@@ -23,5 +24,6 @@ private:
     void answer(EncoderKind encoder);
 
     UserSettings& settings_;
+    Dialogs& dialogs_;
     QCheckBox* chkNoAsk_;
 };

@@ -1,6 +1,6 @@
 #include "platform/SharedFileDialog.h"
 
-#include "platform/DialogSeam.h"
+#include "platform/Dialogs.h"
 #include "platform/PathHelpers.h"
 
 namespace {
@@ -20,12 +20,12 @@ QString joinSelection(const QStringList& files)
 
 bool SharedFileDialog::showOpen(QWidget* parent, const QString& filter, bool multiple)
 {
-    DialogSeam::FileRequest request;
+    Dialogs::FileRequest request;
     request.initialFolder = initialFolder_;
     request.fileName = fileName_.section(QChar(0), 0, 0);
     request.filter = filter;
     request.multiple = multiple;
-    const DialogSeam::Files chosen = DialogSeam::openFiles(parent, request);
+    const Dialogs::Files chosen = dialogs_.openFiles(parent, request);
     if (!chosen || chosen->isEmpty())
         return false;
     fileName_ = joinSelection(*chosen);

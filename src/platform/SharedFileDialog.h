@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class Dialogs;
 class QWidget;
 
 // The main window's one open-file dialog. It keeps the file name of its last
@@ -10,6 +11,8 @@ class QWidget;
 // encoder browse rely on; shutdown stores the folder of that name.
 class SharedFileDialog {
 public:
+    explicit SharedFileDialog(Dialogs& dialogs) : dialogs_(dialogs) {}
+
     // After a multiple selection: the folder, then each name, separated by
     // NUL characters. After a single selection: the full path.
     QString fileName() const { return fileName_; }
@@ -28,6 +31,7 @@ public:
     QString folderOfFileName() const;
 
 private:
+    Dialogs& dialogs_;
     QString fileName_;
     QStringList chosenFiles_;
     QString initialFolder_;

@@ -1,7 +1,7 @@
 #include "queue/DirectoryScan.h"
 
 #include "core/AppContext.h"
-#include "platform/DialogSeam.h"
+#include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "queue/BrowseDirDialog.h"
 #include "queue/FileQueue.h"
@@ -10,8 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-DirectoryScan::DirectoryScan(AppContext& context, FileQueue& queue, QWidget* owner)
-    : context_(context), queue_(queue), owner_(owner)
+DirectoryScan::DirectoryScan(AppContext& context, FileQueue& queue, Dialogs& dialogs, QWidget* owner)
+    : context_(context), queue_(queue), dialogs_(dialogs), owner_(owner)
 {
 }
 
@@ -25,7 +25,7 @@ QString DirectoryScan::BrowseForDirectory(const QString& title, QString initialF
     if (initialFolder.isEmpty())
         initialFolder = Paths::systemTempFolder();
     chooser.openFolder(initialFolder);
-    DialogSeam::exec(chooser);
+    dialogs_.exec(chooser);
     QString result;
     if (!cancelled) {
         result = chooser.openedFolder();

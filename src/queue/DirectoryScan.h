@@ -3,13 +3,14 @@
 #include <QString>
 
 class AppContext;
+class Dialogs;
 class FileQueue;
 class QWidget;
 
 // Folder choice and folder scans that fill the file list.
 class DirectoryScan {
 public:
-    DirectoryScan(AppContext& context, FileQueue& queue, QWidget* owner);
+    DirectoryScan(AppContext& context, FileQueue& queue, Dialogs& dialogs, QWidget* owner);
 
     // The chosen folder, preceded by "1" or "0" for the recurse box when it
     // is shown; empty when the user cancelled. An empty initial folder
@@ -26,5 +27,6 @@ private:
 
     AppContext& context_;
     FileQueue& queue_;
+    Dialogs& dialogs_;
     QWidget* owner_;
 };

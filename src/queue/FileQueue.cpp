@@ -3,7 +3,7 @@
 #include "core/AppContext.h"
 #include "core/EncoderChoice.h"
 #include "core/Product.h"
-#include "platform/DialogSeam.h"
+#include "platform/Dialogs.h"
 #include "platform/LocaleText.h"
 #include "queue/SourceFile.h"
 #include "queue/QueueList.h"
@@ -36,8 +36,8 @@ QString lastThree(const QString& path)
 }
 }
 
-FileQueue::FileQueue(AppContext& context, QueueList& list, QWidget* dialogOwner)
-    : context_(context), list_(list), dialogOwner_(dialogOwner)
+FileQueue::FileQueue(AppContext& context, QueueList& list, Dialogs& dialogs, QWidget* dialogOwner)
+    : context_(context), list_(list), dialogs_(dialogs), dialogOwner_(dialogOwner)
 {
 }
 
@@ -90,9 +90,9 @@ void FileQueue::refuseOverLimit()
 {
     if (leftOut_++ > 0)
         return;
-    DialogSeam::message(dialogOwner_, Product::kName,
+    dialogs_.message(dialogOwner_, Product::kName,
         QStringLiteral("You may only encode ") + QString::number(kMaxRows) + QStringLiteral(" files at a time!"),
-        DialogSeam::Icon::None);
+        Dialogs::Icon::None);
 }
 
 void FileQueue::admit(const QString& path)

@@ -9,6 +9,7 @@
 #include <functional>
 
 class AppContext;
+class Dialogs;
 class QueueList;
 struct Mp3Probe;
 struct QueueRow;
@@ -20,7 +21,7 @@ class FileQueue {
 public:
     static constexpr int kMaxRows = 10000;
 
-    FileQueue(AppContext& context, QueueList& list, QWidget* dialogOwner);
+    FileQueue(AppContext& context, QueueList& list, Dialogs& dialogs, QWidget* dialogOwner);
 
     // Files offered together (a drop, one choice in the file dialog, a
     // folder scan, a command line) are one admission: at the row limit the
@@ -75,6 +76,7 @@ private:
 
     AppContext& context_;
     QueueList& list_;
+    Dialogs& dialogs_;
     QWidget* dialogOwner_;
     std::function<void()> statusListener_;
     int openAdmissions_ = 0;

@@ -1,9 +1,9 @@
 #include "queue/QueueCommands.h"
 
 #include "core/Product.h"
-#include "platform/DialogSeam.h"
+#include "platform/Dialogs.h"
+#include "platform/Opener.h"
 #include "platform/SharedFileDialog.h"
-#include "platform/ShellOpen.h"
 #include "queue/DirectoryScan.h"
 #include "queue/FileQueue.h"
 #include "queue/QueueList.h"
@@ -12,10 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QUrl>
 
-QueueCommands::QueueCommands(FileQueue& queue, QueueList& list, SharedFileDialog& dialog,
-    DirectoryScan& scan, QWidget* owner)
-    : queue_(queue), list_(list), dialog_(dialog), scan_(scan), owner_(owner),
+QueueCommands::QueueCommands(FileQueue& queue, QueueList& list, SharedFileDialog& dialog, DirectoryScan& scan,
+    Dialogs& dialogs, Opener& opener, QWidget* owner)
+    : queue_(queue), list_(list), dialog_(dialog), scan_(scan), dialogs_(dialogs), opener_(opener), owner_(owner),
       popPopup_(new QMenu(QStringLiteral("Popup"), owner)),
       popPlay_(popPopup_->addAction(QStringLiteral("Play file"))),
       popRemove_(popPopup_->addAction(QStringLiteral("Remove from list"))),
@@ -58,7 +59,7 @@ void QueueCommands::playFile()
 {
     const QString file = selectedFile();
     if (!file.isEmpty())
-        ShellOpen::open(QUrl::fromLocalFile(file));
+        opener_.open(QUrl::fromLocalFile(file));
 }
 
 void QueueCommands::deleteFile()
@@ -66,18 +67,18 @@ void QueueCommands::deleteFile()
     const QString file = selectedFile();
     if (locked_ || file.isEmpty())
         return;
-    const auto answer = DialogSeam::message(owner_, QStringLiteral("Confirm deletion.."),
+    const auto answer = dialogs_.message(owner_, QStringLiteral("Confirm deletion.."),
         QStringLiteral("Are you sure you want to physically delete '") + file
             + QStringLiteral("'??  You will not be able to recover this file after it is deleted.."),
-        DialogSeam::Icon::None, QMessageBox::Yes | QMessageBox::No);
+        Dialogs::Icon::None, QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     removeSelected();
     QFile doomed(file);
     if (!doomed.remove()) {
-        DialogSeam::message(owner_, Product::kName,
+        dialogs_.message(owner_, Product::kName,
             QStringLiteral("The file '") + file + QStringLiteral("' could not be deleted:  ") + doomed.errorString(),
-            DialogSeam::Icon::Warning);
+            Dialogs::Icon::Warning);
     }
 }
 

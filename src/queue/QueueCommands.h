@@ -2,10 +2,12 @@
 
 #include <QObject>
 
+class Dialogs;
 class DirectoryScan;
 class FileQueue;
 class QAction;
 class QMenu;
+class Opener;
 class QueueList;
 class SharedFileDialog;
 class QWidget;
@@ -16,8 +18,8 @@ class QWidget;
 class QueueCommands : public QObject {
     Q_OBJECT
 public:
-    QueueCommands(FileQueue& queue, QueueList& list, SharedFileDialog& dialog,
-        DirectoryScan& scan, QWidget* owner);
+    QueueCommands(FileQueue& queue, QueueList& list, SharedFileDialog& dialog, DirectoryScan& scan, Dialogs& dialogs,
+        Opener& opener, QWidget* owner);
 
     void addFiles();
     void removeSelected();
@@ -44,6 +46,8 @@ private:
     QueueList& list_;
     SharedFileDialog& dialog_;
     DirectoryScan& scan_;
+    Dialogs& dialogs_;
+    Opener& opener_;
     QWidget* owner_;
     bool locked_ = false;
     QMenu* popPopup_;

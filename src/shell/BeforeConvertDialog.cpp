@@ -5,7 +5,7 @@
 #include "engine/BatchDriver.h"
 #include "engine/BitrateChoices.h"
 #include "engine/RunOptions.h"
-#include "platform/DialogSeam.h"
+#include "platform/Dialogs.h"
 #include "platform/Named.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
@@ -253,6 +253,6 @@ void BeforeConvertDialog::openFor(AppContext& context, MainWindow& window, Batch
     if (window.lvwFiles()->count() == 0)
         return;
     BeforeConvertDialog dialog(context, window, driver);
-    DialogSeam::exec(dialog);
+    window.desktop().dialogs.exec(dialog);
     dialog.storeSettings();
 }

@@ -7,9 +7,9 @@
 #include "shell/MessageWindow.h"
 #include "shell/RunPresenter.h"
 #include "options/OptionsDialog.h"
-#include "platform/DialogSeam.h"
+#include "platform/Dialogs.h"
 #include "platform/Named.h"
-#include "platform/ShellOpen.h"
+#include "platform/Opener.h"
 #include "platform/Twips.h"
 #include "queue/DirectoryScan.h"
 #include "queue/FileQueue.h"
@@ -62,7 +62,8 @@ QRect toPixels(const QRect& twips)
 }
 }
 
-MainWindow::MainWindow(AppContext& context) : context_(context)
+MainWindow::MainWindow(AppContext& context, const Desktop& desktop)
+    : context_(context), desktop_(desktop), fileDialog_(desktop.dialogs)
 {
     setObjectName(QStringLiteral("frmMain"));
     buildPanes();
@@ -133,7 +134,7 @@ void MainWindow::buildMenus()
     for (const auto& [caption, name, path] : pages) {
         QAction* item = web->addAction(caption);
         item->setObjectName(QLatin1String(name));
-        connect(item, &QAction::triggered, this, [this, path = path] { ShellOpen::open(fraWeb_->siteUrl(path)); });
+        connect(item, &QAction::triggered, this, [this, path = path] { desktop_.opener.open(fraWeb_->siteUrl(path)); });
     }
 }
 
@@ -142,7 +143,7 @@ void MainWindow::connectWeb()
     fraWeb_->setSiteBase(context_.siteBase);
     fraWeb_->setPageFacts([this] { return PageFacts::of(context_); });
     firstRunFlow_ = std::make_unique<FirstRunFlow>(context_, *this);
-    commandBridge_ = std::make_unique<CommandBridge>(context_, *firstRunFlow_, [this] { return fraWeb_->siteBase(); });
+    commandBridge_ = std::make_unique<CommandBridge>(context_, *firstRunFlow_, desktop_.opener, [this] { return fraWeb_->siteBase(); });
     fraWeb_->setNavigationDecider(
         [this](const BrowserView::Navigation& navigation) { return commandBridge_->decide(navigation); });
     commandBridge_->setAutoUpdate([this] { runAutoUpdate(); });
@@ -155,19 +156,20 @@ void MainWindow::runAutoUpdate()
         return;
     AutoUpdate::Options options = AutoUpdate::Options::forApplication(fraWeb_->siteBase());
     options.endRun = [this] { batchDriver_->abortForShutdown(); };
-    autoUpdate_ = std::make_unique<AutoUpdate>(context_, this, std::move(options));
+    autoUpdate_ = std::make_unique<AutoUpdate>(context_, desktop_.launcher, this, std::move(options));
     connect(autoUpdate_.get(), &AutoUpdate::browserHideRequested, fraWeb_, &WebPanel::showBehindText);
     connect(autoUpdate_.get(), &AutoUpdate::panelShowRequested, fraWeb_, &WebPanel::showBrowserAgain);
-    connect(autoUpdate_.get(), &AutoUpdate::messagesWaiting, this, [this] { MessageWindow::showPending(context_.messages(), this); });
+    connect(autoUpdate_.get(), &AutoUpdate::messagesWaiting, this, [this] { MessageWindow::showPending(context_.messages(), desktop_.dialogs, this); });
     autoUpdate_->RunAutoUpdate();
 }
 
 void MainWindow::connectQueue()
 {
-    fileQueue_ = std::make_unique<FileQueue>(context_, *lvwFiles_, this);
+    fileQueue_ = std::make_unique<FileQueue>(context_, *lvwFiles_, desktop_.dialogs, this);
     fileQueue_->setStatusListener([this] { UpdateStatus(); });
-    directoryScan_ = std::make_unique<DirectoryScan>(context_, *fileQueue_, this);
-    queueCommands_ = std::make_unique<QueueCommands>(*fileQueue_, *lvwFiles_, fileDialog_, *directoryScan_, this);
+    directoryScan_ = std::make_unique<DirectoryScan>(context_, *fileQueue_, desktop_.dialogs, this);
+    queueCommands_ = std::make_unique<QueueCommands>(
+        *fileQueue_, *lvwFiles_, fileDialog_, *directoryScan_, desktop_.dialogs, desktop_.opener, this);
     QueueCommands* commands = queueCommands_.get();
     connect(cmdAddFiles_, &QPushButton::clicked, commands, &QueueCommands::addFiles);
     connect(cmdAddDir_, &QPushButton::clicked, this, [this] { directoryScan_->addDirectoryCommand(); });
@@ -214,7 +216,7 @@ void MainWindow::load()
     context_.log().WriteLog(QStringLiteral("Starting Tolvane"));
     BatchDriver::recoverFromUncleanEnd(context_);
     // What the recovery could not mend is said at once, not after a run.
-    MessageWindow::showPending(context_.messages(), this);
+    MessageWindow::showPending(context_.messages(), desktop_.dialogs, this);
 }
 
 void MainWindow::restorePlacement()
@@ -286,10 +288,10 @@ void MainWindow::enterFirstRunLayout()
     savedWebGeometry_ = toTwips(fraWeb_->geometry());
     fraProgram_->hide();
     fraWeb_->setGeometry(fraProgram_->geometry());
-    DialogSeam::message(this, Product::kName,
+    desktop_.dialogs.message(this, Product::kName,
         QStringLiteral("You must be connected to the Internet the first time you run Tolvane!  If you ")
             + QStringLiteral("are not, please connect now..."),
-        DialogSeam::Icon::None);
+        Dialogs::Icon::None);
     // There is nothing to tag before the list shows; the keys go to the pages.
     fraTagEditor_->setEnabled(false);
     fraWeb_->NavigateTo(QStringLiteral("/tolvane/firstrun.php3"));
@@ -311,16 +313,16 @@ void MainWindow::checkForCrash()
     const ActivityLog& log = context_.log();
     if (!log.LogExists())
         return;
-    DialogSeam::message(this, Product::kName,
+    desktop_.dialogs.message(this, Product::kName,
         QStringLiteral("Warning:  A logfile has been found, indicating that \r\n")
             + QStringLiteral("Tolvane crashed the last time you ran it.  This information \r\n")
             + QStringLiteral("will now be opened in the message window.  Please \r\n")
             + QStringLiteral("copy & paste the info and mail it to <") + Product::kSupportEmail
             + QStringLiteral(">.  Thanks!"),
-        DialogSeam::Icon::Information);
+        Dialogs::Icon::Information);
     log.LoadLogIntoMessages(context_.messages());
     log.RotateLog();
-    MessageWindow::showPending(context_.messages(), this);
+    MessageWindow::showPending(context_.messages(), desktop_.dialogs, this);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -360,7 +362,7 @@ void MainWindow::RestoreUI()
 {
     // The status line counts the files as they are after the run.
     fileQueue_->recount();
-    MessageWindow::showPending(context_.messages(), this);
+    MessageWindow::showPending(context_.messages(), desktop_.dialogs, this);
     setListButtonsEnabled(true);
 }
 
@@ -398,8 +400,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     // A stray click must not throw away a long run.
     if (askBeforeStopping_ && batchDriver_->running()
-        && DialogSeam::message(this, Product::kName, QStringLiteral("Files are still being converted. Stop and quit?"),
-               DialogSeam::Icon::Question, QMessageBox::Yes | QMessageBox::No)
+        && desktop_.dialogs.message(this, Product::kName, QStringLiteral("Files are still being converted. Stop and quit?"),
+               Dialogs::Icon::Question, QMessageBox::Yes | QMessageBox::No)
             != QMessageBox::Yes) {
         event->ignore();
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "options/OptionsHost.h"
+#include "platform/Desktop.h"
 #include "platform/SharedFileDialog.h"
 #include "queue/QueueRow.h"
 #include "web/FirstRunHost.h"
@@ -33,7 +34,7 @@ class WebPanel;
 class MainWindow : public QMainWindow, public OptionsHost, public FirstRunHost {
     Q_OBJECT
 public:
-    explicit MainWindow(AppContext& context);
+    MainWindow(AppContext& context, const Desktop& desktop);
     ~MainWindow() override;
 
     // Caption, remembered placement, first-run layout or crash check, and
@@ -65,6 +66,7 @@ public:
     QRect savedWebGeometry() const { return savedWebGeometry_; }
 
     AppContext& context() override { return context_; }
+    const Desktop& desktop() const override { return desktop_; }
     SharedFileDialog& fileDialog() override { return fileDialog_; }
     QueueList* lvwFiles() const { return lvwFiles_; }
     FileQueue& fileQueue() { return *fileQueue_; }
@@ -104,6 +106,7 @@ private:
     void shutDown();
 
     AppContext& context_;
+    Desktop desktop_;
     SharedFileDialog fileDialog_;
     QGroupBox* fraProgram_;
     QueueList* lvwFiles_;

@@ -2,7 +2,7 @@
 
 #include "core/MessageCenter.h"
 
-#include "platform/DialogSeam.h"
+#include "platform/Dialogs.h"
 
 #include <QDialogButtonBox>
 #include <QFontDatabase>
@@ -45,16 +45,11 @@ QString MessageWindow::text() const
     return txtMessages_->toPlainText();
 }
 
-void MessageWindow::showModal()
-{
-    DialogSeam::exec(*this);
-}
-
-void MessageWindow::showPending(MessageCenter& messages, QWidget* owner)
+void MessageWindow::showPending(MessageCenter& messages, Dialogs& dialogs, QWidget* owner)
 {
     if (messages.PendingMessages().isEmpty())
         return;
     MessageWindow window(owner);
     window.setText(messages.take());
-    window.showModal();
+    dialogs.exec(window);
 }

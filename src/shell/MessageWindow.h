@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class Dialogs;
 class MessageCenter;
 class QPlainTextEdit;
 
@@ -12,10 +13,9 @@ public:
     explicit MessageWindow(QWidget* owner);
     void setText(const QString& text);
     QString text() const;
-    void showModal();
 
     // Shows and empties the collected messages modally; nothing without any.
-    static void showPending(MessageCenter& messages, QWidget* owner);
+    static void showPending(MessageCenter& messages, Dialogs& dialogs, QWidget* owner);
 
 private:
     QPlainTextEdit* txtMessages_;

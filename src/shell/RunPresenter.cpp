@@ -1,7 +1,7 @@
 #include "shell/RunPresenter.h"
 
 #include "engine/RunOptions.h"
-#include "platform/DialogSeam.h"
+#include "platform/Dialogs.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
 #include "shell/MainWindow.h"
@@ -85,7 +85,7 @@ void RunPresenter::cancel()
 
 void RunPresenter::message(const QString& caption, const QString& text, MessageIcon icon)
 {
-    DialogSeam::message(&window_, caption, text, icon);
+    window_.desktop().dialogs.message(&window_, caption, text, icon);
 }
 
 void RunPresenter::fileStep(int index, ConversionStep step)

@@ -5,7 +5,7 @@
 #include "core/Product.h"
 #include "engine/EncoderSettings.h"
 #include "options/SvqFoundPrompt.h"
-#include "platform/DialogSeam.h"
+#include "platform/Dialogs.h"
 #include "platform/InstanceClient.h"
 #include "platform/InstanceServer.h"
 #include "queue/QueueCommands.h"
@@ -24,7 +24,10 @@ namespace {
 constexpr int kHandOverDeadlineMs = 3000;
 }
 
-Startup::Startup(AppContext& context, QStringList paths) : context_(context), paths_(std::move(paths)) {}
+Startup::Startup(AppContext& context, const Desktop& desktop, QStringList paths)
+    : context_(context), desktop_(desktop), paths_(std::move(paths))
+{
+}
 
 MainWindow* Startup::run()
 {
@@ -34,8 +37,8 @@ MainWindow* Startup::run()
     if (!context_.instanceLock().tryLock()) {
         handedOver_ = InstanceClient::handOver(channel, paths_, kHandOverDeadlineMs);
         if (!handedOver_)
-            DialogSeam::message(nullptr, Product::kName, QStringLiteral("Tolvane is already running."),
-                DialogSeam::Icon::Information);
+            desktop_.dialogs.message(nullptr, Product::kName, QStringLiteral("Tolvane is already running."),
+                Dialogs::Icon::Information);
         return nullptr;
     }
     auto requests = std::make_unique<OpenRequests>();
@@ -45,7 +48,7 @@ MainWindow* Startup::run()
     context_.settings().set<Setting::RecordedVersion>(Product::kVersion);
     offerSoundVq();
     EncoderSettings::load(context_);
-    auto* window = new MainWindow(context_);
+    auto* window = new MainWindow(context_, desktop_);
     window->load();
     window->createListColumns();
     if (!EncoderChoice::writesEveryTag(context_.useEncoder))
@@ -83,7 +86,7 @@ void Startup::offerSoundVq()
         && EncoderChoice::stored(settings, context_.paths()) == EncoderKind::Ntt
         && settings.value<Setting::CheckSvqAtStartup>();
     if (offer)
-        SvqFoundPrompt(settings).ask();
+        SvqFoundPrompt(settings, desktop_.dialogs).ask();
 }
 
 void Startup::greet(MainWindow& window)

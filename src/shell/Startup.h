@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Desktop.h"
+
 #include <QStringList>
 
 class AppContext;
@@ -11,7 +13,7 @@ class Startup {
 public:
     // The paths (absolute, see LaunchArguments) join the list once the
     // window stands.
-    explicit Startup(AppContext& context, QStringList paths = {});
+    Startup(AppContext& context, const Desktop& desktop, QStringList paths = {});
 
     // Runs every step in order and returns the shown main window; nullptr
     // when another Tolvane runs over the same log folder. That one gets the
@@ -28,6 +30,7 @@ private:
     void greet(MainWindow& window);
 
     AppContext& context_;
+    Desktop desktop_;
     QStringList paths_;
     bool handedOver_ = false;
 };

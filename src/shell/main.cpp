@@ -1,7 +1,10 @@
 #include "core/AppContext.h"
 #include "core/Product.h"
 #include "platform/BrowserView.h"
+#include "platform/DesktopDialogs.h"
+#include "platform/DesktopOpener.h"
 #include "platform/Paths.h"
+#include "platform/ProcessLauncher.h"
 #include "platform/SettingsStore.h"
 #include "platform/SiblingProgram.h"
 #include "platform/TerminationSignals.h"
@@ -82,8 +85,12 @@ int main(int argc, char* argv[])
     context.siteBase = QUrl(qEnvironmentVariable("TOLVANE_SITE_URL"));
     if (context.siteBase.isEmpty() && site.listen(QHostAddress::LocalHost))
         context.siteBase = site.baseUrl();
+    DesktopDialogs dialogs;
+    DesktopOpener opener(dialogs);
+    ProcessLauncher launcher;
     // Qt has taken its own options (-platform, -display...) out by now.
-    Startup startup(context, LaunchArguments::parse(QApplication::arguments().mid(1), QDir::currentPath()).paths);
+    Startup startup(context, Desktop{dialogs, opener, launcher},
+        LaunchArguments::parse(QApplication::arguments().mid(1), QDir::currentPath()).paths);
     MainWindow* window = startup.run();
     if (!window)
         return startup.handedOver() ? EXIT_SUCCESS : EXIT_FAILURE;

@@ -2,7 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Product.h"
-#include "platform/ProcessLauncher.h"
+#include "platform/DetachedLauncher.h"
 #include "update/MinisignVerifier.h"
 #include "update/TrustedComment.h"
 #include "update/UpdateInfoAnswer.h"
@@ -56,8 +56,9 @@ AutoUpdate::Options AutoUpdate::Options::forApplication(const QUrl& siteBase)
     return options;
 }
 
-AutoUpdate::AutoUpdate(AppContext& context, QWidget* owner, Options options)
+AutoUpdate::AutoUpdate(AppContext& context, DetachedLauncher& launcher, QWidget* owner, Options options)
     : context_(context)
+    , launcher_(launcher)
     , options_(std::move(options))
     , window_(new UpdateStatusWindow(owner))
     , query_(options_.siteBase, options_.requestTimeout)
@@ -316,7 +317,7 @@ void AutoUpdate::install()
     context_.settings().set<Setting::UpdateOldProgram>(runningProgramPath());
     context_.settings().set<Setting::UpdateNewProgram>(programFile(kNewProgram));
     SetUpdateStatus(QStringLiteral("Files downloaded... restarting now"));
-    if (!ProcessLauncher::startDetached(programFile(kUpdater))) {
+    if (!launcher_.startDetached(programFile(kUpdater))) {
         readyToInstall_ = false;
         SetUpdateStatus(kCannotRunUpdater);
         return;

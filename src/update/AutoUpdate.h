@@ -15,6 +15,7 @@
 #include <functional>
 
 class AppContext;
+class DetachedLauncher;
 class MinisignVerifier;
 class QWidget;
 
@@ -45,7 +46,7 @@ public:
         static Options forApplication(const QUrl& siteBase);
     };
 
-    AutoUpdate(AppContext& context, QWidget* owner, Options options);
+    AutoUpdate(AppContext& context, DetachedLauncher& launcher, QWidget* owner, Options options);
     ~AutoUpdate() override;
 
     // Starts the update and returns at once; it runs up to the offer to
@@ -102,6 +103,7 @@ private:
     QString runningProgramPath() const;
 
     AppContext& context_;
+    DetachedLauncher& launcher_;
     Options options_;
     QPointer<UpdateStatusWindow> window_;
     FtpClient ftp_;

@@ -2,7 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/Product.h"
-#include "platform/ShellOpen.h"
+#include "platform/Opener.h"
 #include "web/FirstRunFlow.h"
 
 #include <QTimer>
@@ -15,8 +15,8 @@ constexpr int kIgnoredLinesPerMinute = 20;
 constexpr qint64 kMinuteMs = 60000;
 }
 
-CommandBridge::CommandBridge(AppContext& context, FirstRunFlow& firstRun, std::function<QUrl()> siteBase)
-    : context_(context), firstRun_(firstRun), siteBase_(std::move(siteBase))
+CommandBridge::CommandBridge(AppContext& context, FirstRunFlow& firstRun, Opener& opener, std::function<QUrl()> siteBase)
+    : context_(context), firstRun_(firstRun), opener_(opener), siteBase_(std::move(siteBase))
 {
 }
 
@@ -115,7 +115,7 @@ void CommandBridge::openOutside(const QUrl& url, const BrowserView::Navigation& 
     else if (!navigation.userClicked || navigation.kind != Kind::Request)
         logIgnored(what, QStringLiteral("the user did not click for it"));
     else
-        ShellOpen::open(url);
+        opener_.open(url);
 }
 
 // A page repeating its requests in a loop must not fill the log.

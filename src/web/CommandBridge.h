@@ -10,6 +10,7 @@
 
 class AppContext;
 class FirstRunFlow;
+class Opener;
 
 // Turns the navigations of the web panel into the program's commands: a
 // "tolvane://" link is never loaded but obeyed, when the frame that asked
@@ -18,7 +19,7 @@ class FirstRunFlow;
 // else loads in the panel.
 class CommandBridge {
 public:
-    CommandBridge(AppContext& context, FirstRunFlow& firstRun, std::function<QUrl()> siteBase);
+    CommandBridge(AppContext& context, FirstRunFlow& firstRun, Opener& opener, std::function<QUrl()> siteBase);
 
     void setAutoUpdate(std::function<void()> autoUpdate) { autoUpdate_ = std::move(autoUpdate); }
 
@@ -40,6 +41,7 @@ private:
     // with the bridge.
     QObject pending_;
     FirstRunFlow& firstRun_;
+    Opener& opener_;
     std::function<QUrl()> siteBase_;
     std::function<void()> autoUpdate_;
     QElapsedTimer ignoredMinute_;

@@ -2,7 +2,8 @@
 
 #include "core/AppContext.h"
 #include "core/Product.h"
-#include "platform/DialogSeam.h"
+#include "platform/Desktop.h"
+#include "platform/Dialogs.h"
 #include "platform/SharedFileDialog.h"
 #include "web/FirstRunHost.h"
 #include "web/WebPanel.h"
@@ -37,8 +38,8 @@ void FirstRunFlow::locateSvq()
         return;
     const QString chosen = dialog.fileName();
     if (chosen.isEmpty()) {
-        DialogSeam::message(host_.dialogOwner(), Product::kName,
-            QStringLiteral("You must have the SoundVQ encoder installed in order to run Tolvane."), DialogSeam::Icon::None);
+        host_.desktop().dialogs.message(host_.dialogOwner(), Product::kName,
+            QStringLiteral("You must have the SoundVQ encoder installed in order to run Tolvane."), Dialogs::Icon::None);
         return;
     }
     context_.settings().set<Setting::SvqPath>(chosen);

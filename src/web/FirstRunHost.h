@@ -2,6 +2,7 @@
 
 #include "platform/EncoderKind.h"
 
+struct Desktop;
 class SharedFileDialog;
 class WebPanel;
 class QWidget;
@@ -11,6 +12,7 @@ class FirstRunHost {
 public:
     virtual ~FirstRunHost() = default;
 
+    virtual const Desktop& desktop() const = 0;
     virtual QWidget* dialogOwner() = 0;
     virtual SharedFileDialog& fileDialog() = 0;
     virtual WebPanel* webPanel() const = 0;

@@ -9,7 +9,6 @@
 #include "engine/EncoderSettings.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
-#include "platform/DialogSeam.h"
 #include "queue/FileQueue.h"
 #include "shell/MainWindow.h"
 #include "shell/Startup.h"
@@ -154,7 +153,7 @@ void EngineFixture::queue(const QString& path)
 
 void EngineFixture::startRun(const std::function<void(BeforeConvertDialog&)>& setUp)
 {
-    DialogSeam::answerDialog([setUp](QDialog& dialog) {
+    env_.dialogs().answerDialog([setUp](QDialog& dialog) {
         auto& convert = static_cast<BeforeConvertDialog&>(dialog);
         if (setUp)
             setUp(convert);
@@ -167,7 +166,7 @@ void EngineFixture::startRun(const std::function<void(BeforeConvertDialog&)>& se
 QString EngineFixture::runToEnd(int timeoutMs)
 {
     QString shown;
-    DialogSeam::answerDialog([&shown](QDialog& dialog) {
+    env_.dialogs().answerDialog([&shown](QDialog& dialog) {
         shown = static_cast<MessageWindow&>(dialog).text();
         return int(QDialog::Accepted);
     });

@@ -3,7 +3,6 @@
 
 #include "engine/BatchDriver.h"
 #include "shell/BeforeConvertDialog.h"
-#include "platform/DialogSeam.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
 #include "shell/MainWindow.h"
@@ -109,7 +108,7 @@ private slots:
         QCOMPARE(dialog.lblTitle->text(), "You are about to convert " + QString::number(bitrates.size()) + " files...");
         QCOMPARE(dialog.windowTitle(), QString("Convert..."));
         QVERIFY(!dialog.chkRemoveMP3->isEnabled());
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(fixture.env().dialogs().unexpectedCount(), 0);
     }
 
     // The "BR:" column as the queue fills it from real MP3 files.
@@ -260,7 +259,7 @@ private slots:
         QVERIFY(!messages.contains(tiny));
         for (int i = 0; i < 3; ++i)
             QCOMPARE(rows(fixture).row(i).status, QueueRow::Status::Green);
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(fixture.env().dialogs().unexpectedCount(), 0);
     }
 
     void cancelStoresTheOptions()
@@ -269,7 +268,7 @@ private slots:
         fixture.env().settings().save("Settings", "ShowEncoder", "0");
         fixture.queue(fixture.makeWav("music/song.wav", 50));
         rows(fixture).setValue(0, QueueRow::Field::Bitrate, "96");
-        DialogSeam::answerDialog([](QDialog& shown) {
+        fixture.env().dialogs().answerDialog([](QDialog& shown) {
             auto& dialog = static_cast<BeforeConvertDialog&>(shown);
             dialog.chkSkipIfVQF->setChecked(false);
             dialog.chkIdleProcess->setChecked(true);
@@ -298,7 +297,7 @@ private slots:
         QCOMPARE(reopened.cboQuality->currentText(), QString("Normal"));
         QVERIFY(reopened.optMono->isChecked());
         QCOMPARE(items(reopened.cboBitrate), kMonoSoundVq);
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(fixture.env().dialogs().unexpectedCount(), 0);
     }
 
     // The box offers the low priority unticked when it was never stored,
@@ -315,8 +314,8 @@ private slots:
     {
         EngineFixture fixture(Encoder::Ntt);
         fixture.window().cmdEncode()->click();
-        QVERIFY(DialogSeam::shown().isEmpty());
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QVERIFY(fixture.env().dialogs().shown().isEmpty());
+        QCOMPARE(fixture.env().dialogs().unexpectedCount(), 0);
     }
 };
 

@@ -2,7 +2,6 @@
 #include "TestFiles.h"
 #include "TestWav.h"
 
-#include "platform/DialogSeam.h"
 #include "platform/Mp3Decoder.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
@@ -338,7 +337,7 @@ private slots:
         expected.sort();
         QCOMPARE(QDir(fixture.env().path("music")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), expected);
         QVERIFY(fixture.logText().contains("Deleting temp WAV file ('" + fixture.env().path("music/.tolvane-")));
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(fixture.env().dialogs().unexpectedCount(), 0);
     }
 };
 

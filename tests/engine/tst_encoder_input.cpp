@@ -5,7 +5,6 @@
 
 #include "engine/BatchDriver.h"
 #include "shell/BeforeConvertDialog.h"
-#include "platform/DialogSeam.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
 #include "shell/MainWindow.h"
@@ -173,7 +172,7 @@ private slots:
         expected.sort();
         QCOMPARE(filesIn(fixture.env().path("src")), expected);
         QCOMPARE(filesIn(fixture.env().path("tmp")), QStringList());
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(fixture.env().dialogs().unexpectedCount(), 0);
     }
 
     void soundVqGetsMp3sInTheDeclaredFormat_data()

@@ -5,7 +5,6 @@
 #include "engine/BatchDriver.h"
 #include "engine/EncoderProgress.h"
 #include "shell/StatusWindow.h"
-#include "platform/DialogSeam.h"
 #include "platform/WindowTitles.h"
 #include "shell/MainWindow.h"
 #include "shell/RunPresenter.h"
@@ -234,7 +233,7 @@ private slots:
         QVERIFY(fixture.encoderProcesses().isEmpty());
         QCOMPARE(WindowTitles::titleOfProcess(encoder), QString());
         QVERIFY(!QFile::exists(fixture.env().path("music/song.vqf")));
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(fixture.env().dialogs().unexpectedCount(), 0);
     }
 };
 

@@ -6,7 +6,6 @@
 #include "shell/MessageWindow.h"
 #include "engine/BatchDriver.h"
 #include "shell/BeforeConvertDialog.h"
-#include "platform/DialogSeam.h"
 #include "platform/FileStamp.h"
 #include "platform/TerminationSignals.h"
 #include "queue/DirectoryScan.h"
@@ -129,7 +128,7 @@ private slots:
         QCOMPARE(successPage.path(), QString("/tolvane/convertsuccessful.php3"));
         QCOMPARE(QUrlQuery(successPage).queryItemValue("file", QUrl::FullyDecoded), mp3);
         QCOMPARE(QUrlQuery(successPage).queryItemValue("enc"), QString(soundVq ? "1" : "0"));
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(fixture.env().dialogs().unexpectedCount(), 0);
     }
 
     // A VBR MP3 without its VBR header that opens with silence: its 32 kbps
@@ -293,13 +292,13 @@ private slots:
         fixture.env().writeFile("a/one.vqf", "earlier");
         fixture.queue(first);
         fixture.queue(second);
-        fixture.startRun([](BeforeConvertDialog& dialog) {
+        fixture.startRun([&fixture](BeforeConvertDialog& dialog) {
             dialog.chkSkipIfVQF->setChecked(false);
-            DialogSeam::answerMessage(QMessageBox::Ok);
+            fixture.env().dialogs().answerMessage(QMessageBox::Ok);
         });
         const QString messages = fixture.runToEnd();
 
-        const auto& shown = DialogSeam::shown();
+        const auto& shown = fixture.env().dialogs().shown();
         const auto death = std::find_if(shown.begin(), shown.end(), [](const auto& s) { return s.caption == "Death is imminent"; });
         QVERIFY(death != shown.end());
         QCOMPARE(death->text, QString("Encoder program not found!  You can try switching the encoder you're using via the options menu (File->Options)"));
@@ -342,7 +341,7 @@ private slots:
             fixture.queue(source);
         fixture.startRun();
         QString shown;
-        DialogSeam::answerDialog([&shown](QDialog& dialog) {
+        fixture.env().dialogs().answerDialog([&shown](QDialog& dialog) {
             shown = static_cast<MessageWindow&>(dialog).text();
             return int(QDialog::Accepted);
         });
@@ -371,7 +370,7 @@ private slots:
         const QByteArray wavBytes = readAll(wav);
         fixture.queue(wav);
         fixture.startRun();
-        DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+        fixture.env().dialogs().answerDialog([](QDialog&) { return int(QDialog::Accepted); });
         QVERIFY(QTest::qWaitFor([&] { return !fixture.window().batchDriver().running(); }, 30000));
         fixture.window().batchDriver().cancel();
         QTest::qWait(50);
@@ -452,11 +451,11 @@ private slots:
         fixture.env().writeFile("a/fake.mp3", QByteArray(4096, 'x'));
         // The refusal ends the run at once, inside the click.
         QString messages;
-        DialogSeam::answerDialog([](QDialog& dialog) {
+        fixture.env().dialogs().answerDialog([](QDialog& dialog) {
             static_cast<BeforeConvertDialog&>(dialog).cmdOKClick();
             return int(QDialog::Accepted);
         });
-        DialogSeam::answerDialog([&messages](QDialog& dialog) {
+        fixture.env().dialogs().answerDialog([&messages](QDialog& dialog) {
             messages = static_cast<MessageWindow&>(dialog).text();
             return int(QDialog::Accepted);
         });
@@ -523,7 +522,7 @@ private slots:
         if (!lockedForUs)
             QSKIP("the temporary folder stays writable for this user");
         QStringList messages;
-        for (const DialogSeam::Shown& shown : DialogSeam::shown()) {
+        for (const ScriptedDialogs::Shown& shown : fixture.env().dialogs().shown()) {
             if (shown.kind == "message")
                 messages.append(shown.text);
         }
@@ -563,8 +562,8 @@ private slots:
         QCOMPARE(readAll(wav), bytes);
         const qint64 encoder = fixture.encoderPid();
 
-        DialogSeam::answerMessage(QMessageBox::Ok);
-        DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+        fixture.env().dialogs().answerMessage(QMessageBox::Ok);
+        fixture.env().dialogs().answerDialog([](QDialog&) { return int(QDialog::Accepted); });
         fixture.crashAndRestart();
         QVERIFY(QTest::qWaitFor([encoder] { return !QFileInfo::exists(QString("/proc/%1/cmdline").arg(encoder))
             || readAll(QString("/proc/%1/cmdline").arg(encoder)).isEmpty(); }, 5000));
@@ -607,8 +606,8 @@ private slots:
         const QString wav = fixture.makeWav("a/song.wav");
         const QByteArray bytes = readAll(wav);
         QVERIFY(!OldHeaderStrip::leave(fixture.context().log().folder(), wav).isEmpty());
-        DialogSeam::answerMessage(QMessageBox::Ok);
-        DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+        fixture.env().dialogs().answerMessage(QMessageBox::Ok);
+        fixture.env().dialogs().answerDialog([](QDialog&) { return int(QDialog::Accepted); });
         fixture.crashAndRestart();
         QCOMPARE(readAll(wav), bytes);
         QCOMPARE(leftoverFiles(fixture.env().path("a"), {"song.wav"}), QStringList());
@@ -643,9 +642,9 @@ private slots:
             ::raise(how == "SIGTERM" ? SIGTERM : SIGHUP);
             QVERIFY(QTest::qWaitFor([&] { return !fixture.window().isVisible(); }, 5000));
         } else {
-            DialogSeam::answerMessage(how == "yes" ? QMessageBox::Yes : QMessageBox::No);
+            fixture.env().dialogs().answerMessage(how == "yes" ? QMessageBox::Yes : QMessageBox::No);
             fixture.window().findChild<QAction*>("mnuExit")->trigger();
-            QCOMPARE(DialogSeam::shown().last().text, QString("Files are still being converted. Stop and quit?"));
+            QCOMPARE(fixture.env().dialogs().shown().last().text, QString("Files are still being converted. Stop and quit?"));
         }
         if (how == "no") {
             QVERIFY(fixture.window().isVisible());
@@ -656,7 +655,7 @@ private slots:
         QCOMPARE(readAll(mp3), mp3Bytes);
         QCOMPARE(leftoverFiles(fixture.env().path("a"), {"song.mp3"}), QStringList());
         QVERIFY(!fixture.context().log().LogExists());
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(fixture.env().dialogs().unexpectedCount(), 0);
     }
 
     // The status line counts what is listed after a run drops a file.

@@ -7,7 +7,6 @@
 #include "engine/BatchDriver.h"
 #include "shell/BeforeConvertDialog.h"
 #include "platform/VqfReader.h"
-#include "platform/DialogSeam.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
 #include "shell/MainWindow.h"
@@ -110,8 +109,8 @@ std::function<QString(EngineFixture&, bool)> killWhile(bool encoding, std::funct
             QVERIFY_RETURN(fixture.waitForEncoder(20000));
         else
             QVERIFY_RETURN(fixture.stateOf(0) == "Decoding the MP3");
-        DialogSeam::answerMessage(QMessageBox::Ok);
-        DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+        fixture.env().dialogs().answerMessage(QMessageBox::Ok);
+        fixture.env().dialogs().answerDialog([](QDialog&) { return int(QDialog::Accepted); });
         fixture.crashAndRestart(
             meanwhile ? std::function<void()>([&fixture, meanwhile] { meanwhile(fixture); }) : std::function<void()>());
         return QString("");
@@ -165,7 +164,7 @@ QList<std::pair<QString, FaultCase>> faultCases()
     add("encoder missing", {.message = notCreated, .logLine = "Encoder program not found!  Bailing out",
         .run = [](EngineFixture& fixture, bool skipExisting) {
             QFile::remove(fixture.env().programFolder() + "/VQenc.exe");
-            DialogSeam::answerMessage(QMessageBox::Ok);
+            fixture.env().dialogs().answerMessage(QMessageBox::Ok);
             fixture.startRun([skipExisting](BeforeConvertDialog& dialog) { dialog.chkSkipIfVQF->setChecked(skipExisting); });
             return fixture.runToEnd(60000);
         }});
@@ -184,8 +183,8 @@ QList<std::pair<QString, FaultCase>> faultCases()
             auto limit = std::make_unique<FileSizeLimit>(256 * 1024);
             const QString shown = runToTheEnd(fixture, skipExisting);
             limit.reset();
-            const auto boxes = DialogSeam::shown();
-            QVERIFY_RETURN(std::any_of(boxes.begin(), boxes.end(), [](const DialogSeam::Shown& box) {
+            const auto boxes = fixture.env().dialogs().shown();
+            QVERIFY_RETURN(std::any_of(boxes.begin(), boxes.end(), [](const ScriptedDialogs::Shown& box) {
                 return box.caption == "Error decoding" && box.text == "Error decoding MP3...  maybe disk full?";
             }));
             return shown;
@@ -427,8 +426,8 @@ private slots:
         action.act(fixture, folder, kept);
         QString shown;
         if (action.killed) {
-            DialogSeam::answerMessage(QMessageBox::Ok);
-            DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+            fixture.env().dialogs().answerMessage(QMessageBox::Ok);
+            fixture.env().dialogs().answerDialog([](QDialog&) { return int(QDialog::Accepted); });
             fixture.crashAndRestart();
         } else {
             shown = fixture.runToEnd(60000);

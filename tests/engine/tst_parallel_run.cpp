@@ -5,7 +5,6 @@
 #include "engine/BatchDriver.h"
 #include "engine/FileConversion.h"
 #include "shell/RunStatusWindow.h"
-#include "platform/DialogSeam.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
 #include "shell/MainWindow.h"
@@ -121,7 +120,7 @@ private slots:
         expected.sort();
         QCOMPARE(EngineFixture::entriesIn(fixture.env().path("music")), expected);
         QCOMPARE(EngineFixture::entriesIn(fixture.env().path("tmp")), QStringList());
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(fixture.env().dialogs().unexpectedCount(), 0);
     }
 
     // A list of one file is a run of one file at a time, whatever the number
@@ -152,8 +151,8 @@ private slots:
         const QMap<QString, QByteArray> before = EngineFixture::contentsOf(sources);
         fixture.startRun();
         QVERIFY(QTest::qWaitFor([&] { return fixture.encoderProcesses().size() == 3; }, 20000));
-        DialogSeam::answerMessage(QMessageBox::Ok);
-        DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+        fixture.env().dialogs().answerMessage(QMessageBox::Ok);
+        fixture.env().dialogs().answerDialog([](QDialog&) { return int(QDialog::Accepted); });
         fixture.crashAndRestart();
         QVERIFY(fixture.logText().contains("Ended the encoder that a run which ended uncleanly left running"));
         QCOMPARE(EngineFixture::contentsOf(sources), before);

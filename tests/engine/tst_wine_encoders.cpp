@@ -11,7 +11,6 @@
 #include "engine/EncoderProgress.h"
 #include "engine/JobFormats.h"
 #include "shell/StatusWindow.h"
-#include "platform/DialogSeam.h"
 #include "platform/EncoderProcess.h"
 #include "platform/ProcessGroup.h"
 #include "platform/VqfReader.h"
@@ -209,7 +208,7 @@ private slots:
         const QByteArray handed = readAll(fixture.encoderLog() + (soundVq ? ".script" : ""));
         const QString windowsFolder = EncoderProcess::toWinePath(folder);
         QVERIFY2(handed.contains(JobFormats::toWindows1252(windowsFolder)), handed.constData());
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(fixture.env().dialogs().unexpectedCount(), 0);
     }
 
     // The encoder's own window, not wine's hidden helper window of the same
@@ -238,10 +237,10 @@ private slots:
         QVERIFY2(percent >= 20 && percent <= 90, qPrintable(status.lblStatusText->text()));
 
         fixture.window().batchDriver().cancel();
-        DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+        fixture.env().dialogs().answerDialog([](QDialog&) { return int(QDialog::Accepted); });
         QTRY_VERIFY(!driver.running());
         QCOMPARE(processesRunning(fixture.env().path("svq/SVQbatch.exe")), QList<qint64>());
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(fixture.env().dialogs().unexpectedCount(), 0);
         QCOMPARE(ProcessGroup(encoder).encoderProcesses(), QList<qint64>());
         QVERIFY(!fixture.window().batchDriver().running());
         QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Red);
@@ -277,18 +276,18 @@ private slots:
         QVERIFY(encoder > 0);
 
         if (closeWindow) {
-            DialogSeam::answerMessage(QMessageBox::Yes);
+            fixture.env().dialogs().answerMessage(QMessageBox::Yes);
             fixture.window().close();
         } else {
             fixture.window().batchDriver().cancel();
-            DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+            fixture.env().dialogs().answerDialog([](QDialog&) { return int(QDialog::Accepted); });
             QTRY_VERIFY(!driver.running());
         }
         QCOMPARE(processesRunning(encoderPath), QList<qint64>());
         QCOMPARE(ProcessGroup(encoder).encoderProcesses(), QList<qint64>());
         QCOMPARE(readAll(wav), wavBytes);
         QCOMPARE(leftoverFiles(fixture.env().path(kFolder), {QString::fromUtf8("été.wav")}), QStringList());
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(fixture.env().dialogs().unexpectedCount(), 0);
     }
 
     // A Windows encoder that dies of an unhandled exception ends its entry;

@@ -2,8 +2,6 @@
 #include "TestEnvironment.h"
 
 #include "options/OptionsDialog.h"
-#include "platform/DialogSeam.h"
-#include "platform/ShellOpen.h"
 #include "queue/BrowseDirDialog.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
@@ -25,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 const QString kNotFound = QStringLiteral("Encoder not found at the specified location ..... defaulting to NTT encoder.");
@@ -64,10 +63,10 @@ void click(const QDialog& dialog, const char* button)
     child<QAbstractButton>(dialog, button).click();
 }
 
-QStringList shownKinds()
+QStringList shownKinds(const ScriptedDialogs& dialogs)
 {
     QStringList kinds;
-    for (const DialogSeam::Shown& shown : DialogSeam::shown())
+    for (const ScriptedDialogs::Shown& shown : dialogs.shown())
         kinds.append(shown.kind);
     return kinds;
 }
@@ -79,9 +78,9 @@ int columnCount(const MainWindow& window)
 
 // The options dialog is shown, the steps act on it as the user would, and
 // a dialog they leave open is closed by its frame.
-void answerOptions(const std::function<void(QDialog&)>& steps)
+void answerOptions(ScriptedDialogs& dialogs, const std::function<void(QDialog&)>& steps)
 {
-    DialogSeam::answerDialog([steps](QDialog& dialog) {
+    dialogs.answerDialog([steps](QDialog& dialog) {
         dialog.show();
         steps(dialog);
         if (dialog.isVisible())
@@ -90,17 +89,17 @@ void answerOptions(const std::function<void(QDialog&)>& steps)
     });
 }
 
-void cancelFolderChooser()
+void cancelFolderChooser(ScriptedDialogs& dialogs)
 {
-    DialogSeam::answerDialog([](QDialog& chooser) {
+    dialogs.answerDialog([](QDialog& chooser) {
         chooser.reject();
         return chooser.result();
     });
 }
 
-void chooseFolder(const QString& folder, bool* recurseHidden = nullptr)
+void chooseFolder(ScriptedDialogs& dialogs, const QString& folder, bool* recurseHidden = nullptr)
 {
-    DialogSeam::answerDialog([folder, recurseHidden](QDialog& dialog) {
+    dialogs.answerDialog([folder, recurseHidden](QDialog& dialog) {
         auto& chooser = static_cast<BrowseDirDialog&>(dialog);
         if (recurseHidden)
             *recurseHidden = chooser.recurseBox()->isHidden();
@@ -117,7 +116,15 @@ Q_DECLARE_METATYPE(Breakage)
 class OptionsDialogTest : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { QCOMPARE(DialogSeam::unexpectedCount(), 0); }
+    // Each test's world stays until its dialogs are checked here.
+    void cleanup()
+    {
+        const ScriptedDialogs* dialogs = env_ ? &env_->dialogs() : fixture_ ? &fixture_->env().dialogs() : nullptr;
+        const int unexpected = dialogs ? dialogs->unexpectedCount() : 0;
+        fixture_.reset();
+        env_.reset();
+        QCOMPARE(unexpected, 0);
+    }
 
     void everyControlCarriesItsCaption_data()
     {
@@ -147,10 +154,10 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, caption);
-        TestEnvironment env;
+        TestEnvironment& env = env_.emplace();
         auto window = start(env);
         QString shownCaption;
-        answerOptions([&](QDialog& dialog) {
+        answerOptions(env.dialogs(), [&](QDialog& dialog) {
             QWidget* control = dialog.objectName() == name ? &dialog : dialog.findChild<QWidget*>(name);
             QVERIFY(control);
             if (auto* button = qobject_cast<QAbstractButton*>(control))
@@ -179,12 +186,12 @@ private slots:
     {
         QFETCH(QString, encoderAt);
         QFETCH(QString, shown);
-        TestEnvironment env;
+        TestEnvironment& env = env_.emplace();
         if (!encoderAt.isEmpty())
             env.writeFile(encoderAt + "/VQenc.exe", "MZ");
         auto window = start(env);
         QString label;
-        answerOptions([&label](QDialog& dialog) { label = child<QLabel>(dialog, "lblNttPath").text(); });
+        answerOptions(env.dialogs(), [&label](QDialog& dialog) { label = child<QLabel>(dialog, "lblNttPath").text(); });
         OptionsDialog::showOptions(*window);
         QCOMPARE(label, QString(shown).replace("%1", env.programFolder()).replace("%2", env.path("data")));
     }
@@ -218,13 +225,13 @@ private slots:
         QFETCH(Breakage, breakIt);
         QFETCH(bool, available);
         QFETCH(QStringList, shown);
-        TestEnvironment env;
+        TestEnvironment& env = env_.emplace();
         env.installOwnEncoder();
         breakIt(env.programFolder());
         auto window = start(env);
         bool enabled = false;
         QString label;
-        answerOptions([&](QDialog& dialog) {
+        answerOptions(env.dialogs(), [&](QDialog& dialog) {
             enabled = child<QRadioButton>(dialog, "optEncoder2").isEnabled();
             label = child<QLabel>(dialog, "lblOwnEncoder").text();
         });
@@ -237,18 +244,18 @@ private slots:
 
     void choosingTolvanesOwnEncoderShowsEveryTag()
     {
-        TestEnvironment env;
+        TestEnvironment& env = env_.emplace();
         env.installOwnEncoder();
         env.settings().save("Settings", "UseEncoder", "0");
         auto window = start(env);
         QCOMPARE(columnCount(*window), 6);
-        answerOptions([](QDialog& dialog) {
+        answerOptions(env.dialogs(), [](QDialog& dialog) {
             click(dialog, "optEncoder2");
             QVERIFY(applyEnabled(dialog));
             click(dialog, "cmdOK");
         });
         OptionsDialog::showOptions(*window);
-        QCOMPARE(shownKinds(), QStringList{"frmOptions"});
+        QCOMPARE(shownKinds(env.dialogs()), QStringList{"frmOptions"});
         QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString("2"));
         QCOMPARE(env.context().useEncoder, EncoderKind::Own);
         QCOMPARE(columnCount(*window), 8);
@@ -282,14 +289,14 @@ private slots:
         QFETCH(QString, svqPath);
         QFETCH(QString, expectedTempOption);
         QFETCH(QString, expectedEncoderOption);
-        TestEnvironment env;
+        TestEnvironment& env = env_.emplace();
         if (!tempDirLoc.isEmpty())
             env.settings().save("Settings", "TempDirLoc", tempDirLoc);
         env.settings().save("Settings", "TempSpecLoc", tempSpecLoc);
         env.settings().save("Settings", "svqbatchpath", svqPath);
         env.settings().save("Settings", "UseEncoder", QString::number(encoder));
         auto window = start(env);
-        answerOptions([&](QDialog& dialog) {
+        answerOptions(env.dialogs(), [&](QDialog& dialog) {
             QVERIFY(isChecked(dialog, qPrintable(expectedTempOption)));
             QVERIFY(isChecked(dialog, qPrintable(expectedEncoderOption)));
             QCOMPARE(textOf(dialog, "txtTempSpecLoc"), tempSpecLoc);
@@ -297,7 +304,7 @@ private slots:
             QVERIFY(!applyEnabled(dialog));
         });
         OptionsDialog::showOptions(*window);
-        QCOMPARE(shownKinds(), QStringList{"frmOptions"});
+        QCOMPARE(shownKinds(env.dialogs()), QStringList{"frmOptions"});
     }
 
     void openingWithAnEmptyChoiceOpensItsChooser_data()
@@ -316,45 +323,45 @@ private slots:
         QFETCH(QString, value);
         QFETCH(QString, chooser);
         QFETCH(QString, option);
-        TestEnvironment env;
+        TestEnvironment& env = env_.emplace();
         env.settings().save("Settings", key, value);
         auto window = start(env);
         if (chooser == "files")
-            DialogSeam::answerFiles(std::nullopt);
+            env.dialogs().answerFiles(std::nullopt);
         else
-            cancelFolderChooser();
-        answerOptions([&](QDialog& dialog) {
+            cancelFolderChooser(env.dialogs());
+        answerOptions(env.dialogs(), [&](QDialog& dialog) {
             QVERIFY(isChecked(dialog, qPrintable(option)));
             QVERIFY(!applyEnabled(dialog));
         });
         OptionsDialog::showOptions(*window);
-        QCOMPARE(shownKinds(), (QStringList{chooser, "frmOptions"}));
+        QCOMPARE(shownKinds(env.dialogs()), (QStringList{chooser, "frmOptions"}));
     }
 
     void yamahaWithoutPathBrowsesAtOnceAndApplyFallsBack()
     {
-        TestEnvironment env;
+        TestEnvironment& env = env_.emplace();
         auto window = start(env);
         const QString preset = env.context().paths().svqDefaultLocation();
-        answerOptions([&](QDialog& dialog) {
-            DialogSeam::answerFiles(std::nullopt);
+        answerOptions(env.dialogs(), [&](QDialog& dialog) {
+            env.dialogs().answerFiles(std::nullopt);
             click(dialog, "optEncoder1");
-            QCOMPARE(shownKinds().last(), QString("files"));
+            QCOMPARE(shownKinds(env.dialogs()).last(), QString("files"));
             QVERIFY(isChecked(dialog, "optEncoder1"));
             QCOMPARE(textOf(dialog, "txtSVQLocation"), QString());
             QVERIFY(applyEnabled(dialog));
 
-            DialogSeam::answerMessage(QMessageBox::Ok);
+            env.dialogs().answerMessage(QMessageBox::Ok);
             click(dialog, "cmdApply");
             QVERIFY(isChecked(dialog, "optEncoder0"));
             QVERIFY(!applyEnabled(dialog));
         });
         OptionsDialog::showOptions(*window);
 
-        QCOMPARE(shownKinds(), (QStringList{"frmOptions", "files", "message"}));
-        QCOMPARE(DialogSeam::shown()[1].text, preset);
-        QCOMPARE(DialogSeam::shown()[2].caption, QString("Tolvane"));
-        QCOMPARE(DialogSeam::shown()[2].text, kNotFound);
+        QCOMPARE(shownKinds(env.dialogs()), (QStringList{"frmOptions", "files", "message"}));
+        QCOMPARE(env.dialogs().shown()[1].text, preset);
+        QCOMPARE(env.dialogs().shown()[2].caption, QString("Tolvane"));
+        QCOMPARE(env.dialogs().shown()[2].text, kNotFound);
         QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString("0"));
         QCOMPARE(env.settings().get("Settings", "svqbatchpath", "absent"), QString());
         QCOMPARE(env.context().useEncoder, EncoderKind::Ntt);
@@ -364,17 +371,17 @@ private slots:
 
     void missingEncoderIsStoredAnyway()
     {
-        TestEnvironment env;
+        TestEnvironment& env = env_.emplace();
         auto window = start(env);
         const QString gone = env.path("removed/SVQbatch.exe");
-        answerOptions([&](QDialog& dialog) {
+        answerOptions(env.dialogs(), [&](QDialog& dialog) {
             QTest::keyClicks(&child<QLineEdit>(dialog, "txtSVQLocation"), gone);
             click(dialog, "optEncoder1");
-            DialogSeam::answerMessage(QMessageBox::Ok);
+            env.dialogs().answerMessage(QMessageBox::Ok);
             click(dialog, "cmdOK");
         });
         OptionsDialog::showOptions(*window);
-        QCOMPARE(shownKinds(), (QStringList{"frmOptions", "message"}));
+        QCOMPARE(shownKinds(env.dialogs()), (QStringList{"frmOptions", "message"}));
         QCOMPARE(env.settings().get("Settings", "svqbatchpath"), gone);
         QCOMPARE(env.context().svqPath, gone);
         QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString("0"));
@@ -382,11 +389,11 @@ private slots:
 
     void browsedEncoderIsUsedAndStaysInTheSharedDialog()
     {
-        TestEnvironment env;
+        TestEnvironment& env = env_.emplace();
         const QString encoder = env.writeFile("apps/svq/SVQbatch.exe", "MZ");
         auto window = start(env);
-        answerOptions([&](QDialog& dialog) {
-            DialogSeam::answerFiles(QStringList{encoder});
+        answerOptions(env.dialogs(), [&](QDialog& dialog) {
+            env.dialogs().answerFiles(QStringList{encoder});
             click(dialog, "cmdBrowseSVQ");
             QCOMPARE(textOf(dialog, "txtSVQLocation"), encoder);
             QVERIFY(isChecked(dialog, "optEncoder1"));
@@ -396,8 +403,8 @@ private slots:
         });
         OptionsDialog::showOptions(*window);
 
-        QCOMPARE(shownKinds(), (QStringList{"frmOptions", "files"}));
-        QCOMPARE(DialogSeam::shown()[1].text, env.context().paths().svqDefaultLocation());
+        QCOMPARE(shownKinds(env.dialogs()), (QStringList{"frmOptions", "files"}));
+        QCOMPARE(env.dialogs().shown()[1].text, env.context().paths().svqDefaultLocation());
         QCOMPARE(env.settings().get("Settings", "svqbatchpath"), encoder);
         QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString("1"));
         QCOMPARE(env.context().svqPath, encoder);
@@ -419,16 +426,16 @@ private slots:
     void specifiedLocationWithoutFolderOpensTheChooser()
     {
         QFETCH(bool, chosen);
-        TestEnvironment env;
+        TestEnvironment& env = env_.emplace();
         auto window = start(env);
         const QString folder = chosen ? env.path("scratch") : QString();
         QDir().mkpath(env.path("scratch"));
         bool recurseHidden = false;
-        answerOptions([&](QDialog& dialog) {
+        answerOptions(env.dialogs(), [&](QDialog& dialog) {
             if (chosen)
-                chooseFolder(folder, &recurseHidden);
+                chooseFolder(env.dialogs(), folder, &recurseHidden);
             else
-                cancelFolderChooser();
+                cancelFolderChooser(env.dialogs());
             click(dialog, "optTempDirLoc2");
             QVERIFY(isChecked(dialog, "optTempDirLoc2"));
             QCOMPARE(textOf(dialog, "txtTempSpecLoc"), folder);
@@ -437,8 +444,8 @@ private slots:
         });
         OptionsDialog::showOptions(*window);
 
-        QCOMPARE(shownKinds(), (QStringList{"frmOptions", "frmBrowseDir"}));
-        QCOMPARE(DialogSeam::shown()[1].caption, QString("Browse to temp dir..."));
+        QCOMPARE(shownKinds(env.dialogs()), (QStringList{"frmOptions", "frmBrowseDir"}));
+        QCOMPARE(env.dialogs().shown()[1].caption, QString("Browse to temp dir..."));
         QCOMPARE(recurseHidden, chosen);
         QCOMPARE(env.settings().get("Settings", "TempDirLoc"), QString("2"));
         QCOMPARE(env.settings().get("Settings", "TempSpecLoc", "absent"), folder);
@@ -460,12 +467,12 @@ private slots:
         QFETCH(QString, option);
         QFETCH(QString, typedFolder);
         QFETCH(QString, expected);
-        TestEnvironment env;
+        TestEnvironment& env = env_.emplace();
         env.settings().save("Settings", "TempDirLoc", "2");
         env.settings().save("Settings", "TempSpecLoc", "/old/temp");
         auto window = start(env);
         QCOMPARE(env.context().tempFolder, QString("/old/temp"));
-        answerOptions([&](QDialog& dialog) {
+        answerOptions(env.dialogs(), [&](QDialog& dialog) {
             if (!typedFolder.isEmpty()) {
                 QLineEdit& folderField = child<QLineEdit>(dialog, "txtTempSpecLoc");
                 folderField.clear();
@@ -477,16 +484,16 @@ private slots:
             QCOMPARE(env.context().tempFolder, expected);
         });
         OptionsDialog::showOptions(*window);
-        QCOMPARE(shownKinds(), QStringList{"frmOptions"});
+        QCOMPARE(shownKinds(env.dialogs()), QStringList{"frmOptions"});
     }
 
     void tempFolderChangeServesTheNextFileOfARun()
     {
-        EngineFixture fixture(EngineFixture::Encoder::Ntt);
+        EngineFixture& fixture = fixture_.emplace(EngineFixture::Encoder::Ntt);
         const QString mp3 = fixture.makeMp3("music/tune.mp3", {"-b", "160"});
         const QString wavTemp = fixture.env().path("wav-temp");
         QDir().mkpath(wavTemp);
-        answerOptions([&](QDialog& dialog) {
+        answerOptions(fixture.env().dialogs(), [&](QDialog& dialog) {
             QTest::keyClicks(&child<QLineEdit>(dialog, "txtTempSpecLoc"), wavTemp);
             click(dialog, "optTempDirLoc2");
             click(dialog, "cmdOK");
@@ -506,11 +513,11 @@ private slots:
 
     void okWithNothingChangedStoresAndApplies()
     {
-        TestEnvironment env;
+        TestEnvironment& env = env_.emplace();
         auto window = start(env);
         for (const char* key : {"TempSpecLoc", "TempDirLoc", "svqbatchpath", "UseEncoder"})
             QCOMPARE(env.settings().get("Settings", key, "absent"), QString("absent"));
-        answerOptions([&](QDialog& dialog) {
+        answerOptions(env.dialogs(), [&](QDialog& dialog) {
             QVERIFY(!applyEnabled(dialog));
             click(dialog, "cmdOK");
             QVERIFY(!dialog.isVisible());
@@ -534,11 +541,11 @@ private slots:
     void cancelAndCloseBoxDiscardEdits()
     {
         QFETCH(bool, byCloseBox);
-        TestEnvironment env;
+        TestEnvironment& env = env_.emplace();
         const QString encoder = env.writeFile("apps/SVQbatch.exe", "MZ");
         auto window = start(env);
         int result = -1;
-        answerOptions([&](QDialog& dialog) {
+        answerOptions(env.dialogs(), [&](QDialog& dialog) {
             QTest::keyClicks(&child<QLineEdit>(dialog, "txtSVQLocation"), encoder);
             QVERIFY(applyEnabled(dialog));
             click(dialog, "optEncoder1");
@@ -561,15 +568,16 @@ private slots:
 
     void mailLabelOpensTheMailer()
     {
-        TestEnvironment env;
+        TestEnvironment& env = env_.emplace();
         auto window = start(env);
-        ShellOpen::beginRecording();
-        answerOptions([](QDialog& dialog) { QTest::mouseClick(&child(dialog, "lblMail"), Qt::LeftButton); });
+        answerOptions(env.dialogs(), [](QDialog& dialog) { QTest::mouseClick(&child(dialog, "lblMail"), Qt::LeftButton); });
         OptionsDialog::showOptions(*window);
-        const QList<QUrl> opened = ShellOpen::opened();
-        ShellOpen::endRecording();
-        QCOMPARE(opened, QList<QUrl>{QUrl("mailto:support@brellis.example")});
+        QCOMPARE(env.opener().opened(), QList<QUrl>{QUrl("mailto:support@brellis.example")});
     }
+
+private:
+    std::optional<TestEnvironment> env_;
+    std::optional<EngineFixture> fixture_;
 };
 
 QTEST_MAIN(OptionsDialogTest)

@@ -1,7 +1,6 @@
 #include "TestEnvironment.h"
 
 #include "options/OptionsDialog.h"
-#include "platform/DialogSeam.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
 #include "shell/MainWindow.h"
@@ -16,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 const QString kFound = QStringLiteral(
@@ -45,19 +45,19 @@ T& child(const QObject& parent, const char* name)
     return *found;
 }
 
-QStringList shownKinds()
+QStringList shownKinds(const ScriptedDialogs& dialogs)
 {
     QStringList kinds;
-    for (const DialogSeam::Shown& shown : DialogSeam::shown())
+    for (const ScriptedDialogs::Shown& shown : dialogs.shown())
         kinds.append(shown.kind);
     return kinds;
 }
 
 // Ticks "Don't ask me this any more" as asked, then clicks the named
 // button, or closes the prompt by its frame when no button is named.
-void answerPrompt(bool tick, const char* button)
+void answerPrompt(ScriptedDialogs& dialogs, bool tick, const char* button)
 {
-    DialogSeam::answerDialog([tick, button](QDialog& prompt) {
+    dialogs.answerDialog([tick, button](QDialog& prompt) {
         prompt.show();
         child<QCheckBox>(prompt, "chkNoAsk").setChecked(tick);
         if (button)
@@ -72,18 +72,24 @@ void answerPrompt(bool tick, const char* button)
 class SvqFoundPromptTest : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { QCOMPARE(DialogSeam::unexpectedCount(), 0); }
+    // Each test's world stays until its dialogs are checked here.
+    void cleanup()
+    {
+        const int unexpected = env_ ? env_->dialogs().unexpectedCount() : 0;
+        env_.reset();
+        QCOMPARE(unexpected, 0);
+    }
 
     void promptIsShownBeforeTheMainWindowWithItsTexts()
     {
-        TestEnvironment env;
+        TestEnvironment& env = env_.emplace();
         env.installSoundVqAtDefaultLocation();
         installNtt(env);
         env.seedNormalStart();
         QStringList texts;
         bool unticked = false;
         bool mainWindowExists = true;
-        DialogSeam::answerDialog([&](QDialog& prompt) {
+        env.dialogs().answerDialog([&](QDialog& prompt) {
             const QWidgetList windows = QApplication::topLevelWidgets();
             mainWindowExists = std::any_of(windows.cbegin(), windows.cend(),
                 [](const QWidget* widget) { return widget->objectName() == "frmMain"; });
@@ -134,7 +140,7 @@ private slots:
         QFETCH(QString, checkAtStartup);
         QFETCH(bool, nttEncoder);
         QFETCH(QStringList, shown);
-        TestEnvironment env;
+        TestEnvironment& env = env_.emplace();
         if (nttEncoder)
             installNtt(env);
         if (!installedAt.isEmpty())
@@ -146,11 +152,11 @@ private slots:
         if (!checkAtStartup.isEmpty())
             env.settings().save("Settings", "CheckSVQAtStartup", checkAtStartup);
         if (firstRun)
-            DialogSeam::answerMessage(QMessageBox::Ok);
+            env.dialogs().answerMessage(QMessageBox::Ok);
         if (shown.contains("frmSVQFound"))
-            answerPrompt(false, "cmdNo");
+            answerPrompt(env.dialogs(), false, "cmdNo");
         auto window = start(env);
-        QCOMPARE(shownKinds(), shown);
+        QCOMPARE(shownKinds(env.dialogs()), shown);
     }
 
     void answerTakesEffectAndDecidesTheNextStart_data()
@@ -176,14 +182,14 @@ private slots:
         QFETCH(QString, storedEncoder);
         QFETCH(QString, storedCheck);
         QFETCH(bool, askedAgain);
-        TestEnvironment env;
+        TestEnvironment& env = env_.emplace();
         const QString encoder = env.installSoundVqAtDefaultLocation();
         installNtt(env);
         env.seedNormalStart();
-        answerPrompt(ticked, button.isEmpty() ? nullptr : button.constData());
+        answerPrompt(env.dialogs(), ticked, button.isEmpty() ? nullptr : button.constData());
         auto window = start(env);
 
-        QCOMPARE(shownKinds(), QStringList{"frmSVQFound"});
+        QCOMPARE(shownKinds(env.dialogs()), QStringList{"frmSVQFound"});
         QCOMPARE(env.settings().get("Settings", "UseEncoder", "absent"), storedEncoder);
         QCOMPARE(env.settings().get("Settings", "CheckSVQAtStartup", "absent"), storedCheck);
         const EncoderKind inUse = storedEncoder == "1" ? EncoderKind::SoundVq : EncoderKind::Ntt;
@@ -194,9 +200,9 @@ private slots:
         window->close();
 
         if (askedAgain)
-            answerPrompt(false, "cmdNo");
+            answerPrompt(env.dialogs(), false, "cmdNo");
         window = start(env);
-        QCOMPARE(shownKinds().count("frmSVQFound"), askedAgain ? 2 : 1);
+        QCOMPARE(shownKinds(env.dialogs()).count("frmSVQFound"), askedAgain ? 2 : 1);
     }
 
     void switchingBackToNttAsksAgainUnlessTickedOnce_data()
@@ -209,15 +215,15 @@ private slots:
     void switchingBackToNttAsksAgainUnlessTickedOnce()
     {
         QFETCH(bool, ticked);
-        TestEnvironment env;
+        TestEnvironment& env = env_.emplace();
         env.installSoundVqAtDefaultLocation();
         installNtt(env);
         env.seedNormalStart();
-        answerPrompt(ticked, "cmdYes");
+        answerPrompt(env.dialogs(), ticked, "cmdYes");
         auto window = start(env);
         QCOMPARE(env.context().useEncoder, EncoderKind::SoundVq);
 
-        DialogSeam::answerDialog([](QDialog& options) {
+        env.dialogs().answerDialog([](QDialog& options) {
             child<QRadioButton>(options, "optEncoder0").click();
             child<QPushButton>(options, "cmdOK").click();
             return options.result();
@@ -227,12 +233,15 @@ private slots:
         window->close();
 
         if (!ticked)
-            answerPrompt(false, "cmdNo");
+            answerPrompt(env.dialogs(), false, "cmdNo");
         window = start(env);
         const QStringList expected = ticked ? QStringList{"frmSVQFound", "frmOptions"}
                                             : QStringList{"frmSVQFound", "frmOptions", "frmSVQFound"};
-        QCOMPARE(shownKinds(), expected);
+        QCOMPARE(shownKinds(env.dialogs()), expected);
     }
+
+private:
+    std::optional<TestEnvironment> env_;
 };
 
 QTEST_MAIN(SvqFoundPromptTest)

@@ -3,7 +3,6 @@
 #include "TestEnvironment.h"
 #include "Unprivileged.h"
 
-#include "platform/DialogSeam.h"
 #include "platform/Paths.h"
 #include "queue/BrowseDirDialog.h"
 #include "queue/DirectoryScan.h"
@@ -30,9 +29,9 @@ struct ChooserVisit {
 
 // Answers the next folder chooser: notes how it opened, then either opens
 // the folder and presses OK, or presses Cancel when folder is empty.
-void answerChooser(ChooserVisit& visit, const QString& folder, bool recurse = true)
+void answerChooser(ScriptedDialogs& dialogs, ChooserVisit& visit, const QString& folder, bool recurse = true)
 {
-    DialogSeam::answerDialog([&visit, folder, recurse](QDialog& dialog) {
+    dialogs.answerDialog([&visit, folder, recurse](QDialog& dialog) {
         auto& chooser = static_cast<BrowseDirDialog&>(dialog);
         visit.openedAtStart = chooser.openedFolder();
         visit.recurseTickedAtStart = chooser.recurseBox()->isChecked();
@@ -108,7 +107,7 @@ private slots:
         });
         QFile::setPermissions(tree + "/locked", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(window.paths(), treeFiles(tree, found));
-        QVERIFY(DialogSeam::shown().isEmpty());
+        QVERIFY(env.dialogs().shown().isEmpty());
     }
 
     void addDirectoryCommand_data()
@@ -128,7 +127,7 @@ private slots:
         const QString tree = makeTree(env);
         env.settings().save("Settings", "AddDirValue", tree + "/sub2");
         ChooserVisit visit;
-        answerChooser(visit, tree, recurse);
+        answerChooser(env.dialogs(), visit, tree, recurse);
         QTest::mouseClick(window.main().cmdAddDir(), Qt::LeftButton);
 
         QCOMPARE(visit.openedAtStart, tree + "/sub2");
@@ -136,19 +135,19 @@ private slots:
         QVERIFY(visit.recurseShown);
         QCOMPARE(visit.caption, QString("Add directory..."));
         QCOMPARE(visit.frameCaption, QString("Add directory:"));
-        QCOMPARE(DialogSeam::shown().size(), 1);
-        QCOMPARE(DialogSeam::shown()[0].kind, QString("frmBrowseDir"));
+        QCOMPARE(env.dialogs().shown().size(), 1);
+        QCOMPARE(env.dialogs().shown()[0].kind, QString("frmBrowseDir"));
         QCOMPARE(window.list().count(), rows);
         QCOMPARE(env.settings().get("Settings", "AddDirValue"), tree);
 
         // The next opening starts fresh, in the folder just chosen.
         ChooserVisit again;
-        answerChooser(again, tree + "/sub1", false);
+        answerChooser(env.dialogs(), again, tree + "/sub1", false);
         QTest::mouseClick(window.main().cmdAddDir(), Qt::LeftButton);
         QCOMPARE(again.openedAtStart, tree);
         QVERIFY(again.recurseTickedAtStart);
         QCOMPARE(env.settings().get("Settings", "AddDirValue"), tree + "/sub1");
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
     // The folder chosen last sits deep among many others, which load and
@@ -163,7 +162,7 @@ private slots:
         QDir().mkpath(target);
         env.settings().save("Settings", "LastScanFolder", target);
         bool inView = false;
-        DialogSeam::answerDialog([&](QDialog& dialog) {
+        env.dialogs().answerDialog([&](QDialog& dialog) {
             auto* tree = dialog.findChild<QTreeView*>("Dir1");
             dialog.show();
             inView = QTest::qWaitFor([tree] {
@@ -178,7 +177,7 @@ private slots:
         });
         QTest::mouseClick(window.main().cmdAddDir(), Qt::LeftButton);
         QVERIFY(inView);
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
     void cancelKeepsTheFolderChosenLast_data()
@@ -197,12 +196,12 @@ private slots:
         QueueWindow window(env, 0);
         const QString tree = makeTree(env);
         ChooserVisit first;
-        answerChooser(first, tree + "/sub1", false);
+        answerChooser(env.dialogs(), first, tree + "/sub1", false);
         QTest::mouseClick(window.main().cmdAddDir(), Qt::LeftButton);
         QCOMPARE(first.openedAtStart, QDir::homePath());
         QCOMPARE(window.list().count(), 1);
 
-        DialogSeam::answerDialog([&](QDialog& dialog) {
+        env.dialogs().answerDialog([&](QDialog& dialog) {
             if (byFrame) {
                 dialog.show();
                 dialog.close();
@@ -216,10 +215,10 @@ private slots:
         QCOMPARE(env.settings().get("Settings", "AddDirValue", "absent"), QString());
 
         ChooserVisit next;
-        answerChooser(next, QString());
+        answerChooser(env.dialogs(), next, QString());
         QTest::mouseClick(window.main().cmdAddDir(), Qt::LeftButton);
         QCOMPARE(next.openedAtStart, tree + "/sub1");
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
     // A path typed or pasted into the chooser moves the tree; the line
@@ -231,7 +230,7 @@ private slots:
         const QString tree = makeTree(env);
         env.settings().save("Settings", "LastScanFolder", tree);
         QString shownAtStart;
-        DialogSeam::answerDialog([&](QDialog& dialog) {
+        env.dialogs().answerDialog([&](QDialog& dialog) {
             auto& chooser = static_cast<BrowseDirDialog&>(dialog);
             shownAtStart = chooser.pathLine()->text();
             chooser.pathLine()->clear();
@@ -244,7 +243,7 @@ private slots:
         QCOMPARE(shownAtStart, tree);
         QCOMPARE(window.paths(), QStringList{tree + "/sub1/deep/y.wav"});
         QCOMPARE(env.settings().get("Settings", "LastScanFolder"), tree + "/sub1/deep");
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
     // The options dialog's use: no recurse box, the bare folder back.
@@ -254,7 +253,7 @@ private slots:
         QueueWindow window(env, 0);
         const QString tree = makeTree(env);
         ChooserVisit visit;
-        answerChooser(visit, tree + "/sub1");
+        answerChooser(env.dialogs(), visit, tree + "/sub1");
         const QString chosen = window.main().directoryScan().BrowseForDirectory("Browse to temp dir", tree, false);
         QCOMPARE(chosen, tree + "/sub1");
         QVERIFY(!visit.recurseShown);

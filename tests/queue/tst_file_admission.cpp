@@ -3,7 +3,6 @@
 #include "TestEnvironment.h"
 #include "Unprivileged.h"
 
-#include "platform/DialogSeam.h"
 #include "queue/DirectoryScan.h"
 #include "queue/FileQueue.h"
 #include "queue/PathElision.h"
@@ -138,7 +137,7 @@ private slots:
             QCOMPARE(env.context().queuedKilobytes, float(bytes / 1024.0));
             QVERIFY(window.main().statusText().endsWith(" in 1 files"));
         }
-        QVERIFY(DialogSeam::shown().isEmpty());
+        QVERIFY(env.dialogs().shown().isEmpty());
     }
 
     // Files with an audio name among fifty that hold no audio: the status
@@ -164,7 +163,7 @@ private slots:
                             refused[2] + " is not an MP3 or WAV file"})
                 .join('\n'));
         QVERIFY(window.main().statusText().endsWith(" in 47 files"));
-        QVERIFY(DialogSeam::shown().isEmpty());
+        QVERIFY(env.dialogs().shown().isEmpty());
 
         window.main().fileQueue().AddFileToQueue(makeFile(env, "more/d.wav", 100));
         QCOMPARE(notAdded->text(), QString());
@@ -194,41 +193,41 @@ private slots:
         QDir().mkpath(env.path("many"));
         for (int i = 0; i < FileQueue::kMaxRows + 3; ++i)
             makeFile(env, QString("many/f%1.wav").arg(i, 5, 10, QLatin1Char('0')), 1);
-        DialogSeam::answerMessage(QMessageBox::Ok);
+        env.dialogs().answerMessage(QMessageBox::Ok);
 
         window.main().directoryScan().AddDirectory(env.path("many"), 0);
         QCOMPARE(window.list().count(), FileQueue::kMaxRows);
         QCOMPARE(window.paths().last(), env.path("many/f09999.wav"));
-        QCOMPARE(DialogSeam::shown().size(), 1);
+        QCOMPARE(env.dialogs().shown().size(), 1);
         QVERIFY2(env.context().messages().PendingMessages().endsWith(
                      ") 3 files were not added to the list: it holds at most 10000 files.\r\n"),
             qPrintable(env.context().messages().PendingMessages()));
 
-        DialogSeam::answerFiles(QStringList{makeFile(env, "other/a.wav", 10), makeFile(env, "other/b.wav", 10)});
-        DialogSeam::answerMessage(QMessageBox::Ok);
+        env.dialogs().answerFiles(QStringList{makeFile(env, "other/a.wav", 10), makeFile(env, "other/b.wav", 10)});
+        env.dialogs().answerMessage(QMessageBox::Ok);
         window.main().cmdAddFiles()->click();
-        QCOMPARE(DialogSeam::shown().size(), 3);
+        QCOMPARE(env.dialogs().shown().size(), 3);
         QVERIFY(env.context().messages().PendingMessages().endsWith(") 2 files were not added to the list: it holds at most 10000 files.\r\n"));
 
         FileQueue& queue = window.main().fileQueue();
         queue.AddFileToQueue(env.path("many/f00000.wav"));
         queue.AddFileToQueue(makeFile(env, "other/old.mp2", 10));
-        QCOMPARE(DialogSeam::shown().size(), 3);
-        DialogSeam::answerMessage(QMessageBox::Ok);
-        DialogSeam::answerMessage(QMessageBox::Ok);
+        QCOMPARE(env.dialogs().shown().size(), 3);
+        env.dialogs().answerMessage(QMessageBox::Ok);
+        env.dialogs().answerMessage(QMessageBox::Ok);
         queue.AddFileToQueue(env.path("other/missing.wav"));
         queue.AddFileToQueue(makeFile(env, "other/empty.mp3", 0));
-        QCOMPARE(DialogSeam::shown().size(), 5);
+        QCOMPARE(env.dialogs().shown().size(), 5);
         QVERIFY(env.context().messages().PendingMessages().endsWith(") 1 file was not added to the list: it holds at most 10000 files.\r\n"));
         QCOMPARE(window.list().count(), FileQueue::kMaxRows);
         QCOMPARE(window.main().statusText(), QString("Queued: 10KB in 10000 files"));
-        for (const DialogSeam::Shown& shown : DialogSeam::shown()) {
+        for (const ScriptedDialogs::Shown& shown : env.dialogs().shown()) {
             if (shown.kind == QString("message")) {
                 QCOMPARE(shown.caption, QString("Tolvane"));
                 QCOMPARE(shown.text, kLimitMessage);
             }
         }
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
     // Names in deep folders stay readable: elided in the middle, with the
@@ -329,7 +328,7 @@ private slots:
         const QString c = makeFile(env, "music/album/c.wav", 3072);
         const QString a = makeFile(env, "music/album/a.wav", 1024);
         const QString b = makeFile(env, "music/album/b.mp2", 2048);
-        DialogSeam::answerFiles(QStringList{c, a, b});
+        env.dialogs().answerFiles(QStringList{c, a, b});
         QTest::mouseClick(window.main().cmdAddFiles(), Qt::LeftButton);
 
         QCOMPARE(window.paths(), (QStringList{c, a}));
@@ -340,16 +339,16 @@ private slots:
 
         // The next use starts from the folder part of the kept name; a
         // cancel leaves that name as it was.
-        DialogSeam::answerFiles(std::nullopt);
+        env.dialogs().answerFiles(std::nullopt);
         QTest::mouseClick(window.main().cmdAddFiles(), Qt::LeftButton);
-        QCOMPARE(DialogSeam::shown().last().kind, QString("files"));
-        QCOMPARE(DialogSeam::shown().last().text, folder);
+        QCOMPARE(env.dialogs().shown().last().kind, QString("files"));
+        QCOMPARE(env.dialogs().shown().last().text, folder);
         QCOMPARE(window.list().count(), 2);
         QCOMPARE(window.main().fileDialog().fileName().section(QChar(0), 0, 0), folder);
 
         window.main().close();
         QCOMPARE(env.settings().get("Settings", "Path"), env.path("music/"));
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
     // Recent files or a search can return files of several folders: each is
@@ -361,12 +360,12 @@ private slots:
         const QString x = makeFile(env, "one/x.wav", 1024);
         const QString y = makeFile(env, "two/y.wav", 2048);
         makeFile(env, "one/y.wav", 4096);
-        DialogSeam::answerFiles(QStringList{x, y});
+        env.dialogs().answerFiles(QStringList{x, y});
         QTest::mouseClick(window.main().cmdAddFiles(), Qt::LeftButton);
 
         QCOMPARE(window.paths(), (QStringList{x, y}));
         QCOMPARE(window.main().statusText(), QString("Queued: 3KB in 2 files"));
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
     void addFilesWithOneFileKeepsItsFullPath()
@@ -374,7 +373,7 @@ private slots:
         TestEnvironment env;
         QueueWindow window(env, 0);
         const QString a = makeFile(env, "music/album/a.wav", 1024);
-        DialogSeam::answerFiles(QStringList{a});
+        env.dialogs().answerFiles(QStringList{a});
         QTest::mouseClick(window.main().cmdAddFiles(), Qt::LeftButton);
         QCOMPARE(window.paths(), QStringList{a});
         QCOMPARE(window.main().fileDialog().fileName(), a);

@@ -3,7 +3,6 @@
 #include "TestEnvironment.h"
 #include "TestWav.h"
 
-#include "platform/DialogSeam.h"
 #include "queue/FileQueue.h"
 #include "queue/Mp3Probe.h"
 #include "queue/QueueList.h"
@@ -146,7 +145,7 @@ private slots:
         QCOMPARE(probed, values);
         // The last column is "Comment:" under either encoder.
         QCOMPARE(window.cell(0, window.headers().size() - 1), values[4]);
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
     // A VBR stream that opens with silence has a 32 kbps first frame; without
@@ -193,7 +192,7 @@ private slots:
         window.main().fileQueue().AddFileToQueue(fixture(name));
         QCOMPARE(window.list().count(), 0);
         QCOMPARE(window.main().statusText(), QString("Ready!"));
-        QVERIFY(DialogSeam::shown().isEmpty());
+        QVERIFY(env.dialogs().shown().isEmpty());
     }
 
     void copyrightJoin_data()

@@ -2,8 +2,6 @@
 #include "QueueWindow.h"
 #include "TestEnvironment.h"
 
-#include "platform/DialogSeam.h"
-#include "platform/ShellOpen.h"
 #include "queue/FileQueue.h"
 #include "queue/QueueCommands.h"
 #include "queue/QueueList.h"
@@ -56,9 +54,7 @@ private slots:
     void init()
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        ShellOpen::beginRecording();
     }
-    void cleanup() { ShellOpen::endRecording(); }
 
     void removeTakesTheSelectedPositions_data()
     {
@@ -167,12 +163,12 @@ private slots:
         QueueWindow window(env, 0);
         const QStringList paths = admitSix(env, window);
         window.selectRows({0, 4, 2});
-        DialogSeam::answerMessage(answer);
+        env.dialogs().answerMessage(answer);
         window.main().queueCommands().popDelete()->trigger();
 
-        QCOMPARE(DialogSeam::shown().size(), 1);
-        QCOMPARE(DialogSeam::shown()[0].caption, QString("Confirm deletion.."));
-        QCOMPARE(DialogSeam::shown()[0].text, "Are you sure you want to physically delete '" + paths[2]
+        QCOMPARE(env.dialogs().shown().size(), 1);
+        QCOMPARE(env.dialogs().shown()[0].caption, QString("Confirm deletion.."));
+        QCOMPARE(env.dialogs().shown()[0].text, "Are you sure you want to physically delete '" + paths[2]
                 + "'??  You will not be able to recover this file after it is deleted..");
         if (answer == QMessageBox::Yes) {
             QCOMPARE(window.paths(), (QStringList{paths[1], paths[3], paths[5]}));
@@ -182,7 +178,7 @@ private slots:
         }
         for (const QString& path : paths)
             QCOMPARE(QFile::exists(path), path != paths[2] || answer != QMessageBox::Yes);
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
     void aFailedDeletionIsExplained()
@@ -192,18 +188,18 @@ private slots:
         const QStringList paths = admitSix(env, window);
         QFile::remove(paths[1]);
         window.selectRows({1});
-        DialogSeam::answerMessage(QMessageBox::Yes);
-        DialogSeam::answerMessage(QMessageBox::Ok);
+        env.dialogs().answerMessage(QMessageBox::Yes);
+        env.dialogs().answerMessage(QMessageBox::Ok);
         window.main().queueCommands().popDelete()->trigger();
 
         QCOMPARE(window.list().count(), 5);
-        QCOMPARE(DialogSeam::shown().size(), 2);
-        QCOMPARE(DialogSeam::shown()[1].caption, QString("Tolvane"));
-        QVERIFY(DialogSeam::shown()[1].text.contains("'" + paths[1] + "'"));
+        QCOMPARE(env.dialogs().shown().size(), 2);
+        QCOMPARE(env.dialogs().shown()[1].caption, QString("Tolvane"));
+        QVERIFY(env.dialogs().shown()[1].text.contains("'" + paths[1] + "'"));
         QFile gone(paths[1]);
         QVERIFY(!gone.remove());
-        QVERIFY(DialogSeam::shown()[1].text.endsWith(gone.errorString()));
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QVERIFY(env.dialogs().shown()[1].text.endsWith(gone.errorString()));
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
     void playOpensTheFocusedRowsFile()
@@ -213,7 +209,7 @@ private slots:
         const QStringList paths = admitSix(env, window);
         window.selectRows({3, 1});
         window.main().queueCommands().popPlay()->trigger();
-        QCOMPARE(ShellOpen::opened(), QList<QUrl>{QUrl::fromLocalFile(paths[1])});
+        QCOMPARE(env.opener().opened(), QList<QUrl>{QUrl::fromLocalFile(paths[1])});
     }
 
     // A right click on the empty part shows the menu; with nothing
@@ -235,8 +231,8 @@ private slots:
         for (QAction* item : popup->actions())
             item->trigger();
         QCOMPARE(window.paths(), paths);
-        QVERIFY(ShellOpen::opened().isEmpty());
-        QVERIFY(DialogSeam::shown().isEmpty());
+        QVERIFY(env.opener().opened().isEmpty());
+        QVERIFY(env.dialogs().shown().isEmpty());
         QCOMPARE(window.main().statusText(), QString("Queued: 21KB in 6 files"));
     }
 
@@ -260,7 +256,7 @@ private slots:
         commands.deleteFile();
         dropOn(window.list(), {QUrl::fromLocalFile(extra)});
         QCOMPARE(window.paths(), paths);
-        QVERIFY(DialogSeam::shown().isEmpty());
+        QVERIFY(env.dialogs().shown().isEmpty());
 
         window.main().setListButtonsEnabled(true);
         for (QAction* item : {commands.popPlay(), commands.popRemove(), commands.popDelete()})

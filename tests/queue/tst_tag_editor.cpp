@@ -2,7 +2,6 @@
 #include "QueueWindow.h"
 #include "TestEnvironment.h"
 
-#include "platform/DialogSeam.h"
 #include "queue/FileQueue.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"

@@ -4,7 +4,6 @@
 #include "core/ActivityLog.h"
 #include "core/MessageCenter.h"
 #include "shell/MessageWindow.h"
-#include "platform/DialogSeam.h"
 
 #include <QDialog>
 #include <QFile>
@@ -74,7 +73,7 @@ private slots:
         context.log().WriteLog("Starting Tolvane");
         QVERIFY(context.log().LogExists());
         QCOMPARE(context.log().livePath(), env.path("data/Tolvane/Tolvane.log"));
-        QVERIFY(DialogSeam::shown().isEmpty());
+        QVERIFY(env.dialogs().shown().isEmpty());
     }
 
     void messagesCarryTimeOnlyWhenAsked()
@@ -90,20 +89,20 @@ private slots:
     {
         TestEnvironment env;
         MessageCenter messages;
-        MessageWindow::showPending(messages, nullptr);
-        QVERIFY(DialogSeam::shown().isEmpty());
+        MessageWindow::showPending(messages, env.dialogs(), nullptr);
+        QVERIFY(env.dialogs().shown().isEmpty());
 
         messages.AddMessage("Cannot find file to encode...", false);
         QString shownText;
-        DialogSeam::answerDialog([&shownText](QDialog& dialog) {
+        env.dialogs().answerDialog([&shownText](QDialog& dialog) {
             shownText = static_cast<MessageWindow&>(dialog).text();
             return int(QDialog::Accepted);
         });
-        MessageWindow::showPending(messages, nullptr);
+        MessageWindow::showPending(messages, env.dialogs(), nullptr);
         QCOMPARE(shownText, QString("Cannot find file to encode...\n"));
-        QCOMPARE(DialogSeam::shown().last().caption, QString("Message Window"));
+        QCOMPARE(env.dialogs().shown().last().caption, QString("Message Window"));
         QVERIFY(messages.PendingMessages().isEmpty());
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
     // A long line (a deep path) wraps inside the window instead of running
@@ -116,15 +115,15 @@ private slots:
                 + "song.wav",
             true);
         bool fits = false;
-        DialogSeam::answerDialog([&fits](QDialog& dialog) {
+        env.dialogs().answerDialog([&fits](QDialog& dialog) {
             dialog.show();
             const auto* text = dialog.findChild<QPlainTextEdit*>("txtMessages");
             fits = text && QTest::qWaitForWindowExposed(&dialog) && text->horizontalScrollBar()->maximum() == 0;
             return int(QDialog::Accepted);
         });
-        MessageWindow::showPending(messages, nullptr);
+        MessageWindow::showPending(messages, env.dialogs(), nullptr);
         QVERIFY(fits);
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 };
 

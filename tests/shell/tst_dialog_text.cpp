@@ -4,7 +4,7 @@
 #include "shell/RunPresenter.h"
 #include "shell/StatusWindow.h"
 #include "options/SvqFoundPrompt.h"
-#include "platform/DialogSeam.h"
+#include "platform/DesktopDialogs.h"
 #include "queue/FileQueue.h"
 #include "shell/MainWindow.h"
 #include "core/MessageCenter.h"
@@ -89,9 +89,9 @@ QStringList cutTextsWhenShown(QWidget& window)
 }
 
 // Answers the next project dialog by checking it as shown, then cancelling.
-void checkNextDialog(QStringList& cut)
+void checkNextDialog(ScriptedDialogs& dialogs, QStringList& cut)
 {
-    DialogSeam::answerDialog([&cut](QDialog& dialog) {
+    dialogs.answerDialog([&cut](QDialog& dialog) {
         cut += cutTextsWhenShown(dialog);
         return int(QDialog::Rejected);
     });
@@ -128,11 +128,11 @@ private slots:
         QStringList cut;
         cut += cutTextsWhenShown(*window);
 
-        checkNextDialog(cut);
+        checkNextDialog(env.dialogs(), cut);
         QTest::mouseClick(window->cmdEncode(), Qt::LeftButton);
-        checkNextDialog(cut);
+        checkNextDialog(env.dialogs(), cut);
         window->findChild<QAction*>("mnuOptions")->trigger();
-        checkNextDialog(cut);
+        checkNextDialog(env.dialogs(), cut);
         // The chooser is closed without a cancel, so its folder is scanned.
         env.settings().save("Settings", "LastScanFolder", env.path("music"));
         QTest::mouseClick(window->cmdAddDir(), Qt::LeftButton);
@@ -147,18 +147,18 @@ private slots:
         cut += cutTextsWhenShown(update);
 
         env.context().messages().AddMessage(QStringLiteral("The file could not be converted."), true);
-        checkNextDialog(cut);
-        MessageWindow::showPending(env.context().messages(), window.get());
+        checkNextDialog(env.dialogs(), cut);
+        MessageWindow::showPending(env.context().messages(), env.dialogs(), window.get());
 
-        checkNextDialog(cut);
-        SvqFoundPrompt(env.context().settings()).ask();
+        checkNextDialog(env.dialogs(), cut);
+        SvqFoundPrompt(env.context().settings(), env.dialogs()).ask();
 
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
         QStringList dialogs;
-        for (const DialogSeam::Shown& shown : DialogSeam::shown())
+        for (const ScriptedDialogs::Shown& shown : env.dialogs().shown())
             dialogs.append(shown.kind);
         QCOMPARE(dialogs, (QStringList{"frmBeforeConvert", "frmOptions", "frmBrowseDir", "frmMessages", "frmSVQFound"}));
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
     // The program's own texts in message boxes as the user sees them: the
@@ -168,29 +168,29 @@ private slots:
     {
         QFETCH(double, scale);
         setFontScale(scale);
-        QList<DialogSeam::Shown> messages;
+        QList<ScriptedDialogs::Shown> messages;
         {
             TestEnvironment env;
-            DialogSeam::answerMessage(QMessageBox::Ok);
+            env.dialogs().answerMessage(QMessageBox::Ok);
             env.startMainWindow();
-            messages += DialogSeam::shown();
+            messages += env.dialogs().shown();
         }
         {
             TestEnvironment env;
             env.seedNormalStart();
             env.context().log().WriteLog(QStringLiteral("Starting Tolvane"));
-            DialogSeam::answerMessage(QMessageBox::Ok);
-            DialogSeam::answerDialog([](QDialog&) { return int(QDialog::Accepted); });
+            env.dialogs().answerMessage(QMessageBox::Ok);
+            env.dialogs().answerDialog([](QDialog&) { return int(QDialog::Accepted); });
             env.startMainWindow();
-            messages += DialogSeam::shown();
+            messages += env.dialogs().shown();
         }
         QStringList cut;
         int boxes = 0;
-        for (const DialogSeam::Shown& shown : messages) {
+        for (const ScriptedDialogs::Shown& shown : messages) {
             if (shown.kind != QStringLiteral("message"))
                 continue;
             ++boxes;
-            const auto box = DialogSeam::messageBox(nullptr, shown.caption, shown.text, DialogSeam::Icon::Information,
+            const auto box = DesktopDialogs::messageBox(nullptr, shown.caption, shown.text, Dialogs::Icon::Information,
                 QMessageBox::Yes | QMessageBox::No);
             cut += cutTextsWhenShown(*box);
         }

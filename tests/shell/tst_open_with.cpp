@@ -2,7 +2,6 @@
 #include "TestEnvironment.h"
 
 #include "core/Product.h"
-#include "platform/DialogSeam.h"
 #include "platform/InstanceClient.h"
 #include "platform/InstanceServer.h"
 #include "queue/DirectoryScan.h"
@@ -187,12 +186,12 @@ private slots:
         env.seedNormalStart();
         const Music music = makeMusic(env);
         std::unique_ptr<MainWindow> window(
-            Startup(env.newContext(), LaunchArguments::parse(music.arguments, env.path("music")).paths).run());
+            Startup(env.newContext(), env.desktop(), LaunchArguments::parse(music.arguments, env.path("music")).paths).run());
         QVERIFY(window);
         QCOMPARE(listedPaths(*window), music.listed);
         QVERIFY(window->statusText().startsWith("Queued: "));
-        QVERIFY(DialogSeam::shown().isEmpty());
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QVERIFY(env.dialogs().shown().isEmpty());
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
     // The first run covers the list with its pages; the files wait in the
@@ -201,14 +200,14 @@ private slots:
     {
         TestEnvironment env;
         const Music music = makeMusic(env);
-        DialogSeam::answerMessage(QMessageBox::Ok);
+        env.dialogs().answerMessage(QMessageBox::Ok);
         std::unique_ptr<MainWindow> window(
-            Startup(env.newContext(), LaunchArguments::parse(music.arguments, env.path("music")).paths).run());
+            Startup(env.newContext(), env.desktop(), LaunchArguments::parse(music.arguments, env.path("music")).paths).run());
         QVERIFY(window->inFirstRunLayout());
         QCOMPARE(listedPaths(*window), music.listed);
         window->leaveFirstRunLayout();
         QVERIFY(window->lvwFiles()->isVisible());
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
     void secondStartHandsItsFilesToTheRunningWindow()
@@ -226,8 +225,8 @@ private slots:
         QVERIFY2(second->exitCode == 0, second->output.constData());
         QTRY_COMPARE(listedPaths(*first), music.listed);
         QTRY_VERIFY(first->isActiveWindow());
-        QVERIFY(DialogSeam::shown().isEmpty());
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QVERIFY(env.dialogs().shown().isEmpty());
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
         qInfo("a second start handed %lld paths over and ended in %lld ms", qint64(music.arguments.size()),
             second->milliseconds);
     }
@@ -262,7 +261,7 @@ private slots:
         QTRY_VERIFY(first->isActiveWindow());
         QVERIFY(!first->isMinimized());
         QCOMPARE(first->lvwFiles()->count(), 0);
-        QVERIFY(DialogSeam::shown().isEmpty());
+        QVERIFY(env.dialogs().shown().isEmpty());
     }
 
     // The list is locked during a run: what a second start brings then joins
@@ -303,13 +302,13 @@ private slots:
         first->directoryScan().AddDirectory(env.path("many"), 0);
         QCOMPARE(first->lvwFiles()->count(), 9999);
 
-        DialogSeam::answerMessage(QMessageBox::Ok);
+        env.dialogs().answerMessage(QMessageBox::Ok);
         const auto second = startAgain(env, more, env.root());
         QVERIFY(second);
         QCOMPARE(second->exitCode, 0);
-        QTRY_COMPARE(DialogSeam::shown().size(), 1);
+        QTRY_COMPARE(env.dialogs().shown().size(), 1);
         QCOMPARE(first->lvwFiles()->count(), 10000);
-        QCOMPARE(DialogSeam::shown()[0].text, QString("You may only encode 10000 files at a time!"));
+        QCOMPARE(env.dialogs().shown()[0].text, QString("You may only encode 10000 files at a time!"));
         QVERIFY(env.context().messages().PendingMessages().endsWith(
             ") 2 files were not added to the list: it holds at most 10000 files.\r\n"));
     }
@@ -323,13 +322,13 @@ private slots:
         QProcess holder;
         QVERIFY(env.holdLockElsewhere(holder));
 
-        DialogSeam::answerMessage(QMessageBox::Ok);
-        Startup second(env.newContext(), {env.writeFile("song.wav", "w")});
+        env.dialogs().answerMessage(QMessageBox::Ok);
+        Startup second(env.newContext(), env.desktop(), {env.writeFile("song.wav", "w")});
         QCOMPARE(second.run(), nullptr);
         QVERIFY(!second.handedOver());
-        QCOMPARE(DialogSeam::shown().size(), 1);
-        QCOMPARE(DialogSeam::shown()[0].text, kAlreadyRunning);
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(env.dialogs().shown().size(), 1);
+        QCOMPARE(env.dialogs().shown()[0].text, kAlreadyRunning);
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
         holder.kill();
         holder.waitForFinished();
     }

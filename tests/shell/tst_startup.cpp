@@ -3,7 +3,6 @@
 
 #include "shell/MessageWindow.h"
 #include "OldHeaderStrip.h"
-#include "platform/DialogSeam.h"
 #include "queue/QueueList.h"
 #include "queue/QueueModel.h"
 #include "queue/TagEditor.h"
@@ -65,15 +64,15 @@ private slots:
     {
         TestEnvironment env;
         const QString svq = env.installSoundVqAtDefaultLocation();
-        DialogSeam::answerMessage(QMessageBox::Ok);
+        env.dialogs().answerMessage(QMessageBox::Ok);
         auto window = start(env);
 
         QVERIFY(env.context().firstRun);
         QCOMPARE(env.settings().get("VersionInfo", "Tolvane"), QString("0.4"));
         QCOMPARE(env.settings().get("Settings", "svqbatchpath"), svq);
-        QCOMPARE(DialogSeam::shown().size(), 1);
-        QCOMPARE(DialogSeam::shown().first().text, kConnectMessage);
-        QCOMPARE(DialogSeam::shown().first().caption, QString("Tolvane"));
+        QCOMPARE(env.dialogs().shown().size(), 1);
+        QCOMPARE(env.dialogs().shown().first().text, kConnectMessage);
+        QCOMPARE(env.dialogs().shown().first().caption, QString("Tolvane"));
 
         QCOMPARE(window->windowTitle(), QString("Tolvane v0.4"));
         QVERIFY(window->inFirstRunLayout());
@@ -85,7 +84,7 @@ private slots:
         QVERIFY(!window->webPanel()->tmrStartup().isActive());
         QCOMPARE(requestedPathAndQuery(*window), QString("/tolvane/firstrun.php3"));
         QVERIFY(env.context().log().LogExists());
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
     void accountWithoutVersionRecordIsFixedUp()
@@ -98,8 +97,8 @@ private slots:
         QCOMPARE(env.settings().get("Settings", "CheckSVQAtStartup"), QString("No"));
         QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString("1"));
         QCOMPARE(env.context().useEncoder, EncoderKind::SoundVq);
-        QVERIFY(DialogSeam::shown().isEmpty());
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QVERIFY(env.dialogs().shown().isEmpty());
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
     void encoderChoiceSurvivesARestart_data()
@@ -142,7 +141,7 @@ private slots:
         QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString::number(inUse));
         QCOMPARE(env.context().useEncoder, EncoderKind(inUse));
         QCOMPARE(window->lvwFiles()->rows().columnCount(), everyTag ? 8 : 6);
-        QVERIFY(DialogSeam::shown().isEmpty());
+        QVERIFY(env.dialogs().shown().isEmpty());
     }
 
     void onlyExactYesMeansFirstRun()
@@ -159,7 +158,7 @@ private slots:
         QCOMPARE(window->statusText(), QString("Ready!"));
         QVERIFY(window->webPanel()->tmrAd().isActive());
         QVERIFY(window->webPanel()->tmrStartup().isActive());
-        QVERIFY(DialogSeam::shown().isEmpty());
+        QVERIFY(env.dialogs().shown().isEmpty());
     }
 
     void startCountWrapsAt16Bits()
@@ -256,7 +255,7 @@ private slots:
         window->close();
         QVERIFY(!env.context().log().LogExists());
         window = start(env);
-        QVERIFY(DialogSeam::shown().isEmpty());
+        QVERIFY(env.dialogs().shown().isEmpty());
         const QByteArray old = [&] {
             QFile file(env.context().log().oldPath());
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -272,8 +271,8 @@ private slots:
         env.writeFile("program/Tolvane.log", "[1] Starting Tolvane\r\n[2] Current file: 'a.wav'\r\n");
         bool rotatedBeforeWindow = false;
         QString windowText;
-        DialogSeam::answerMessage(QMessageBox::Ok);
-        DialogSeam::answerDialog([&](QDialog& dialog) {
+        env.dialogs().answerMessage(QMessageBox::Ok);
+        env.dialogs().answerDialog([&](QDialog& dialog) {
             rotatedBeforeWindow = !QFile::exists(env.path("program/Tolvane.log"))
                 && QFile::exists(env.path("program/Tolvane.old.log"));
             windowText = static_cast<MessageWindow&>(dialog).text();
@@ -281,18 +280,18 @@ private slots:
         });
         auto window = start(env);
 
-        QCOMPARE(DialogSeam::shown().size(), 2);
-        QCOMPARE(DialogSeam::shown()[0].kind, QString("message"));
-        QCOMPARE(DialogSeam::shown()[0].text,
+        QCOMPARE(env.dialogs().shown().size(), 2);
+        QCOMPARE(env.dialogs().shown()[0].kind, QString("message"));
+        QCOMPARE(env.dialogs().shown()[0].text,
             QString("Warning:  A logfile has been found, indicating that \r\n"
                     "Tolvane crashed the last time you ran it.  This information \r\n"
                     "will now be opened in the message window.  Please \r\n"
                     "copy & paste the info and mail it to <support@brellis.example>.  Thanks!"));
-        QCOMPARE(DialogSeam::shown()[1].kind, QString("frmMessages"));
+        QCOMPARE(env.dialogs().shown()[1].kind, QString("frmMessages"));
         QVERIFY(rotatedBeforeWindow);
         QCOMPARE(windowText, QString("\n[1] Starting Tolvane\n[2] Current file: 'a.wav'\n"));
         QVERIFY(env.context().log().LogExists());
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
     // A second start while one Tolvane runs: the first one's live log, the
@@ -310,14 +309,14 @@ private slots:
         QVERIFY(before.contains(env.path("program/Tolvane.wavheader")));
 
         AppContext second(Paths(env.programFolder(), env.path("data/Tolvane"), env.winePrefix()), env.settings());
-        DialogSeam::answerMessage(QMessageBox::Ok);
-        QCOMPARE(Startup(second).run(), nullptr);
+        env.dialogs().answerMessage(QMessageBox::Ok);
+        QCOMPARE(Startup(second, env.desktop()).run(), nullptr);
 
-        QCOMPARE(DialogSeam::shown().size(), 1);
-        QCOMPARE(DialogSeam::shown()[0].caption, QString("Tolvane"));
-        QCOMPARE(DialogSeam::shown()[0].text, kAlreadyRunning);
+        QCOMPARE(env.dialogs().shown().size(), 1);
+        QCOMPARE(env.dialogs().shown()[0].caption, QString("Tolvane"));
+        QCOMPARE(env.dialogs().shown()[0].text, kAlreadyRunning);
         QCOMPARE(snapshot(env.root()), before);
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
     // The lock held by another process turns a start away; once that
@@ -331,10 +330,10 @@ private slots:
         QVERIFY(env.holdLockElsewhere(holder));
         const QStringList filesBefore = QDir(env.programFolder()).entryList(QDir::Files | QDir::Hidden);
 
-        DialogSeam::answerMessage(QMessageBox::Ok);
+        env.dialogs().answerMessage(QMessageBox::Ok);
         QVERIFY(!start(env));
-        QCOMPARE(DialogSeam::shown().size(), 1);
-        QCOMPARE(DialogSeam::shown()[0].text, kAlreadyRunning);
+        QCOMPARE(env.dialogs().shown().size(), 1);
+        QCOMPARE(env.dialogs().shown()[0].text, kAlreadyRunning);
         QVERIFY(!env.context().log().LogExists());
 
         QCOMPARE(QDir(env.programFolder()).entryList(QDir::Files | QDir::Hidden), filesBefore);
@@ -342,7 +341,7 @@ private slots:
         QVERIFY(holder.waitForFinished(10000));
         auto window = start(env);
         QVERIFY(window);
-        QCOMPARE(DialogSeam::shown().size(), 1);
+        QCOMPARE(env.dialogs().shown().size(), 1);
         QVERIFY(env.context().log().LogExists());
 
         // And now this start holds the lock against any other process.
@@ -350,7 +349,7 @@ private slots:
         another.start(QCoreApplication::applicationDirPath() + "/instance_lock_holder", {env.programFolder()});
         QVERIFY(another.waitForFinished(10000));
         QCOMPARE(another.readAllStandardOutput(), QByteArray("refused\n"));
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
     // Where no lock can be made, no log can be written either: the start
@@ -362,18 +361,18 @@ private slots:
         // A folder below a plain file can never be written, even by root.
         env.writeFile("blocker", "file");
         AppContext context(Paths(env.path("blocker/program"), env.path("blocker/data"), env.winePrefix()), env.settings());
-        std::unique_ptr<MainWindow> window(Startup(context).run());
+        std::unique_ptr<MainWindow> window(Startup(context, env.desktop()).run());
         QVERIFY(window);
-        QVERIFY(DialogSeam::shown().isEmpty());
+        QVERIFY(env.dialogs().shown().isEmpty());
     }
 
     void firstRunKeepsAnOldLogAndWarnsOfNothing()
     {
         TestEnvironment env;
         env.writeFile("program/Tolvane.log", "[1] Starting Tolvane\r\n");
-        DialogSeam::answerMessage(QMessageBox::Ok);
+        env.dialogs().answerMessage(QMessageBox::Ok);
         auto window = start(env);
-        QCOMPARE(DialogSeam::shown().size(), 1);
+        QCOMPARE(env.dialogs().shown().size(), 1);
         QFile live(env.path("program/Tolvane.log"));
         QVERIFY(live.open(QIODevice::ReadOnly));
         const QByteArray text = live.readAll();

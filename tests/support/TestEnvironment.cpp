@@ -1,6 +1,5 @@
 #include "TestEnvironment.h"
 
-#include "platform/DialogSeam.h"
 #include "shell/MainWindow.h"
 #include "shell/Startup.h"
 
@@ -17,12 +16,6 @@ TestEnvironment::TestEnvironment()
     variables_.set("XDG_DATA_HOME", path(QStringLiteral("data")).toUtf8());
     settings_ = std::make_unique<SettingsStore>();
     newContext();
-    DialogSeam::beginScript();
-}
-
-TestEnvironment::~TestEnvironment()
-{
-    DialogSeam::endScript();
 }
 
 QString TestEnvironment::programFolder() const
@@ -63,11 +56,22 @@ void TestEnvironment::seedNormalStart()
     settings_->save("VersionInfo", "Tolvane", "0.4");
 }
 
+Desktop TestEnvironment::desktop()
+{
+    Opener& opener = desktopOpener_ ? static_cast<Opener&>(*desktopOpener_) : opener_;
+    return {dialogs_, opener, launcher_};
+}
+
+void TestEnvironment::useDesktopOpener()
+{
+    desktopOpener_.emplace(dialogs_);
+}
+
 std::unique_ptr<MainWindow> TestEnvironment::startMainWindow(const QUrl& siteBase)
 {
     AppContext& fresh = newContext();
     fresh.siteBase = siteBase;
-    return std::unique_ptr<MainWindow>(Startup(fresh).run());
+    return std::unique_ptr<MainWindow>(Startup(fresh, desktop()).run());
 }
 
 QString TestEnvironment::writeFile(const QString& relative, const QByteArray& bytes) const

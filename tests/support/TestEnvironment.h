@@ -1,8 +1,13 @@
 #pragma once
 
+#include "RecordingLauncher.h"
+#include "RecordingOpener.h"
 #include "ScopedEnvironment.h"
+#include "ScriptedDialogs.h"
 
 #include "core/AppContext.h"
+#include "platform/Desktop.h"
+#include "platform/DesktopOpener.h"
 #include "platform/Paths.h"
 #include "platform/SettingsStore.h"
 
@@ -10,17 +15,18 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 class MainWindow;
 class QProcess;
 
 // A temporary world for one test: program folder, settings file under a
 // temporary XDG_CONFIG_HOME, data folder and wine prefix, and scripted
-// dialogs. Nothing of the real user's is touched.
+// dialogs, a recording opener and launcher. Nothing of the real user's is
+// touched.
 class TestEnvironment {
 public:
     TestEnvironment();
-    ~TestEnvironment();
 
     QString root() const { return root_.path(); }
     QString programFolder() const;
@@ -32,6 +38,15 @@ public:
     // start of the program would see them.
     AppContext& newContext();
     AppContext& context() { return *context_; }
+
+    ScriptedDialogs& dialogs() { return dialogs_; }
+    RecordingOpener& opener() { return opener_; }
+    RecordingLauncher& launcher() { return launcher_; }
+    // What the program started here is handed.
+    Desktop desktop();
+    // From now on the desktop's real opener is handed out, its failure box
+    // going to the scripted dialogs.
+    void useDesktopOpener();
 
     // Settings of an account whose first run is over.
     void seedNormalStart();
@@ -56,6 +71,10 @@ public:
 
 private:
     ScopedEnvironment variables_;
+    ScriptedDialogs dialogs_;
+    RecordingOpener opener_;
+    RecordingLauncher launcher_;
+    std::optional<DesktopOpener> desktopOpener_;
     QTemporaryDir root_;
     std::unique_ptr<SettingsStore> settings_;
     std::unique_ptr<AppContext> context_;

@@ -5,7 +5,6 @@
 #include "TestSigner.h"
 #include "UpdatePublisher.h"
 
-#include "platform/ProcessLauncher.h"
 #include "update/AutoUpdate.h"
 #include "update/TrustedComment.h"
 #include "update/UpdateInfoAnswer.h"
@@ -77,12 +76,12 @@ public:
         // A conversion in progress ends before the log is closed and the
         // updater starts.
         options.endRun = [this] {
-            runEndedFirst = ProcessLauncher::started().isEmpty() && env.context().log().LogExists();
+            runEndedFirst = env.launcher().started().isEmpty() && env.context().log().LogExists();
             ++runEnded;
         };
         options.requestTimeout = requestTimeout;
         options.downloadLimits.dialogueDeadline = std::chrono::seconds(10);
-        update = std::make_unique<AutoUpdate>(env.context(), nullptr, options);
+        update = std::make_unique<AutoUpdate>(env.context(), env.launcher(), nullptr, options);
         QObject::connect(update.get(), &AutoUpdate::browserHideRequested,
             [this](const QString& text) { hiddenBrowserLabels << text; });
         QObject::connect(update.get(), &AutoUpdate::panelShowRequested, [this] { ++panelShown; });
@@ -141,9 +140,6 @@ public:
 class AutoUpdateTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { ProcessLauncher::beginRecording(); }
-    void cleanup() { ProcessLauncher::endRecording(); }
-
     void answersTheServersQuestion_data()
     {
         QTest::addColumn<QString>("reply");
@@ -249,15 +245,15 @@ private slots:
         QVERIFY(runnable(run.programFile("tolvane-update.exe")));
         QVERIFY(runnable(run.programFile("aupdate.exe")));
         QCOMPARE(run.programFolderEntries(), (QStringList{"VQenc.exe", "aupdate.exe", "tolvane", "tolvane-update.exe"}));
-        QVERIFY(ProcessLauncher::started().isEmpty());
+        QVERIFY(run.env.launcher().started().isEmpty());
 
         run.ok()->click();
         QCOMPARE(run.status(), QString("Files downloaded... restarting now"));
         QVERIFY(!run.env.context().log().LogExists());
         QCOMPARE(run.env.settings().get("AutoUpdate", "AppPath"), QFileInfo(run.standIn).canonicalFilePath());
         QCOMPARE(run.env.settings().get("AutoUpdate", "NewAppPath"), run.programFile("tolvane-update.exe"));
-        QCOMPARE(ProcessLauncher::started().size(), 1);
-        QCOMPARE(ProcessLauncher::started()[0].program, run.programFile("aupdate.exe"));
+        QCOMPARE(run.env.launcher().started().size(), 1);
+        QCOMPARE(run.env.launcher().started()[0].program, run.programFile("aupdate.exe"));
         QCOMPARE(run.programEnded, 1);
         QCOMPARE(run.runEnded, 1);
         QVERIFY(run.runEndedFirst);
@@ -410,7 +406,7 @@ private slots:
         run.ok()->click();
         QVERIFY(!update.window()->isVisible());
         QCOMPARE(run.panelShown, 1);
-        QVERIFY(ProcessLauncher::started().isEmpty());
+        QVERIFY(run.env.launcher().started().isEmpty());
         QCOMPARE(run.programEnded, 0);
         QCOMPARE(run.env.settings().get("AutoUpdate", "AppPath"), QString());
         QCOMPARE(readAll(run.standIn), QByteArray("#!/bin/sh\necho old program\n"));
@@ -442,7 +438,7 @@ private slots:
         run.ok()->click();
         QVERIFY(!update.window()->isVisible());
         QCOMPARE(run.panelShown, 1);
-        QVERIFY(ProcessLauncher::started().isEmpty());
+        QVERIFY(run.env.launcher().started().isEmpty());
     }
 
     void hostileServiceEndsWithinTheDeadline_data()
@@ -520,7 +516,7 @@ private slots:
         QCOMPARE(run.panelShown, 1);
         QCOMPARE(run.programFolderEntries(), (QStringList{"VQenc.exe", "tolvane"}));
         QCOMPARE(lastLogLine(run.env).section("] ", 1), QString("Auto-update cancelled"));
-        QVERIFY(ProcessLauncher::started().isEmpty());
+        QVERIFY(run.env.launcher().started().isEmpty());
         QCOMPARE(run.programEnded, 0);
     }
 

@@ -5,7 +5,6 @@
 #include "UpdatePublisher.h"
 
 #include "platform/BrowserView.h"
-#include "platform/DialogSeam.h"
 #include "shell/MainWindow.h"
 #include "update/UpdateStatusWindow.h"
 #include "web/WebPanel.h"
@@ -55,8 +54,8 @@ private slots:
         QVERIFY(lines[lines.size() - 2].endsWith("] Auto-update cancelled"));
 
         window = env.startMainWindow(publisher.siteBase());
-        QVERIFY(DialogSeam::shown().isEmpty());
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QVERIFY(env.dialogs().shown().isEmpty());
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 };
 

@@ -3,8 +3,6 @@
 #include "TestEnvironment.h"
 
 #include "platform/BrowserView.h"
-#include "platform/DialogSeam.h"
-#include "platform/ShellOpen.h"
 #include "shell/MainWindow.h"
 #include "web/CommandBridge.h"
 #include "web/WebPanel.h"
@@ -124,12 +122,6 @@ private slots:
         otherHost_ = std::make_unique<PageServer>(QHostAddress("127.0.0.2"));
         otherPort_ = std::make_unique<PageServer>(QHostAddress("127.0.0.1"));
         QVERIFY(maker_->isListening() && otherHost_->isListening() && otherPort_->isListening());
-        ShellOpen::beginRecording();
-    }
-
-    void cleanup()
-    {
-        ShellOpen::endRecording();
     }
 
     void onlyTheMakersFramesAndClicksAct_data()
@@ -217,7 +209,7 @@ private slots:
         }
         const QList<QUrl> expectedOpened = opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl(opened)};
         QVERIFY2(QTest::qWaitFor([&] {
-            return updatesRun == updates && ShellOpen::opened() == expectedOpened
+            return updatesRun == updates && env.opener().opened() == expectedOpened
                 && (logged.isEmpty() || logText(env.context()).contains(logged.toUtf8()));
         }, 20000), logText(env.context()).constData());
         qInfo("%s: ended after %lld ms", QTest::currentDataTag(), clock.elapsed());
@@ -261,7 +253,7 @@ private slots:
         QFETCH(bool, obeyed);
         TestEnvironment env;
         publish(QString("<a id=\"go\" href=\"%1\">command</a> <a id=\"next\" href=\"tolvane://GETNEWVERSION\">update</a>").arg(link).toUtf8(), {});
-        DialogSeam::answerMessage(QMessageBox::Ok);
+        env.dialogs().answerMessage(QMessageBox::Ok);
         auto window = env.startMainWindow(maker_->baseUrl());
         WebPanel& panel = *window->webPanel();
         int updatesRun = 0;
@@ -274,7 +266,7 @@ private slots:
         QCOMPARE(env.context().firstRun, !obeyed);
         QVERIFY(window->inFirstRunLayout());
         QVERIFY(env.settings().get("Settings", "FirstRun") != "No");
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
 private:

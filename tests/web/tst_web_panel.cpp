@@ -4,8 +4,6 @@
 #include "SiteServer.h"
 #include "shell/MessageWindow.h"
 #include "platform/BrowserView.h"
-#include "platform/DialogSeam.h"
-#include "platform/ShellOpen.h"
 #include "queue/QueueList.h"
 #include "queue/TagEditor.h"
 #include "shell/MainWindow.h"
@@ -94,12 +92,6 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         site_ = std::make_unique<SiteServer>();
         QVERIFY(site_->listen(QHostAddress::LocalHost));
-        ShellOpen::beginRecording();
-    }
-
-    void cleanup()
-    {
-        ShellOpen::endRecording();
     }
 
     void firstRunIsCompletedThroughThePages_data()
@@ -115,7 +107,7 @@ private slots:
         TestEnvironment env;
         if (soundVqInstalled)
             env.installSoundVqAtDefaultLocation();
-        DialogSeam::answerMessage(QMessageBox::Ok);
+        env.dialogs().answerMessage(QMessageBox::Ok);
         auto window = start(env, site_->baseUrl());
         WebPanel& panel = *window->webPanel();
         QVERIFY(waitForPage(panel, "/tolvane/firstrun.php3"));
@@ -128,7 +120,7 @@ private slots:
         QVERIFY(!env.context().firstRun);
 
         const QString located = env.writeFile("elsewhere/SVQbatch.exe", "MZ");
-        DialogSeam::answerFiles(QStringList{located});
+        env.dialogs().answerFiles(QStringList{located});
         QVERIFY(follow(panel, "locate", second));
         QCOMPARE(env.settings().get("Settings", "svqbatchpath"), located);
 
@@ -152,7 +144,7 @@ private slots:
         QCOMPARE(list.header()->sectionSize(0), qRound(0.3 * list.width()));
         QCOMPARE(list.header()->sectionSize(1), qRound(0.065 * list.width()));
         QCOMPARE(list.header()->sectionSize(4), qRound(0.11 * list.width()));
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
     // The maker's pages cannot see the computer: the program tells them
@@ -190,7 +182,7 @@ private slots:
             env.writeFile("program/twinvq-tables.bin", "not the tables");
         if (!chosen.isEmpty())
             env.settings().save("Settings", "UseEncoder", chosen);
-        DialogSeam::answerMessage(QMessageBox::Ok);
+        env.dialogs().answerMessage(QMessageBox::Ok);
         auto window = start(env, site_->baseUrl());
         WebPanel& panel = *window->webPanel();
         QVERIFY(waitForPage(panel, "/tolvane/firstrun.php3"));
@@ -208,7 +200,7 @@ private slots:
         const QString welcome = pageText(panel);
         QCOMPARE(welcome.contains("You are all set!"), ready);
         QCOMPARE(welcome.contains("One step left"), !ready);
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
     void updateLinkOfTheWelcomePageRunsTheUpdate()
@@ -235,7 +227,7 @@ private slots:
 
         // The window says that it failed, the message window why.
         QString why;
-        DialogSeam::answerDialog([&why](QDialog& dialog) {
+        env.dialogs().answerDialog([&why](QDialog& dialog) {
             why = static_cast<MessageWindow&>(dialog).text();
             return int(QDialog::Accepted);
         });
@@ -243,7 +235,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return panel.browser()->isVisible(); }, 5000));
         QVERIFY2(why.contains("Auto-update could not download ftp://127.0.0.1:") && why.contains("Connection refused"),
             qPrintable(why));
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
     void commandEdgeCases()
@@ -272,7 +264,7 @@ private slots:
 
         QCOMPARE(updates, 2);
         QVERIFY(!env.context().firstRun);
-        QCOMPARE(ShellOpen::opened(), (QList<QUrl>{QUrl("http://127.0.0.1:9/map.html?da2180"), QUrl("http://127.0.0.1:9/news.html")}));
+        QCOMPARE(env.opener().opened(), (QList<QUrl>{QUrl("http://127.0.0.1:9/map.html?da2180"), QUrl("http://127.0.0.1:9/news.html")}));
         QVERIFY(env.context().log().LogExists());
         QFile log(env.context().log().livePath());
         QVERIFY(log.open(QIODevice::ReadOnly));
@@ -355,7 +347,7 @@ private slots:
         auto window = start(env, QUrl("http://127.0.0.1:9"));
         for (const char* name : {"mnuWebBrellis", "mnuWebDL", "mnuWebForum"})
             window->findChild<QAction*>(name)->trigger();
-        QCOMPARE(ShellOpen::opened(), (QList<QUrl>{QUrl("http://127.0.0.1:9/"), QUrl("http://127.0.0.1:9/software/"),
+        QCOMPARE(env.opener().opened(), (QList<QUrl>{QUrl("http://127.0.0.1:9/"), QUrl("http://127.0.0.1:9/software/"),
                                           QUrl("http://127.0.0.1:9/bbs/")}));
         QLabel* where = window->tagEditor()->lblWhere;
         QVERIFY(where->isVisible());
@@ -378,8 +370,8 @@ private slots:
     {
         QFETCH(QString, opener);
         QFETCH(bool, reported);
-        ShellOpen::endRecording();
         TestEnvironment env;
+        env.useDesktopOpener();
         env.seedNormalStart();
         QDir().mkpath(env.path("bin"));
         if (!opener.isEmpty()) {
@@ -389,26 +381,26 @@ private slots:
         env.variables().set("PATH", QFile::encodeName(env.path("bin")));
         auto window = start(env, QUrl("http://127.0.0.1:9"));
         if (reported)
-            DialogSeam::answerMessage(QMessageBox::Ok);
+            env.dialogs().answerMessage(QMessageBox::Ok);
 
         window->findChild<QAction*>("mnuWebDL")->trigger();
         if (reported) {
-            QVERIFY(QTest::qWaitFor([] { return !DialogSeam::shown().isEmpty(); }, 10000));
-            QCOMPARE(DialogSeam::shown().size(), 1);
-            QCOMPARE(DialogSeam::shown()[0].kind, QString("message"));
-            QVERIFY2(DialogSeam::shown()[0].text.contains("\n\nhttp://127.0.0.1:9/software/\n\n"),
-                qPrintable(DialogSeam::shown()[0].text));
+            QVERIFY(QTest::qWaitFor([&] { return !env.dialogs().shown().isEmpty(); }, 10000));
+            QCOMPARE(env.dialogs().shown().size(), 1);
+            QCOMPARE(env.dialogs().shown()[0].kind, QString("message"));
+            QVERIFY2(env.dialogs().shown()[0].text.contains("\n\nhttp://127.0.0.1:9/software/\n\n"),
+                qPrintable(env.dialogs().shown()[0].text));
         } else {
             QVERIFY(QTest::qWaitFor([&] { return QFile::exists(env.path("bin/xdg-open.url")); }, 10000));
             QTest::qWait(200);
-            QVERIFY(DialogSeam::shown().isEmpty());
+            QVERIFY(env.dialogs().shown().isEmpty());
         }
         if (!opener.isEmpty()) {
             QFile passed(env.path("bin/xdg-open.url"));
             QVERIFY(passed.open(QIODevice::ReadOnly));
             QCOMPARE(passed.readAll(), QByteArray("http://127.0.0.1:9/software/\n"));
         }
-        QCOMPARE(DialogSeam::unexpectedCount(), 0);
+        QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
 private:

@@ -1,0 +1,6 @@
+#include "RecordingOpener.h"
+
+void RecordingOpener::open(const QUrl& url)
+{
+    opened_.append(url);
+}
