@@ -176,7 +176,7 @@ int main(int argc, char** argv)
     for (int round = 0; round < kRounds; ++round) {
         const bool first = round == 0;
         const Timing admitRound = Timing::of([&] {
-            scan.AddDirectory(folders.first(), 1);
+            scan.addDirectory(folders.first(), 1);
             app.processEvents();
         });
         admitted = list->count();

@@ -71,7 +71,7 @@ void ConsoleHost::fileFinished(int index, const FileOutcome& outcome)
     switch (outcome.kind) {
     case FileOutcome::Kind::Converted:
         ++tally_.converted;
-        out_ << "converted: " << source << " -> " << escaped(PathHelpers::StripExtension(path)) << ".vqf" << Qt::endl;
+        out_ << "converted: " << source << " -> " << escaped(PathHelpers::stripExtension(path)) << ".vqf" << Qt::endl;
         tellMore(outcome, QStringLiteral("File '") + path + QStringLiteral("' successfully converted to VQF"));
         break;
     case FileOutcome::Kind::Skipped:
@@ -123,7 +123,7 @@ void ConsoleHost::showProgressLine()
                 + QStringLiteral(" min left");
     } else {
         const int index = percent_.constBegin().key();
-        line = PathHelpers::FileNameOf(entries_[index - 1].path) + QStringLiteral(": ")
+        line = PathHelpers::fileNameOf(entries_[index - 1].path) + QStringLiteral(": ")
             + QString::number(percent_.value(index)) + QLatin1Char('%');
     }
     const int done = tally_.converted + tally_.failed + tally_.skipped + tally_.cancelled;

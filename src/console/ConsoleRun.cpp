@@ -51,8 +51,8 @@ int ConsoleRun::exec()
     if (status == kConverted || status == kNotAllConverted)
         err_ << tally_.converted << " converted, " << tally_.failed + tally_.cancelled << " failed, " << tally_.skipped
              << " skipped, " << refused_ + leftOut_ << " not added" << Qt::endl;
-    context_.log().WriteLog(QStringLiteral("Closing Tolvane"));
-    context_.log().RotateLog();
+    context_.log().writeLog(QStringLiteral("Closing Tolvane"));
+    context_.log().rotateLog();
     return status;
 }
 
@@ -104,11 +104,11 @@ std::optional<RunOptions> ConsoleRun::runOptions()
 void ConsoleRun::recoverEarlierRun()
 {
     const ActivityLog& log = context_.log();
-    if (log.LogExists()) {
+    if (log.logExists()) {
         err_ << "tolvane: the last Tolvane did not end cleanly; its log was added to " << log.oldPath() << Qt::endl;
-        log.RotateLog();
+        log.rotateLog();
     }
-    log.WriteLog(QStringLiteral("Starting Tolvane without a window"));
+    log.writeLog(QStringLiteral("Starting Tolvane without a window"));
     BatchDriver::recoverFromUncleanEnd(context_);
 }
 
@@ -157,7 +157,7 @@ void ConsoleRun::admitFile(const QString& path, const RunOptions& options)
         return;
     }
     if (source->mp3 && source->probe.bitrateKbps < RunOptions::kLowestMp3Kbps) {
-        context_.log().WriteLog(QStringLiteral("Removing '") + path + QStringLiteral("' for a less than 128kbps bitrate"));
+        context_.log().writeLog(QStringLiteral("Removing '") + path + QStringLiteral("' for a less than 128kbps bitrate"));
         err_ << "tolvane: " << FileMessages::quoted(path) << ": not converted, its bit rate is below 128 kbit/s" << Qt::endl;
         ++refused_;
         return;
@@ -184,8 +184,8 @@ void ConsoleRun::refuseNotUtf8(const QString& path)
 int ConsoleRun::convert(const RunOptions& options)
 {
     const ActivityLog& log = context_.log();
-    log.WriteLog(QStringLiteral("Beginning encoding process"));
-    log.WriteLog(QStringLiteral("Building files array (") + QString::number(entries_.size()) + QStringLiteral(" files)"));
+    log.writeLog(QStringLiteral("Beginning encoding process"));
+    log.writeLog(QStringLiteral("Building files array (") + QString::number(entries_.size()) + QStringLiteral(" files)"));
     QEventLoop loop;
     ConsoleHost host(entries_, out_, err_, isatty(STDERR_FILENO) == 1, [&loop] { loop.quit(); });
     BatchDriver driver(context_, host);

@@ -41,20 +41,20 @@ QString ActivityLog::oldPath() const
     return folder_ + QStringLiteral("/Tolvane.old.log");
 }
 
-void ActivityLog::WriteLog(const QString& text) const
+void ActivityLog::writeLog(const QString& text) const
 {
     QFile file(livePath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
-    file.write(QByteArray("[") + LocaleText::TimeStamp().toUtf8() + "] " + text.toUtf8() + kLineEnd);
+    file.write(QByteArray("[") + LocaleText::timeStamp().toUtf8() + "] " + text.toUtf8() + kLineEnd);
 }
 
-bool ActivityLog::LogExists() const
+bool ActivityLog::logExists() const
 {
     return QFileInfo(livePath()).isFile();
 }
 
-void ActivityLog::LoadLogIntoMessages(MessageCenter& messages) const
+void ActivityLog::loadLogIntoMessages(MessageCenter& messages) const
 {
     const auto lines = readLines(livePath());
     if (!lines)
@@ -62,16 +62,16 @@ void ActivityLog::LoadLogIntoMessages(MessageCenter& messages) const
     QString text;
     for (const QString& line : *lines)
         text += QStringLiteral("\r\n") + line;
-    messages.AddMessage(text, false);
+    messages.addMessage(text, false);
 }
 
-void ActivityLog::RotateLog() const
+void ActivityLog::rotateLog() const
 {
     const auto lines = readLines(livePath());
     if (!lines) {
         // An unreadable live log cannot be kept; clear it so the next start
         // does not warn about it forever.
-        PathHelpers::DeleteFileRetry(livePath());
+        PathHelpers::deleteFileRetry(livePath());
         return;
     }
     QFile old(oldPath());
@@ -80,5 +80,5 @@ void ActivityLog::RotateLog() const
             old.write(line.toUtf8() + kLineEnd);
         old.close();
     }
-    PathHelpers::DeleteFileRetry(livePath());
+    PathHelpers::deleteFileRetry(livePath());
 }

@@ -17,13 +17,13 @@ public:
 
     // Appends one time-stamped line; opens and closes the file each time so
     // that every line written survives a crash. Never fails visibly.
-    void WriteLog(const QString& text) const;
-    bool LogExists() const;
+    void writeLog(const QString& text) const;
+    bool logExists() const;
     // Queues the whole live log as one message without a time, each line
     // preceded by a line break.
-    void LoadLogIntoMessages(MessageCenter& messages) const;
+    void loadLogIntoMessages(MessageCenter& messages) const;
     // Appends the live log's lines to the old log and deletes the live log.
-    void RotateLog() const;
+    void rotateLog() const;
 
 private:
     QString folder_;

@@ -4,10 +4,10 @@
 
 #include <utility>
 
-void MessageCenter::AddMessage(const QString& text, bool withTime)
+void MessageCenter::addMessage(const QString& text, bool withTime)
 {
     if (withTime)
-        pending_ += QLatin1Char('(') + LocaleText::TimeStamp() + QStringLiteral(") ");
+        pending_ += QLatin1Char('(') + LocaleText::timeStamp() + QStringLiteral(") ");
     pending_ += text + QStringLiteral("\r\n");
 }
 

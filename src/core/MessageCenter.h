@@ -7,8 +7,8 @@ class MessageCenter {
 public:
     // Appends the text and a line end, with "(" + time stamp + ") " before it
     // when withTime is set.
-    void AddMessage(const QString& text, bool withTime);
-    QString PendingMessages() const { return pending_; }
+    void addMessage(const QString& text, bool withTime);
+    QString pendingMessages() const { return pending_; }
     // Appends lines collected elsewhere, as they are.
     void append(const QString& lines) { pending_ += lines; }
     // Hands the collected messages over and empties the collection.

@@ -177,7 +177,7 @@ RunProgress BatchDriver::progress() const
     int timed = timedEntries_;
     double done = endedSeconds_;
     for (const auto& job : active_) {
-        progress.files.append({job->index(), PathHelpers::FileNameOf(entry(job->index()).path), job->percent()});
+        progress.files.append({job->index(), PathHelpers::fileNameOf(entry(job->index()).path), job->percent()});
         if (job->seconds() > 0) {
             known += job->seconds();
             ++timed;
@@ -197,7 +197,7 @@ RunProgress BatchDriver::progress() const
 
 void BatchDriver::endRun()
 {
-    context_.log().WriteLog(QStringLiteral("Done encoding batch"));
+    context_.log().writeLog(QStringLiteral("Done encoding batch"));
     running_ = false;
     // A cancel, the user's or a missing encoder's, ends with its run.
     cancelled_ = false;
@@ -211,7 +211,7 @@ void BatchDriver::abortForShutdown()
     cancelled_ = true;
     for (const auto& job : active_)
         job->abortForShutdown();
-    context_.log().WriteLog(QStringLiteral("Run ended by closing Tolvane"));
+    context_.log().writeLog(QStringLiteral("Run ended by closing Tolvane"));
     running_ = false;
 }
 
@@ -220,22 +220,22 @@ void BatchDriver::recoverFromUncleanEnd(AppContext& context)
     const ActivityLog& log = context.log();
     const TemporaryFiles::Recovery recovery = TemporaryFiles::recoverAll(log.folder());
     if (recovery.encodersEnded > 0)
-        log.WriteLog(QStringLiteral("Ended the encoder that a run which ended uncleanly left running"));
+        log.writeLog(QStringLiteral("Ended the encoder that a run which ended uncleanly left running"));
     const LegacyHeaderRecord::Outcome header = LegacyHeaderRecord(log.folder()).recover();
     if (!header.restored.isEmpty())
-        log.WriteLog(QStringLiteral("Restored the WAV header of ") + FileMessages::quoted(header.restored)
+        log.writeLog(QStringLiteral("Restored the WAV header of ") + FileMessages::quoted(header.restored)
             + QStringLiteral(" after an unclean end"));
     if (!header.lost.isEmpty()) {
         const QString text = FileMessages::about(header.lost,
             QStringLiteral("An earlier version left this WAV with its header removed, and it could not be put back. ")
                 + QStringLiteral("Look for a file of its name ending in \".raw\"."));
-        log.WriteLog(text);
-        context.messages().AddMessage(text, true);
+        log.writeLog(text);
+        context.messages().addMessage(text, true);
     }
     if (recovery.removed.isEmpty())
         return;
     QStringList removed;
     for (const QString& path : recovery.removed)
         removed << FileMessages::quoted(path);
-    log.WriteLog(QStringLiteral("Removed the temporary files of a run that ended uncleanly: ") + removed.join(QStringLiteral(", ")));
+    log.writeLog(QStringLiteral("Removed the temporary files of a run that ended uncleanly: ") + removed.join(QStringLiteral(", ")));
 }

@@ -41,7 +41,7 @@ DecodeStage::~DecodeStage() = default;
 
 bool DecodeStage::start(const QString& mp3Path, const QString& wavPath)
 {
-    log_.WriteLog(QStringLiteral("Converting to WAV: '") + mp3Path + QStringLiteral("'"));
+    log_.writeLog(QStringLiteral("Converting to WAV: '") + mp3Path + QStringLiteral("'"));
     wavPath_ = wavPath;
     // Straight to what the NTT encoder reads; the SoundVQ script declares
     // the same channels.
@@ -53,7 +53,7 @@ bool DecodeStage::start(const QString& mp3Path, const QString& wavPath)
     }
     showStatus(mp3Path);
     if (!decoder_->start()) {
-        log_.WriteLog(QStringLiteral("Decoder returned 0 status after decode..... whhhhyyyy?"));
+        log_.writeLog(QStringLiteral("Decoder returned 0 status after decode..... whhhhyyyy?"));
         messages_.box(QStringLiteral("Error decoding"), QStringLiteral("Error decoding MP3...  maybe disk full?"),
             MessageIcon::Information);
         decoder_->close();
@@ -68,7 +68,7 @@ bool DecodeStage::start(const QString& mp3Path, const QString& wavPath)
 // One line about the MP3, with the cause where the system gave one.
 void DecodeStage::refuse(const QString& mp3Path, const QString& cause)
 {
-    log_.WriteLog(QStringLiteral("Decoder refused to start") + (cause.isEmpty() ? QString() : QStringLiteral(": ") + cause));
+    log_.writeLog(QStringLiteral("Decoder refused to start") + (cause.isEmpty() ? QString() : QStringLiteral(": ") + cause));
     messages_.add(FileMessages::about(mp3Path, couldNotDecode(cause)));
 }
 
@@ -106,7 +106,7 @@ void DecodeStage::abort()
     // The decode is over: the progress already queued must not abort again.
     decoding_ = false;
     QString reason;
-    if (wavPath_.isEmpty() || !QFile::exists(wavPath_) || PathHelpers::DeleteFileRetry(wavPath_, &reason))
+    if (wavPath_.isEmpty() || !QFile::exists(wavPath_) || PathHelpers::deleteFileRetry(wavPath_, &reason))
         return;
     messages_.box(Product::kName,
         QStringLiteral("Error:  couldn't delete temp wave file after cancel.  Please delete this ")
@@ -119,11 +119,11 @@ bool DecodeStage::discardFailedDecode(const QString& mp3Path)
     const QString reason = decoder_->failure();
     if (reason.isEmpty())
         return false;
-    log_.WriteLog(QStringLiteral("Decoder stopped before the end of the MP3: ") + reason);
+    log_.writeLog(QStringLiteral("Decoder stopped before the end of the MP3: ") + reason);
     messages_.box(QStringLiteral("Error decoding"), QStringLiteral("Error decoding MP3...  maybe disk full?"),
         MessageIcon::Information);
     messages_.add(FileMessages::about(mp3Path, couldNotDecode(reason)));
-    PathHelpers::DeleteFileRetry(wavPath_);
+    PathHelpers::deleteFileRetry(wavPath_);
     return true;
 }
 

@@ -44,24 +44,24 @@ bool EncoderLauncher::launch(const EncoderBackend::Command& command, const QStri
     }
     processId_ = process_->processId();
     if (options_.idle)
-        log_.WriteLog(QStringLiteral("Setting priority class to low"));
+        log_.writeLog(QStringLiteral("Setting priority class to low"));
     return true;
 }
 
 bool EncoderLauncher::start(const EncoderBackend::Command& command)
 {
-    log_.WriteLog(command.launchLine);
+    log_.writeLog(command.launchLine);
     if (command.keepOutput)
         process_->keepOutput();
     if (process_->start(command.program, command.arguments, command.pathArguments, options_.idle, options_.showEncoder))
         return true;
-    log_.WriteLog(QStringLiteral("Error when launching encoder: ") + process_->errorDescription());
+    log_.writeLog(QStringLiteral("Error when launching encoder: ") + process_->errorDescription());
     return false;
 }
 
 void EncoderLauncher::reportNotFound()
 {
-    log_.WriteLog(QStringLiteral("Encoder program not found!  Bailing out"));
+    log_.writeLog(QStringLiteral("Encoder program not found!  Bailing out"));
     messages_.box(QStringLiteral("Death is imminent"),
         QStringLiteral("Encoder program not found!  You can try switching the encoder you're using ")
             + QStringLiteral("via the options menu (File->Options)"),

@@ -32,7 +32,7 @@ void giveUsersMode(int handle)
 bool copyInPlace(const QString& from, const QString& to, QString* error)
 {
     QFile source(from);
-    QTemporaryFile target(PathHelpers::FolderOf(to) + QStringLiteral("/.tolvane-XXXXXX.vqf"));
+    QTemporaryFile target(PathHelpers::folderOf(to) + QStringLiteral("/.tolvane-XXXXXX.vqf"));
     if (!source.open(QIODevice::ReadOnly) || !target.open()) {
         *error = source.isOpen() ? target.errorString() : source.errorString();
         return false;
@@ -59,11 +59,11 @@ bool copyInPlace(const QString& from, const QString& to, QString* error)
 // the hidden name; a short one serves instead.
 QString outputPattern(const QString& vqfPath, const JobFolder& job)
 {
-    const QString stem = PathHelpers::FileNameOf(PathHelpers::StripExtension(vqfPath));
+    const QString stem = PathHelpers::fileNameOf(PathHelpers::stripExtension(vqfPath));
     QString name = QStringLiteral(".") + stem + QStringLiteral(".tolvane-XXXXXX.vqf");
     if (QFile::encodeName(name).size() > NAME_MAX)
         name = QStringLiteral(".tolvane-XXXXXX.vqf");
-    const QString pattern = PathHelpers::FolderOf(vqfPath) + QLatin1Char('/') + name;
+    const QString pattern = PathHelpers::folderOf(vqfPath) + QLatin1Char('/') + name;
     return JobFormats::windowsCanOpen(pattern) ? pattern : job.path() + QStringLiteral("/output-XXXXXX.vqf");
 }
 }
@@ -80,8 +80,8 @@ QString EncoderOutput::vqfPath() const
 
 bool EncoderOutput::reserve(const QString& vqfPath, const JobFolder& job, TemporaryFiles& temporaries, QString* error)
 {
-    vqfFolder_ = FolderHandle(PathHelpers::FolderOf(vqfPath));
-    vqfName_ = PathHelpers::FileNameOf(vqfPath);
+    vqfFolder_ = FolderHandle(PathHelpers::folderOf(vqfPath));
+    vqfName_ = PathHelpers::fileNameOf(vqfPath);
     QTemporaryFile file(outputPattern(vqfPath, job));
     file.setAutoRemove(false);
     if (!file.open()) {
@@ -89,8 +89,8 @@ bool EncoderOutput::reserve(const QString& vqfPath, const JobFolder& job, Tempor
         return false;
     }
     giveUsersMode(file.handle());
-    outputFolder_ = FolderHandle(PathHelpers::FolderOf(file.fileName()));
-    outputName_ = PathHelpers::FileNameOf(file.fileName());
+    outputFolder_ = FolderHandle(PathHelpers::folderOf(file.fileName()));
+    outputName_ = PathHelpers::fileNameOf(file.fileName());
     temporaries.add(file.fileName());
     return true;
 }

@@ -9,7 +9,7 @@
 void EncoderSettings::load(AppContext& context)
 {
     UserSettings& settings = context.settings();
-    context.tempFolder = TempFolder::GetTempFolder(settings);
+    context.tempFolder = TempFolder::chosenTempFolder(settings);
     context.svqPath = settings.value<Setting::SvqPath>();
     const QString svqDefault = context.paths().svqDefaultLocation();
     if (context.svqPath.isEmpty() && QFileInfo(svqDefault).isFile()) {

@@ -6,7 +6,7 @@ EntryMessages::EntryMessages(EngineHost& host, bool boxes) : host_(host), boxes_
 
 void EntryMessages::add(const QString& text)
 {
-    lines_.AddMessage(text, true);
+    lines_.addMessage(text, true);
 }
 
 void EntryMessages::box(const QString& caption, const QString& text, MessageIcon icon)

@@ -18,7 +18,7 @@ public:
 
     void add(const QString& text);
     void box(const QString& caption, const QString& text, MessageIcon icon);
-    QString lines() const { return lines_.PendingMessages(); }
+    QString lines() const { return lines_.pendingMessages(); }
 
 private:
     EngineHost& host_;

@@ -73,7 +73,7 @@ void FileConversion::enter(ConversionStep step)
 bool FileConversion::start()
 {
     const ActivityLog& log = context_.log();
-    log.WriteLog(QStringLiteral("Current file: ") + FileMessages::quoted(entry_.path));
+    log.writeLog(QStringLiteral("Current file: ") + FileMessages::quoted(entry_.path));
     if (!QFileInfo(entry_.path).isFile()) {
         outcome_.sourceMissing = true;
         return endAt(FileOutcome::Kind::Skipped, FileMessages::about(entry_.path, QStringLiteral("Cannot find file to encode...")),
@@ -97,7 +97,7 @@ bool FileConversion::start()
 // Ends a file that never began its work; false, for start.
 bool FileConversion::endAt(FileOutcome::Kind kind, const QString& message, const QString& logLine)
 {
-    context_.log().WriteLog(logLine);
+    context_.log().writeLog(logLine);
     messages_.add(message);
     endWork();
     finish(kind);
@@ -109,7 +109,7 @@ bool FileConversion::endAt(FileOutcome::Kind kind, const QString& message, const
 bool FileConversion::passedOver()
 {
     const QString& source = entry_.path;
-    vqf_ = PathHelpers::StripExtension(source) + QStringLiteral(".vqf");
+    vqf_ = PathHelpers::stripExtension(source) + QStringLiteral(".vqf");
     if (!duplicateOf_.isEmpty())
         return !endAt(FileOutcome::Kind::Failed,
             FileMessages::about(source, QStringLiteral("Not converted: ") + FileMessages::quoted(duplicateOf_)
@@ -152,12 +152,12 @@ void FileConversion::onDecoded()
         host_.statusOver();
     const ActivityLog& log = context_.log();
     const bool cut = decodeStage_->discardFailedDecode(entry_.path);
-    log.WriteLog(QStringLiteral("Done decoding WAV file"));
+    log.writeLog(QStringLiteral("Done decoding WAV file"));
     if (cut || !QFileInfo::exists(decodedWav_)) {
         // One line about the MP3: the WAV it should have given was never
         // the user's.
         if (!cut) {
-            log.WriteLog(QStringLiteral("WAV file not found!"));
+            log.writeLog(QStringLiteral("WAV file not found!"));
             messages_.add(FileMessages::about(entry_.path,
                 QStringLiteral("Could not locate temp WAV file!!  Not enough temp space, maybe?")));
         }
@@ -165,7 +165,7 @@ void FileConversion::onDecoded()
         finish(FileOutcome::Kind::Failed);
         return;
     }
-    log.WriteLog(QStringLiteral("Current file: ") + FileMessages::quoted(decodedWav_));
+    log.writeLog(QStringLiteral("Current file: ") + FileMessages::quoted(decodedWav_));
     prepareInput();
 }
 
@@ -173,12 +173,12 @@ void FileConversion::prepareInput()
 {
     enter(ConversionStep::Preparing);
     if (entry_.comment.isEmpty())
-        entry_.comment = QStringLiteral("Encoded on ") + LocaleText::ShortDate();
+        entry_.comment = QStringLiteral("Encoded on ") + LocaleText::shortDate();
     if (entry_.copyright.isEmpty())
         entry_.copyright = QStringLiteral("-");
     if (backend_->tagsInWindows1252() && !JobFormats::tagsFitWindows1252(entry_))
         messages_.add(JobFormats::lostTagCharactersMessage(entry_.path));
-    context_.log().WriteLog(backend_->preparingLine());
+    context_.log().writeLog(backend_->preparingLine());
     // The entry keeps the source's path; a decoded MP3's WAV is the file's.
     const QString wav = fromMp3_ ? decodedWav_ : entry_.path;
     inputWatcher_.setFuture(QtConcurrent::run(
@@ -189,7 +189,7 @@ void FileConversion::onInputPrepared(bool prepared)
 {
     const ActivityLog& log = context_.log();
     if (!input_.logLine().isEmpty())
-        log.WriteLog(input_.logLine());
+        log.writeLog(input_.logLine());
     if (!prepared) {
         failBeforeLaunch(input_.error());
         return;
@@ -203,7 +203,7 @@ void FileConversion::onInputPrepared(bool prepared)
     }
     QString reason;
     if (!output_.reserve(vqf_, folder_, temporaries_, &reason)) {
-        failBeforeLaunch(QStringLiteral("Cannot write into ") + FileMessages::quoted(PathHelpers::FolderOf(vqf_))
+        failBeforeLaunch(QStringLiteral("Cannot write into ") + FileMessages::quoted(PathHelpers::folderOf(vqf_))
             + QStringLiteral(": ") + reason);
         return;
     }
@@ -222,7 +222,7 @@ EncoderBackend::Job FileConversion::backendJob() const
 
 void FileConversion::launch(const EncoderBackend::Command& command)
 {
-    context_.log().WriteLog(QStringLiteral("Command string: ") + command.line);
+    context_.log().writeLog(QStringLiteral("Command string: ") + command.line);
     enter(ConversionStep::Encoding);
     windowTimer_.start();
     if (!launcher_->launch(command, entry_.path)) {
@@ -241,7 +241,7 @@ void FileConversion::launch(const EncoderBackend::Command& command)
 // The file ends as a failed one without an encoder.
 void FileConversion::failBeforeLaunch(const QString& reason)
 {
-    context_.log().WriteLog(reason);
+    context_.log().writeLog(reason);
     failure_ = reason;
     afterEncoder();
 }
@@ -262,7 +262,7 @@ void FileConversion::cancelDecode()
     decodeStage_->close();
     if (options_.concurrentFiles == 1)
         host_.statusOver();
-    context_.log().WriteLog(QStringLiteral("User cancelled file decode.... kicking back to UI"));
+    context_.log().writeLog(QStringLiteral("User cancelled file decode.... kicking back to UI"));
     decodeStage_->abort();
     endWork();
     finish(FileOutcome::Kind::Cancelled);
@@ -288,11 +288,11 @@ void FileConversion::afterEncoder()
     windowTimer_.stop();
     const ActivityLog& log = context_.log();
     if (stopped_) {
-        log.WriteLog(QStringLiteral("Killed encoding of ") + FileMessages::quoted(entry_.path));
+        log.writeLog(QStringLiteral("Killed encoding of ") + FileMessages::quoted(entry_.path));
         messages_.add(QStringLiteral("Cancelling encoding of ") + FileMessages::quoted(entry_.path));
         stopEncoder();
     }
-    log.WriteLog(QStringLiteral("Deleting NTT readme"));
+    log.writeLog(QStringLiteral("Deleting NTT readme"));
     cleanUpAfterEncoder();
     if (!outputToCheck()) {
         conclude(uncheckedProblem());
@@ -300,8 +300,8 @@ void FileConversion::afterEncoder()
     }
     enter(ConversionStep::Checking);
     const QString output = output_.path();
-    const QString vqfName = PathHelpers::FileNameOf(vqf_);
-    const QString sourceName = PathHelpers::FileNameOf(entry_.path);
+    const QString vqfName = PathHelpers::fileNameOf(vqf_);
+    const QString sourceName = PathHelpers::fileNameOf(entry_.path);
     const int channels = options_.channelCount;
     const double seconds = sourceSeconds_;
     checkWatcher_.setFuture(QtConcurrent::run([output, vqfName, sourceName, channels, seconds] {
@@ -316,9 +316,9 @@ void FileConversion::afterEncoder()
 void FileConversion::stopEncoder()
 {
     const ActivityLog& log = context_.log();
-    log.WriteLog(QStringLiteral("Killing encoder process"));
+    log.writeLog(QStringLiteral("Killing encoder process"));
     launcher_->terminate();
-    log.WriteLog(QStringLiteral("Deleting partially-encoded VQF"));
+    log.writeLog(QStringLiteral("Deleting partially-encoded VQF"));
     output_.discard();
 }
 
@@ -329,19 +329,19 @@ void FileConversion::cleanUpAfterEncoder()
         temporaries_.removeProcess(encoder_);
     backend_->cleanUp(backendJob());
     if (!fromMp3_ || wavRemoved_) {
-        log.WriteLog(QStringLiteral("No temp wave file?"));
+        log.writeLog(QStringLiteral("No temp wave file?"));
         return;
     }
     wavRemoved_ = true;
     // The NTT encoder's input may have been made of the decoded WAV itself.
     const QString wav = QFileInfo::exists(decodedWav_) ? decodedWav_ : input_.path();
-    log.WriteLog(QStringLiteral("Deleting temp WAV file (") + FileMessages::quoted(wav) + QStringLiteral(")"));
+    log.writeLog(QStringLiteral("Deleting temp WAV file (") + FileMessages::quoted(wav) + QStringLiteral(")"));
     if (wav.isEmpty()) {
-        log.WriteLog(QStringLiteral("No temp wave file?"));
+        log.writeLog(QStringLiteral("No temp wave file?"));
         return;
     }
-    const bool deleted = PathHelpers::DeleteFileRetry(wav);
-    log.WriteLog(QStringLiteral("Delete ") + (deleted ? QStringLiteral("succeeded") : QStringLiteral("failed!")));
+    const bool deleted = PathHelpers::deleteFileRetry(wav);
+    log.writeLog(QStringLiteral("Delete ") + (deleted ? QStringLiteral("succeeded") : QStringLiteral("failed!")));
 }
 
 // An encoder that ran and ended by itself left output to read back.
@@ -356,7 +356,7 @@ QString FileConversion::uncheckedProblem() const
         return failure_;
     if (stopped_ || !launcher_->started())
         return QString();
-    return QStringLiteral("The encoder of ") + FileMessages::quoted(PathHelpers::FileNameOf(entry_.path))
+    return QStringLiteral("The encoder of ") + FileMessages::quoted(PathHelpers::fileNameOf(entry_.path))
         + QStringLiteral(" crashed");
 }
 
@@ -366,13 +366,13 @@ void FileConversion::onChecked(const Check& check)
     const ActivityLog& log = context_.log();
     QString problem = check.problem;
     if (!check.decoderSaid.isEmpty())
-        log.WriteLog(QStringLiteral("Decoder said: ") + check.decoderSaid);
+        log.writeLog(QStringLiteral("Decoder said: ") + check.decoderSaid);
     const QString said = launcher_->encoderSaid();
     if (!said.isEmpty())
-        log.WriteLog(QStringLiteral("Encoder said: ") + said);
+        log.writeLog(QStringLiteral("Encoder said: ") + said);
     const int code = launcher_->exitCode();
     if (code != 0)
-        log.WriteLog(QStringLiteral("Encoder ended with exit code ") + QString::number(code)
+        log.writeLog(QStringLiteral("Encoder ended with exit code ") + QString::number(code)
             + (problem.isEmpty() ? QStringLiteral("; its VQF passed the check") : QStringLiteral("; ") + problem));
     if (problem.isEmpty()) {
         enter(ConversionStep::Committing);
@@ -395,18 +395,18 @@ FileOutcome::Kind FileConversion::judge(const QString& problem)
 {
     const ActivityLog& log = context_.log();
     if (problem.isEmpty() && failure_.isEmpty() && launcher_->started() && !stopped_) {
-        log.WriteLog(QStringLiteral("Conversion successful!"));
+        log.writeLog(QStringLiteral("Conversion successful!"));
         messages_.add(QStringLiteral("File ") + FileMessages::quoted(entry_.path)
             + QStringLiteral(" successfully converted to VQF"));
         return FileOutcome::Kind::Converted;
     }
     if (QFileInfo(output_.path()).size() > 0)
-        log.WriteLog(QStringLiteral("Deleting partially-encoded VQF"));
+        log.writeLog(QStringLiteral("Deleting partially-encoded VQF"));
     output_.discard();
-    log.WriteLog(QStringLiteral("VQF file not found... conversion failed"));
+    log.writeLog(QStringLiteral("VQF file not found... conversion failed"));
     messages_.add(FileMessages::about(entry_.path, kNotCreated));
     if (!problem.isEmpty()) {
-        log.WriteLog(problem);
+        log.writeLog(problem);
         messages_.add(problem);
     }
     // An encoder that says why it failed names the file and the cause.

@@ -25,7 +25,7 @@ QString makeFolder(const QString& pattern, QString* error)
 
 bool JobFolder::make(const QString& tempFolder, const QString& sourcePath, TemporaryFiles& temporaries, QString* error)
 {
-    const QString preferred = tempFolder.isEmpty() ? PathHelpers::FolderOf(sourcePath) : QDir::cleanPath(tempFolder);
+    const QString preferred = tempFolder.isEmpty() ? PathHelpers::folderOf(sourcePath) : QDir::cleanPath(tempFolder);
     // Hidden beside the user's files; in a temporary folder a plain name.
     const QString prefix = tempFolder.isEmpty() ? QStringLiteral("/.tolvane-") : QStringLiteral("/tolvane-");
     QString made = JobFormats::windowsCanOpen(preferred) ? makeFolder(preferred + prefix + QStringLiteral("XXXXXX"), error) : QString();
@@ -48,7 +48,7 @@ QString JobFolder::path() const
 
 QString JobFolder::file(const QString& stemSource, const QString& extension) const
 {
-    const QString stem = PathHelpers::FileNameOf(PathHelpers::StripExtension(stemSource));
+    const QString stem = PathHelpers::fileNameOf(PathHelpers::stripExtension(stemSource));
     const QString name = stem + extension;
     return path() + QLatin1Char('/') + (JobFormats::windowsCanOpen(name) && !stem.isEmpty() ? name : QStringLiteral("input") + extension);
 }

@@ -28,7 +28,7 @@ QString freeTarget(const QString& wavPath)
 {
     QString target = wavPath;
     for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n) {
-        target = PathHelpers::StripExtension(wavPath) + QStringLiteral(" (restored")
+        target = PathHelpers::stripExtension(wavPath) + QStringLiteral(" (restored")
             + (n > 1 ? QLatin1Char(' ') + QString::number(n) : QString()) + QStringLiteral(").")
             + QFileInfo(wavPath).suffix();
     }

@@ -29,7 +29,7 @@ bool NttBackend::prepareInput(EncoderInput& input, const QString& wav, bool ownW
 
 std::variant<EncoderBackend::Command, QString> NttBackend::command(const Job& job, const ActivityLog& log) const
 {
-    log.WriteLog(QStringLiteral("Setting up command string for NTT encoder"));
+    log.writeLog(QStringLiteral("Setting up command string for NTT encoder"));
     const JobFormats::NttCommand command = JobFormats::nttCommand(options_.nttPath, job.entry, job.input.path(),
         job.output, options_, job.fromMp3);
     return Command{options_.nttPath, command.arguments, command.pathArguments, command.line,
@@ -55,5 +55,5 @@ void NttBackend::cleanUp(const Job& job) const
     if (!job.folder.path().isEmpty())
         QFile::remove(job.folder.path() + QStringLiteral("/readmetv.txt"));
     if (!job.input.path().isEmpty() && !job.fromMp3)
-        PathHelpers::DeleteFileRetry(job.input.path());
+        PathHelpers::deleteFileRetry(job.input.path());
 }

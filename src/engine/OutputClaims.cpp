@@ -9,9 +9,9 @@ namespace {
 // written through.
 QString canonicalVqf(const QString& source)
 {
-    const QString vqf = PathHelpers::StripExtension(source) + QStringLiteral(".vqf");
-    const QString folder = QFileInfo(PathHelpers::FolderOf(vqf)).canonicalFilePath();
-    return folder.isEmpty() ? vqf : folder + QLatin1Char('/') + PathHelpers::FileNameOf(vqf);
+    const QString vqf = PathHelpers::stripExtension(source) + QStringLiteral(".vqf");
+    const QString folder = QFileInfo(PathHelpers::folderOf(vqf)).canonicalFilePath();
+    return folder.isEmpty() ? vqf : folder + QLatin1Char('/') + PathHelpers::fileNameOf(vqf);
 }
 }
 

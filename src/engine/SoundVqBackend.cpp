@@ -53,5 +53,5 @@ void SoundVqBackend::cleanUp(const Job& job) const
 {
     const QString path = scriptPath(job.folder);
     if (QFile::exists(path))
-        PathHelpers::DeleteFileRetry(path);
+        PathHelpers::deleteFileRetry(path);
 }

@@ -5,7 +5,7 @@
 
 namespace TempFolder {
 
-QString GetTempFolder(const UserSettings& settings)
+QString chosenTempFolder(const UserSettings& settings)
 {
     switch (settings.value<Setting::TempFolderChoice>()) {
     case TempFolderPlace::System:

@@ -8,6 +8,6 @@ namespace TempFolder {
 
 // The folder for temporary WAV files as the options chose it; empty means
 // beside the source file.
-QString GetTempFolder(const UserSettings& settings);
+QString chosenTempFolder(const UserSettings& settings);
 
 }

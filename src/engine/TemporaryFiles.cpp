@@ -143,7 +143,7 @@ bool TemporaryFiles::removeIfSame(const Entry& entry)
         return false;
     if (entry.kind == Kind::Folder)
         return QDir(entry.path).removeRecursively();
-    return PathHelpers::DeleteFileRetry(entry.path);
+    return PathHelpers::deleteFileRetry(entry.path);
 }
 
 TemporaryFiles::Recovery TemporaryFiles::recover()

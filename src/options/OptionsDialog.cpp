@@ -113,7 +113,7 @@ QGroupBox* OptionsDialog::buildProgramFrame()
 {
     auto* frame = named(new QGroupBox(QStringLiteral("Program Options:"), this), "fraProgOptions");
     auto* browse = named(new QPushButton(QStringLiteral("Browse"), frame), "cmdBrowseSpecLoc");
-    connect(browse, &QPushButton::clicked, this, &OptionsDialog::BrowseTempFolder);
+    connect(browse, &QPushButton::clicked, this, &OptionsDialog::browseTempFolder);
     txtTempSpecLoc_->setParent(frame);
     lblMail_->setParent(frame);
     lblMail_->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
@@ -231,7 +231,7 @@ void OptionsDialog::encoderClicked(int id)
 void OptionsDialog::tempDirLocClicked(int id)
 {
     if (id == int(TempFolderPlace::Chosen) && txtTempSpecLoc_->text().isEmpty())
-        BrowseTempFolder();
+        browseTempFolder();
     enableApply();
 }
 
@@ -247,10 +247,10 @@ void OptionsDialog::browseSvq()
     selectEncoder(EncoderKind::SoundVq);
 }
 
-void OptionsDialog::BrowseTempFolder()
+void OptionsDialog::browseTempFolder()
 {
     const QString chosen =
-        owner_.directoryScan().BrowseForDirectory(QStringLiteral("Browse to temp dir"), txtTempSpecLoc_->text(), false);
+        owner_.directoryScan().browseForDirectory(QStringLiteral("Browse to temp dir"), txtTempSpecLoc_->text(), false);
     if (chosen.isEmpty())
         return;
     txtTempSpecLoc_->setText(chosen);
@@ -272,9 +272,9 @@ void OptionsDialog::apply()
     settings.set<Setting::SvqPath>(txtSVQLocation_->text());
     settings.set<Setting::ConcurrentFiles>(txtConcurrentFiles_->value());
     context_.svqPath = txtSVQLocation_->text();
-    owner_.ApplyEncoderLayout(EncoderKind(qMax(optEncoder_->checkedId(), 0)));
+    owner_.applyEncoderLayout(EncoderKind(qMax(optEncoder_->checkedId(), 0)));
     cmdApply_->setEnabled(false);
-    context_.tempFolder = TempFolder::GetTempFolder(settings);
+    context_.tempFolder = TempFolder::chosenTempFolder(settings);
 }
 
 void OptionsDialog::enableApply()

@@ -45,7 +45,7 @@ private:
     void encoderClicked(int id);
     void tempDirLocClicked(int id);
     void browseSvq();
-    void BrowseTempFolder();
+    void browseTempFolder();
     void apply();
     void enableApply();
     bool soundVqSelected() const;

@@ -20,5 +20,5 @@ public:
     virtual DirectoryScan& directoryScan() = 0;
     // Switches list columns and tag editor to an encoder and stores it as
     // the encoder choice.
-    virtual void ApplyEncoderLayout(EncoderKind encoder) = 0;
+    virtual void applyEncoderLayout(EncoderKind encoder) = 0;
 };

@@ -46,27 +46,27 @@ double roundHalfUp(double value)
 }
 }
 
-QString ShortDate(const QDate& date)
+QString shortDate(const QDate& date)
 {
     const QLocale locale;
     return locale.toString(date, fourDigitYearFormat(locale.dateFormat(QLocale::ShortFormat)));
 }
 
-QString TimeStamp(const QDateTime& when)
+QString timeStamp(const QDateTime& when)
 {
     const QLocale locale;
-    const QString date = ShortDate(when.date());
+    const QString date = shortDate(when.date());
     if (when.time() == QTime(0, 0))
         return date;
     return date + QLatin1Char(' ') + locale.toString(when.time(), timeWithoutZone(locale.timeFormat(QLocale::LongFormat)));
 }
 
-QString FormatWhole(double value)
+QString formatWhole(double value)
 {
     return QString::number(static_cast<qint64>(roundHalfUp(value)));
 }
 
-QString FormatDecimal(double value)
+QString formatDecimal(double value)
 {
     const qint64 hundredths = static_cast<qint64>(roundHalfUp(value * 100.0));
     const int tenths = int(hundredths % 100) / 10;
@@ -79,14 +79,14 @@ QString FormatDecimal(double value)
     return text;
 }
 
-QString SingleToText(float value)
+QString singleToText(float value)
 {
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale.toString(value, 'g', 7);
 }
 
-double ToNumber(const QString& text, double fallback)
+double toNumber(const QString& text, double fallback)
 {
     bool ok = false;
     QLocale locale;

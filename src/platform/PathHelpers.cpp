@@ -5,25 +5,25 @@
 
 namespace PathHelpers {
 
-QString StripExtension(const QString& path)
+QString stripExtension(const QString& path)
 {
     // A dot in a folder's name is no extension: "v1.0/take" stays whole.
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     return dot <= path.lastIndexOf(QLatin1Char('/')) ? path : path.left(dot);
 }
 
-QString FileNameOf(const QString& path)
+QString fileNameOf(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString FolderOf(const QString& path)
+QString folderOf(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     return slash < 0 ? QString() : path.left(slash);
 }
 
-bool DeleteFileRetry(const QString& path, QString* lastError)
+bool deleteFileRetry(const QString& path, QString* lastError)
 {
     constexpr int kAttempts = 1000;
     QFile file(path);

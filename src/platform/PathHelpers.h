@@ -7,14 +7,14 @@ namespace PathHelpers {
 
 // The path up to the last "." of its file name; the whole path when the
 // file name has none.
-QString StripExtension(const QString& path);
+QString stripExtension(const QString& path);
 // The part after the last "/".
-QString FileNameOf(const QString& path);
+QString fileNameOf(const QString& path);
 // The part before the last "/".
-QString FolderOf(const QString& path);
+QString folderOf(const QString& path);
 // Deletes a file, trying up to 1000 times in a row; whether it is gone.
 // False for a file that did not exist. When an attempt failed, the reason
 // of the last one goes to lastError if given.
-bool DeleteFileRetry(const QString& path, QString* lastError = nullptr);
+bool deleteFileRetry(const QString& path, QString* lastError = nullptr);
 
 }

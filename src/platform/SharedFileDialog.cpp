@@ -8,12 +8,12 @@ QString joinSelection(const QStringList& files)
 {
     if (files.size() == 1)
         return files.first();
-    QString folder = PathHelpers::FolderOf(files.first());
+    QString folder = PathHelpers::folderOf(files.first());
     if (folder.isEmpty())
         folder = QStringLiteral("/");
     QStringList parts{folder};
     for (const QString& file : files)
-        parts.append(PathHelpers::FileNameOf(file));
+        parts.append(PathHelpers::fileNameOf(file));
     return parts.join(QChar(0));
 }
 }

@@ -18,7 +18,7 @@ UserSettings::UserSettings(SettingsStore& store) : store_(store) {}
 
 std::optional<double> UserSettings::numberIn(const QString& text)
 {
-    const double number = LocaleText::ToNumber(text, std::nan(""));
+    const double number = LocaleText::toNumber(text, std::nan(""));
     if (std::isnan(number))
         return std::nullopt;
     return std::clamp(number, double(INT_MIN), double(INT_MAX));

@@ -135,7 +135,7 @@ private:
         else if constexpr (kind == Kind::Text)
             return value;
         else if constexpr (kind == Kind::SingleTwips)
-            return LocaleText::SingleToText(float(Twips::fromPixels(value)));
+            return LocaleText::singleToText(float(Twips::fromPixels(value)));
         else if constexpr (kind == Kind::WholeTwips)
             return QString::number(Twips::fromPixels(value));
         else

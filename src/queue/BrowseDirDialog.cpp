@@ -14,8 +14,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-BrowseDirDialog::BrowseDirDialog(bool& cancelRequested, QWidget* owner)
-    : QDialog(owner), cancelRequested_(cancelRequested), fraFrame_(new QGroupBox(this)),
+BrowseDirDialog::BrowseDirDialog(QWidget* owner)
+    : QDialog(owner), fraFrame_(new QGroupBox(this)),
       drive1_(new QComboBox(fraFrame_)), dir1_(new QTreeView(fraFrame_)), txtPath_(new QLineEdit(fraFrame_)),
       folders_(new QFileSystemModel(this)),
       chkRecurse_(new QCheckBox(QStringLiteral("Recurse subdirectories"), this))
@@ -158,10 +158,4 @@ QString BrowseDirDialog::openedFolder() const
 bool BrowseDirDialog::recurseChecked() const
 {
     return chkRecurse_->isChecked();
-}
-
-void BrowseDirDialog::reject()
-{
-    cancelRequested_ = true;
-    QDialog::reject();
 }

@@ -12,12 +12,12 @@ class QTreeView;
 
 // "frmBrowseDir": a drive list of mounted volumes above a folder tree, and a
 // line for typing or pasting a path that the tree follows. The folder made
-// current in the tree is the choice. Cancel and closing by the frame raise
-// the shared cancel flag.
+// current in the tree is the choice; Cancel and closing by the frame reject
+// it.
 class BrowseDirDialog : public QDialog {
     Q_OBJECT
 public:
-    BrowseDirDialog(bool& cancelRequested, QWidget* owner);
+    explicit BrowseDirDialog(QWidget* owner);
 
     void setTitle(const QString& title);
     void setRecurseShown(bool shown);
@@ -29,9 +29,6 @@ public:
     QCheckBox* recurseBox() const { return chkRecurse_; }
     QLineEdit* pathLine() const { return txtPath_; }
 
-public slots:
-    void reject() override;
-
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -42,7 +39,6 @@ private:
     void scrollSoon();
     void scrollToOpened();
 
-    bool& cancelRequested_;
     QGroupBox* fraFrame_;
     QComboBox* drive1_;
     QTreeView* dir1_;

@@ -15,19 +15,16 @@ DirectoryScan::DirectoryScan(AppContext& context, FileQueue& queue, Dialogs& dia
 {
 }
 
-QString DirectoryScan::BrowseForDirectory(const QString& title, QString initialFolder, bool showRecurse)
+QString DirectoryScan::browseForDirectory(const QString& title, QString initialFolder, bool showRecurse)
 {
-    // A flag of its own: the run's cancel must not be cleared by a chooser.
-    bool cancelled = false;
-    BrowseDirDialog chooser(cancelled, owner_);
+    BrowseDirDialog chooser(owner_);
     chooser.setRecurseShown(showRecurse);
     chooser.setTitle(title);
     if (initialFolder.isEmpty())
         initialFolder = Paths::systemTempFolder();
     chooser.openFolder(initialFolder);
-    dialogs_.exec(chooser);
     QString result;
-    if (!cancelled) {
+    if (dialogs_.exec(chooser) == QDialog::Accepted) {
         result = chooser.openedFolder();
         if (showRecurse)
             result.prepend(chooser.recurseChecked() ? QLatin1Char('1') : QLatin1Char('0'));
@@ -35,12 +32,12 @@ QString DirectoryScan::BrowseForDirectory(const QString& title, QString initialF
     return result;
 }
 
-void DirectoryScan::AddDirectory(const QString& directory, quint8 recurse)
+void DirectoryScan::addDirectory(const QString& directory, quint8 recurse)
 {
     if (!QFileInfo(directory).isDir())
         return;
     FileQueue::Admission admission(queue_);
-    FolderWalk::walk(directory, recurse == 1, [this](const QString& path) { queue_.AddFileToQueue(path); });
+    FolderWalk::walk(directory, recurse == 1, [this](const QString& path) { queue_.addFileToQueue(path); });
 }
 
 // The folder chosen last, which a cancel does not forget; else the home
@@ -58,10 +55,10 @@ QString DirectoryScan::initialScanFolder()
 
 void DirectoryScan::addDirectoryCommand()
 {
-    const QString result = BrowseForDirectory(QStringLiteral("Add directory"), initialScanFolder(), true);
+    const QString result = browseForDirectory(QStringLiteral("Add directory"), initialScanFolder(), true);
     context_.settings().set<Setting::AddDirectoryAnswer>(result.mid(1));
     if (result.isEmpty())
         return;
     context_.settings().set<Setting::LastScanFolder>(result.mid(1));
-    AddDirectory(result.mid(1), result.at(0) == QLatin1Char('1') ? 1 : 0);
+    addDirectory(result.mid(1), result.at(0) == QLatin1Char('1') ? 1 : 0);
 }

@@ -15,10 +15,10 @@ public:
     // The chosen folder, preceded by "1" or "0" for the recurse box when it
     // is shown; empty when the user cancelled. An empty initial folder
     // starts in the temporary folder.
-    QString BrowseForDirectory(const QString& title, QString initialFolder, bool showRecurse);
+    QString browseForDirectory(const QString& title, QString initialFolder, bool showRecurse);
     // Offers every MP3 and WAV of the folder, and of its subfolders when
     // recurse is 1, as one admission.
-    void AddDirectory(const QString& directory, quint8 recurse);
+    void addDirectory(const QString& directory, quint8 recurse);
     // The "Add directories to list" command.
     void addDirectoryCommand();
 

@@ -71,7 +71,7 @@ void FileQueue::endAdmission()
     statusChanged_ = false;
     if (leftOut_ == 0)
         return;
-    context_.messages().AddMessage(leftOut_ == 1
+    context_.messages().addMessage(leftOut_ == 1
             ? QStringLiteral("1 file was not added to the list: it holds at most ") + QString::number(kMaxRows)
                 + QStringLiteral(" files.")
             : QString::number(leftOut_) + QStringLiteral(" files were not added to the list: it holds at most ")
@@ -80,7 +80,7 @@ void FileQueue::endAdmission()
     leftOut_ = 0;
 }
 
-void FileQueue::AddFileToQueue(const QString& path)
+void FileQueue::addFileToQueue(const QString& path)
 {
     Admission single(*this);
     admit(path);
@@ -137,8 +137,8 @@ void FileQueue::fillMp3Values(QueueRow& row, const Mp3Probe& probe)
 QString FileQueue::sizeText(qint64 bytes)
 {
     if (bytes < 1048576)
-        return LocaleText::FormatWhole(bytes / 1024.0) + QStringLiteral("KB");
-    return LocaleText::FormatDecimal(bytes / 1048576.0) + QStringLiteral("MB");
+        return LocaleText::formatWhole(bytes / 1024.0) + QStringLiteral("KB");
+    return LocaleText::formatDecimal(bytes / 1048576.0) + QStringLiteral("MB");
 }
 
 void FileQueue::removeRows(const QList<int>& ascending)
@@ -173,11 +173,11 @@ QString FileQueue::statusText() const
     const double kilobytes = context_.queuedKilobytes;
     QString size;
     if (kilobytes < 1024)
-        size = LocaleText::FormatWhole(kilobytes) + QStringLiteral("KB");
+        size = LocaleText::formatWhole(kilobytes) + QStringLiteral("KB");
     else if (kilobytes < 1048576)
-        size = LocaleText::FormatDecimal(kilobytes / 1024) + QStringLiteral("MB");
+        size = LocaleText::formatDecimal(kilobytes / 1024) + QStringLiteral("MB");
     else
-        size = LocaleText::FormatDecimal(kilobytes / 1048576) + QStringLiteral("GB");
+        size = LocaleText::formatDecimal(kilobytes / 1048576) + QStringLiteral("GB");
     return QStringLiteral("Queued: ") + size + QStringLiteral(" in ") + QString::number(rows) + QStringLiteral(" files");
 }
 

@@ -45,7 +45,7 @@ public:
     // Admits a file or refuses it (also an MP3 without audio) into
     // notAdded; at the row limit it says so, once per admission. A file
     // already listed is passed over without a word.
-    void AddFileToQueue(const QString& path);
+    void addFileToQueue(const QString& path);
     // What the latest admission passed over, until the next one begins.
     const NotAdded& notAdded() const { return notAdded_; }
     // Removes the rows at the given ascending positions, taking their

@@ -24,7 +24,7 @@ QString NotAdded::summary() const
     const File& first = files_.first();
     const qsizetype count = files_.size();
     return QString::number(count) + (count == 1 ? QStringLiteral(" file") : QStringLiteral(" files"))
-        + QStringLiteral(" not added: ") + PathHelpers::FileNameOf(first.path) + QLatin1Char(' ') + first.why
+        + QStringLiteral(" not added: ") + PathHelpers::fileNameOf(first.path) + QLatin1Char(' ') + first.why
         + (count > 1 ? QStringLiteral(", …") : QString());
 }
 

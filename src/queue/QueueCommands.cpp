@@ -38,7 +38,7 @@ void QueueCommands::addFiles()
     FileQueue::Admission admission(queue_);
     for (const QString& file : dialog_.chosenFiles()) {
         if (!file.trimmed().isEmpty())
-            queue_.AddFileToQueue(file);
+            queue_.addFileToQueue(file);
     }
 }
 
@@ -94,9 +94,9 @@ void QueueCommands::admitDropped(const QStringList& paths)
     FileQueue::Admission admission(queue_);
     for (const QString& path : paths) {
         if (QFileInfo(path).isDir())
-            scan_.AddDirectory(path, 1);
+            scan_.addDirectory(path, 1);
         else
-            queue_.AddFileToQueue(path);
+            queue_.addFileToQueue(path);
     }
 }
 

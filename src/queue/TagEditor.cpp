@@ -155,7 +155,7 @@ bool TagEditor::edits(const Field& field) const
     return field.nttWrites || EncoderChoice::writesEveryTag(context_.useEncoder);
 }
 
-void TagEditor::ShowTagsOfSelection()
+void TagEditor::showTagsOfSelection()
 {
     const QueueModel& rows = list_.rows();
     const QList<int> selected = list_.selectedPositions();
@@ -191,12 +191,12 @@ void TagEditor::apply()
                 rows.setValue(row, fields_[i].tag, fields_[i].edit->text());
         }
     }
-    ShowTagsOfSelection();
+    showTagsOfSelection();
 }
 
 void TagEditor::restore()
 {
-    ShowTagsOfSelection();
+    showTagsOfSelection();
 }
 
 void TagEditor::layOutFor(EncoderKind encoder)

@@ -23,7 +23,7 @@ public:
 
     TagEditor(AppContext& context, QueueList& list, QWidget* parent);
 
-    void ShowTagsOfSelection();
+    void showTagsOfSelection();
     void apply();
     void restore();
     // Shows the fields the encoder can write: title and comment only for

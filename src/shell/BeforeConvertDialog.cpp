@@ -214,8 +214,8 @@ void BeforeConvertDialog::filterRows()
         const QueueRow& row = rows.row(i);
         const std::optional<int> bitrate = bitrateOf(row);
         if (bitrate && *bitrate < RunOptions::kLowestMp3Kbps) {
-            context_.messages().AddMessage(QStringLiteral("Removing '") + row.path + QStringLiteral("' for less than 128"), true);
-            context_.log().WriteLog(QStringLiteral("Removing '") + row.path + QStringLiteral("' for a less than 128kbps bitrate"));
+            context_.messages().addMessage(QStringLiteral("Removing '") + row.path + QStringLiteral("' for less than 128"), true);
+            context_.log().writeLog(QStringLiteral("Removing '") + row.path + QStringLiteral("' for a less than 128kbps bitrate"));
             removed.append(i);
         } else if (row.value(QueueRow::Field::Size) == QStringLiteral("0KB")) {
             removed.append(i);
@@ -226,9 +226,9 @@ void BeforeConvertDialog::filterRows()
 
 void BeforeConvertDialog::cmdOKClick()
 {
-    context_.log().WriteLog(QStringLiteral("Beginning encoding process"));
+    context_.log().writeLog(QStringLiteral("Beginning encoding process"));
     filterRows();
-    context_.log().WriteLog(QStringLiteral("Building files array (") + QString::number(window_.lvwFiles()->count())
+    context_.log().writeLog(QStringLiteral("Building files array (") + QString::number(window_.lvwFiles()->count())
         + QStringLiteral(" files)"));
     window_.setListButtonsEnabled(false);
     storeSettings();

@@ -160,13 +160,13 @@ void MainWindow::runAutoUpdate()
     connect(autoUpdate_.get(), &AutoUpdate::browserHideRequested, fraWeb_, &WebPanel::showBehindText);
     connect(autoUpdate_.get(), &AutoUpdate::panelShowRequested, fraWeb_, &WebPanel::showBrowserAgain);
     connect(autoUpdate_.get(), &AutoUpdate::messagesWaiting, this, [this] { MessageWindow::showPending(context_.messages(), desktop_.dialogs, this); });
-    autoUpdate_->RunAutoUpdate();
+    autoUpdate_->run();
 }
 
 void MainWindow::connectQueue()
 {
     fileQueue_ = std::make_unique<FileQueue>(context_, *lvwFiles_, desktop_.dialogs, this);
-    fileQueue_->setStatusListener([this] { UpdateStatus(); });
+    fileQueue_->setStatusListener([this] { updateStatus(); });
     directoryScan_ = std::make_unique<DirectoryScan>(context_, *fileQueue_, desktop_.dialogs, this);
     queueCommands_ = std::make_unique<QueueCommands>(
         *fileQueue_, *lvwFiles_, fileDialog_, *directoryScan_, desktop_.dialogs, desktop_.opener, this);
@@ -180,13 +180,13 @@ void MainWindow::connectQueue()
         = [this] { cmdRemove_->setEnabled(cmdRemove_->isEnabled() && lvwFiles_->count() > 0); };
     connect(&lvwFiles_->rows(), &QAbstractItemModel::rowsRemoved, this, disableRemoveWhenEmpty);
     connect(&lvwFiles_->rows(), &QAbstractItemModel::modelReset, this, disableRemoveWhenEmpty);
-    connect(lvwFiles_, &QueueList::keyReleased, fraTagEditor_, &TagEditor::ShowTagsOfSelection);
-    connect(lvwFiles_, &QueueList::leftButtonReleased, fraTagEditor_, &TagEditor::ShowTagsOfSelection);
+    connect(lvwFiles_, &QueueList::keyReleased, fraTagEditor_, &TagEditor::showTagsOfSelection);
+    connect(lvwFiles_, &QueueList::leftButtonReleased, fraTagEditor_, &TagEditor::showTagsOfSelection);
     connect(lvwFiles_, &QueueList::rightButtonReleased, commands, &QueueCommands::showPopup);
     connect(lvwFiles_, &QueueList::deletePressed, commands, &QueueCommands::removeSelected);
     connect(lvwFiles_, &QueueList::pathsDropped, commands, &QueueCommands::admitDropped);
     connect(fraTagEditor_, &TagEditor::whereLabelsClicked, this,
-        [this] { fraWeb_->NavigateTo(QStringLiteral("/tolvane/wherelabels.php3")); });
+        [this] { fraWeb_->navigateTo(QStringLiteral("/tolvane/wherelabels.php3")); });
 }
 
 void MainWindow::createListColumns()
@@ -194,7 +194,7 @@ void MainWindow::createListColumns()
     fileQueue_->createColumns(context_.useEncoder);
 }
 
-void MainWindow::ApplyEncoderLayout(EncoderKind encoder)
+void MainWindow::applyEncoderLayout(EncoderKind encoder)
 {
     fraTagEditor_->layOutFor(encoder);
     fileQueue_->switchColumns(encoder);
@@ -213,7 +213,7 @@ void MainWindow::load()
     followFrame();
     if (!context_.firstRun)
         checkForCrash();
-    context_.log().WriteLog(QStringLiteral("Starting Tolvane"));
+    context_.log().writeLog(QStringLiteral("Starting Tolvane"));
     BatchDriver::recoverFromUncleanEnd(context_);
     // What the recovery could not mend is said at once, not after a run.
     MessageWindow::showPending(context_.messages(), desktop_.dialogs, this);
@@ -294,7 +294,7 @@ void MainWindow::enterFirstRunLayout()
         Dialogs::Icon::None);
     // There is nothing to tag before the list shows; the keys go to the pages.
     fraTagEditor_->setEnabled(false);
-    fraWeb_->NavigateTo(QStringLiteral("/tolvane/firstrun.php3"));
+    fraWeb_->navigateTo(QStringLiteral("/tolvane/firstrun.php3"));
 }
 
 void MainWindow::leaveFirstRunLayout()
@@ -311,7 +311,7 @@ void MainWindow::leaveFirstRunLayout()
 void MainWindow::checkForCrash()
 {
     const ActivityLog& log = context_.log();
-    if (!log.LogExists())
+    if (!log.logExists())
         return;
     desktop_.dialogs.message(this, Product::kName,
         QStringLiteral("Warning:  A logfile has been found, indicating that \r\n")
@@ -320,8 +320,8 @@ void MainWindow::checkForCrash()
             + QStringLiteral("copy & paste the info and mail it to <") + Product::kSupportEmail
             + QStringLiteral(">.  Thanks!"),
         Dialogs::Icon::Information);
-    log.LoadLogIntoMessages(context_.messages());
-    log.RotateLog();
+    log.loadLogIntoMessages(context_.messages());
+    log.rotateLog();
     MessageWindow::showPending(context_.messages(), desktop_.dialogs, this);
 }
 
@@ -358,7 +358,7 @@ void MainWindow::removeRows(const QList<int>& ascending)
     fileQueue_->removeRows(ascending);
 }
 
-void MainWindow::RestoreUI()
+void MainWindow::restoreUi()
 {
     // The status line counts the files as they are after the run.
     fileQueue_->recount();
@@ -377,7 +377,7 @@ void MainWindow::setListButtonsEnabled(bool enabled)
     findChild<QAction*>(QStringLiteral("mnuOptions"))->setEnabled(enabled);
 }
 
-void MainWindow::UpdateStatus()
+void MainWindow::updateStatus()
 {
     statusLabel_->setText(fileQueue_->statusText());
     const NotAdded& notAdded = fileQueue_->notAdded();
@@ -418,8 +418,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
 void MainWindow::shutDown()
 {
     context_.settings().set<Setting::FileDialogFolder>(fileDialog_.folderOfFileName());
-    context_.log().WriteLog(QStringLiteral("Closing Tolvane"));
-    context_.log().RotateLog();
+    context_.log().writeLog(QStringLiteral("Closing Tolvane"));
+    context_.log().rotateLog();
     storePlacement();
 }
 

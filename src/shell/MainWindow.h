@@ -43,11 +43,11 @@ public:
 
     // After a run: the status line recounted, the messages shown, the list
     // given back.
-    void RestoreUI();
+    void restoreUi();
     // Ends the program as File > Exit does, without the question a running
     // conversion would raise: for the session's end and the shell's signals.
     void quitWithoutAsking();
-    void UpdateStatus();
+    void updateStatus();
     void setListButtonsEnabled(bool enabled);
     void removeRows(const QList<int>& ascending);
 
@@ -55,7 +55,7 @@ public:
     void createListColumns();
     // Switches list columns and tag editor to an encoder and stores it as
     // the encoder choice.
-    void ApplyEncoderLayout(EncoderKind encoder) override;
+    void applyEncoderLayout(EncoderKind encoder) override;
 
     // The web frame covers the program frame during a first run; leaving
     // puts it back where it was recorded.

@@ -47,7 +47,7 @@ QString MessageWindow::text() const
 
 void MessageWindow::showPending(MessageCenter& messages, Dialogs& dialogs, QWidget* owner)
 {
-    if (messages.PendingMessages().isEmpty())
+    if (messages.pendingMessages().isEmpty())
         return;
     MessageWindow window(owner);
     window.setText(messages.take());

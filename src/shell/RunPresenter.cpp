@@ -116,7 +116,7 @@ void RunPresenter::fileFinished(int index, const FileOutcome& outcome)
 
 void RunPresenter::showMakersPage(int index)
 {
-    window_.webPanel()->NavigateTo(QStringLiteral("/tolvane/convertsuccessful.php3?file=")
+    window_.webPanel()->navigateTo(QStringLiteral("/tolvane/convertsuccessful.php3?file=")
         + QString::fromLatin1(QUrl::toPercentEncoding(window_.lvwFiles()->rows().row(index - 1).path))
         + QStringLiteral("&enc=") + QString::number(int(encoder_)));
 }
@@ -156,5 +156,5 @@ void RunPresenter::runEnded()
     // Cancel for a run that is over.
     statusOver();
     cancelling_ = false;
-    window_.RestoreUI();
+    window_.restoreUi();
 }

@@ -94,7 +94,7 @@ void Startup::greet(MainWindow& window)
     UserSettings& settings = context_.settings();
     const auto count = static_cast<qint16>(static_cast<qint16>(settings.value<Setting::StartCount>()) + 1);
     settings.set<Setting::StartCount>(count);
-    window.webPanel()->NavigateTo(QStringLiteral("/tolvane/welcome.php3?version=") + Product::kVersion
+    window.webPanel()->navigateTo(QStringLiteral("/tolvane/welcome.php3?version=") + Product::kVersion
         + QStringLiteral("&xcnt=") + QString::number(count));
-    window.UpdateStatus();
+    window.updateStatus();
 }

@@ -65,7 +65,7 @@ AutoUpdate::AutoUpdate(AppContext& context, DetachedLauncher& launcher, QWidget*
 {
     ftp_.setPassword(UpdateSettings(context_.settings()).anonymousPassword());
     ftp_.setLimits(options_.downloadLimits);
-    connect(&ftp_, &FtpClient::progress, this, &AutoUpdate::SetUpdateStatus);
+    connect(&ftp_, &FtpClient::progress, this, &AutoUpdate::setUpdateStatus);
     connect(&ftp_, &FtpClient::finished, this, &AutoUpdate::onTransferFinished);
     connect(&query_, &UpdateQuery::answered, this, &AutoUpdate::onAnswer);
     connect(&query_, &UpdateQuery::failed, this, &AutoUpdate::onQueryFailed);
@@ -79,13 +79,13 @@ AutoUpdate::~AutoUpdate()
     delete window_;
 }
 
-void AutoUpdate::RunAutoUpdate()
+void AutoUpdate::run()
 {
     if (running())
         return;
     step_ = Step::AskingQuestion;
     emit browserHideRequested(QStringLiteral("Autoupdate in progress... please wait patiently!"));
-    SetUpdateStatus(QStringLiteral("Sending update command to server..."));
+    setUpdateStatus(QStringLiteral("Sending update command to server..."));
     query_.fetch(kServicePath + QStringLiteral("?getupdateinfo=1"));
 }
 
@@ -100,9 +100,9 @@ bool AutoUpdate::running() const
     return step_ == Step::AskingQuestion || step_ == Step::ListingFiles || step_ == Step::Downloading;
 }
 
-void AutoUpdate::SetUpdateStatus(const QString& text)
+void AutoUpdate::setUpdateStatus(const QString& text)
 {
-    window_->SetUpdateStatus(text);
+    window_->setUpdateStatus(text);
 }
 
 void AutoUpdate::onAnswer(const QString& text)
@@ -124,7 +124,7 @@ void AutoUpdate::askForFileList(const QString& question)
     step_ = Step::ListingFiles;
     const QString fragment
         = UpdateInfoAnswer(context_.settings(), options_.executablePath, options_.screenPixels).fragmentFor(question);
-    SetUpdateStatus(QStringLiteral("Getting list of files to update..."));
+    setUpdateStatus(QStringLiteral("Getting list of files to update..."));
     // The fragment follows the "1" directly: that is what the service expects.
     query_.fetch(
         kServicePath + QStringLiteral("?getupdateexe=1") + fragment + QStringLiteral("&ver=") + Product::kVersion);
@@ -150,8 +150,8 @@ void AutoUpdate::downloadNext()
 {
     while (nextFile_ < files_.size()) {
         const QString& url = files_[nextFile_++];
-        SetUpdateStatus(QStringLiteral("Downloading file ") + QString::number(nextFile_));
-        if (ftp_.FtpDownload(url, stagedFile(url.mid(url.lastIndexOf(QLatin1Char('/')) + 1))))
+        setUpdateStatus(QStringLiteral("Downloading file ") + QString::number(nextFile_));
+        if (ftp_.download(url, stagedFile(url.mid(url.lastIndexOf(QLatin1Char('/')) + 1))))
             return;
     }
     finalCheck(true);
@@ -185,7 +185,7 @@ void AutoUpdate::end(Outcome outcome)
     QDir(stagingFolder()).removeRecursively();
     if (outcome == Outcome::Cancelled) {
         step_ = Step::Idle;
-        context_.log().WriteLog(QStringLiteral("Auto-update cancelled"));
+        context_.log().writeLog(QStringLiteral("Auto-update cancelled"));
         window_->hide();
         emit panelShowRequested();
         return;
@@ -194,9 +194,9 @@ void AutoUpdate::end(Outcome outcome)
     readyToInstall_ = outcome == Outcome::ReadyToInstall;
     window_->show();
     if (readyToInstall_)
-        SetUpdateStatus(QStringLiteral("Click OK to begin installation of auto-update"));
+        setUpdateStatus(QStringLiteral("Click OK to begin installation of auto-update"));
     else
-        SetUpdateStatus(outcome == Outcome::Unreachable ? kServerUnreachable : kCannotRunUpdater);
+        setUpdateStatus(outcome == Outcome::Unreachable ? kServerUnreachable : kCannotRunUpdater);
     window_->enableOk();
 }
 
@@ -292,8 +292,8 @@ bool AutoUpdate::moveIntoProgramFolder(const QStringList& files) const
 // once the user has read it, says why.
 void AutoUpdate::reportFailure(const QString& text) const
 {
-    context_.log().WriteLog(text);
-    context_.messages().AddMessage(text, true);
+    context_.log().writeLog(text);
+    context_.messages().addMessage(text, true);
 }
 
 void AutoUpdate::cmdOKClick()
@@ -313,13 +313,13 @@ void AutoUpdate::install()
     if (options_.endRun)
         options_.endRun();
     // Closed off as at a clean shutdown, so the restarted program reports no crash.
-    context_.log().RotateLog();
+    context_.log().rotateLog();
     context_.settings().set<Setting::UpdateOldProgram>(runningProgramPath());
     context_.settings().set<Setting::UpdateNewProgram>(programFile(kNewProgram));
-    SetUpdateStatus(QStringLiteral("Files downloaded... restarting now"));
+    setUpdateStatus(QStringLiteral("Files downloaded... restarting now"));
     if (!launcher_.startDetached(programFile(kUpdater))) {
         readyToInstall_ = false;
-        SetUpdateStatus(kCannotRunUpdater);
+        setUpdateStatus(kCannotRunUpdater);
         return;
     }
     options_.endProgram();

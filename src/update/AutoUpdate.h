@@ -52,7 +52,7 @@ public:
     // Starts the update and returns at once; it runs up to the offer to
     // install, which the user's OK takes up or, after a failure, declines
     // by closing the window. Ignored while an update runs.
-    void RunAutoUpdate();
+    void run();
     // Ends a running update at once: the transfer stops, the staging folder
     // goes, the window closes and the panel comes back. The update writes
     // nothing after this, so it may come just before the log is rotated.
@@ -75,7 +75,7 @@ private:
     enum class Step { Idle, AskingQuestion, ListingFiles, Downloading, Offered };
     enum class Outcome { ReadyToInstall, Refused, Unreachable, Cancelled };
 
-    void SetUpdateStatus(const QString& text);
+    void setUpdateStatus(const QString& text);
     void onAnswer(const QString& text);
     void onQueryFailed(const QString& reason);
     void askForFileList(const QString& question);

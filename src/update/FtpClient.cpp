@@ -115,7 +115,7 @@ std::optional<FtpClient::PassiveAddress> FtpClient::parsePassiveReply(const QStr
     return PassiveAddress{host, static_cast<quint16>(port)};
 }
 
-bool FtpClient::FtpDownload(const QString& url, const QString& localFile)
+bool FtpClient::download(const QString& url, const QString& localFile)
 {
     const auto target = parseUrl(url);
     if (state_ != State::Idle || !target)

@@ -59,7 +59,7 @@ public:
 
     // Starts fetching url into localFile and returns at once. False, with
     // nothing started, for a URL parseUrl refuses or while a download runs.
-    bool FtpDownload(const QString& url, const QString& localFile);
+    bool download(const QString& url, const QString& localFile);
 
 signals:
     void progress(const QString& text);

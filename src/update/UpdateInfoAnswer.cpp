@@ -36,6 +36,6 @@ QString UpdateInfoAnswer::fragmentFor(const QString& reply) const
     if (question == u"res")
         return QStringLiteral("res_%1x%2").arg(screenPixels_.width()).arg(screenPixels_.height());
     if (question == u"exe")
-        return QStringLiteral("exe_") + encoded(PathHelpers::StripExtension(PathHelpers::FileNameOf(executablePath_)));
+        return QStringLiteral("exe_") + encoded(PathHelpers::stripExtension(PathHelpers::fileNameOf(executablePath_)));
     return QString();
 }

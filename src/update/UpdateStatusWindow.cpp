@@ -37,7 +37,7 @@ UpdateStatusWindow::UpdateStatusWindow(QWidget* owner)
     setMinimumWidth(320);
 }
 
-void UpdateStatusWindow::SetUpdateStatus(const QString& text)
+void UpdateStatusWindow::setUpdateStatus(const QString& text)
 {
     lblProgress_->setText(text);
 }

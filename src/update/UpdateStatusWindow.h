@@ -13,7 +13,7 @@ class UpdateStatusWindow : public QWidget {
 public:
     explicit UpdateStatusWindow(QWidget* owner);
 
-    void SetUpdateStatus(const QString& text);
+    void setUpdateStatus(const QString& text);
     QString status() const;
     // Enables cmdOK and disables cmdCancel; from then on the window may
     // also be closed.

@@ -31,7 +31,7 @@ int main(int argc, char* argv[])
             err << "ftp_fetch: " << reason << '\n';
         app.exit(ok ? 0 : 1);
     });
-    if (!client.FtpDownload(arguments[1], arguments[2])) {
+    if (!client.download(arguments[1], arguments[2])) {
         err << "ftp_fetch: not an ftp://host/path URL: " << arguments[1] << '\n';
         return 2;
     }

@@ -127,7 +127,7 @@ void CommandBridge::logIgnored(const QString& what, const QString& why)
     }
     ++ignoredThisMinute_;
     if (ignoredThisMinute_ <= kIgnoredLinesPerMinute)
-        context_.log().WriteLog(QStringLiteral("Ignored ") + what + QStringLiteral(": ") + why);
+        context_.log().writeLog(QStringLiteral("Ignored ") + what + QStringLiteral(": ") + why);
     else if (ignoredThisMinute_ == kIgnoredLinesPerMinute + 1)
-        context_.log().WriteLog(QStringLiteral("Further ignored requests of this minute are not logged"));
+        context_.log().writeLog(QStringLiteral("Further ignored requests of this minute are not logged"));
 }

@@ -25,7 +25,7 @@ void FirstRunFlow::acceptTerms()
 // from the next start.
 void FirstRunFlow::showSecondPage()
 {
-    host_.webPanel()->NavigateTo(QStringLiteral("/tolvane/firstrun2.php3?svq=")
+    host_.webPanel()->navigateTo(QStringLiteral("/tolvane/firstrun2.php3?svq=")
         + (context_.svqPath.isEmpty() ? QString() : QStringLiteral("1")));
 }
 
@@ -55,6 +55,6 @@ void FirstRunFlow::finishFirstRun()
     web->tmrAd().start();
     web->tmrStartup().start();
     host_.leaveFirstRunLayout();
-    host_.ApplyEncoderLayout(context_.useEncoder);
-    web->NavigateTo(QStringLiteral("/tolvane/welcome.php3?version=") + Product::kVersion + QStringLiteral("&xcnt=0"));
+    host_.applyEncoderLayout(context_.useEncoder);
+    web->navigateTo(QStringLiteral("/tolvane/welcome.php3?version=") + Product::kVersion + QStringLiteral("&xcnt=0"));
 }

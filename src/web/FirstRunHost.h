@@ -18,5 +18,5 @@ public:
     virtual WebPanel* webPanel() const = 0;
     // Puts the program frame back where the first run had covered it.
     virtual void leaveFirstRunLayout() = 0;
-    virtual void ApplyEncoderLayout(EncoderKind encoder) = 0;
+    virtual void applyEncoderLayout(EncoderKind encoder) = 0;
 };

@@ -37,18 +37,18 @@ QUrl WebPanel::siteUrl(const QString& pathAndQuery) const
     return QUrl(siteBase_.toString(QUrl::StripTrailingSlash) + pathAndQuery);
 }
 
-void WebPanel::NavigateTo(const QString& pathAndQuery)
+void WebPanel::navigateTo(const QString& pathAndQuery)
 {
-    ResetAdTimer();
+    resetAdTimer();
     load(siteUrl(pathAndQuery));
 }
 
-void WebPanel::ShowAdvert()
+void WebPanel::showAdvert()
 {
     load(siteUrl(QStringLiteral("/tolvane/ad.php3?version=") + Product::kVersion));
 }
 
-void WebPanel::ResetAdTimer()
+void WebPanel::resetAdTimer()
 {
     // Setting the interval of a running timer restarts its countdown.
     tmrAd_.setInterval(kAdTickMs);
@@ -57,7 +57,7 @@ void WebPanel::ResetAdTimer()
 
 void WebPanel::tmrStartupTick()
 {
-    ShowAdvert();
+    showAdvert();
     tmrStartup_.stop();
 }
 
@@ -66,7 +66,7 @@ void WebPanel::tmrAdTick()
     if (adMinutes_ < kMinutesBetweenAdverts) {
         ++adMinutes_;
     } else {
-        ShowAdvert();
+        showAdvert();
         adMinutes_ = 0;
     }
     tmrAd_.setInterval(kAdTickMs);

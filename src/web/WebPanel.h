@@ -13,7 +13,7 @@ class QLabel;
 class QStackedLayout;
 
 // The web frame: the maker's pages and adverts. The program points it at a
-// page only through NavigateTo; tmrStartup and tmrAd rotate the adverts.
+// page only through navigateTo; tmrStartup and tmrAd rotate the adverts.
 // The browser stays hidden behind its label until a page has loaded.
 class WebPanel : public QGroupBox {
     Q_OBJECT
@@ -32,9 +32,9 @@ public:
 
     // Points the panel at a path on the maker's site and restarts the
     // advert count.
-    void NavigateTo(const QString& pathAndQuery);
-    void ShowAdvert();
-    void ResetAdTimer();
+    void navigateTo(const QString& pathAndQuery);
+    void showAdvert();
+    void resetAdTimer();
     // Hides the browser and shows the label with this text instead.
     void showBehindText(const QString& text);
     void showBrowserAgain();

@@ -148,7 +148,7 @@ QJsonObject EngineFixture::probeTags(const QString& path)
 
 void EngineFixture::queue(const QString& path)
 {
-    window_->fileQueue().AddFileToQueue(path);
+    window_->fileQueue().addFileToQueue(path);
 }
 
 void EngineFixture::startRun(const std::function<void(BeforeConvertDialog&)>& setUp)

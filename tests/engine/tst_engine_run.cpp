@@ -155,10 +155,10 @@ private slots:
         const auto showRow = [&] {
             list.selectionModel()->select(
                 list.rows().index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            editor.ShowTagsOfSelection();
+            editor.showTagsOfSelection();
         };
 
-        window.ApplyEncoderLayout(EncoderKind::SoundVq);
+        window.applyEncoderLayout(EncoderKind::SoundVq);
         showRow();
         const QList<QLineEdit*> fields{editor.txtTitle, editor.txtArtist, editor.txtCopyright, editor.txtComment};
         for (qsizetype i = 0; i < fields.size(); ++i)
@@ -166,7 +166,7 @@ private slots:
         editor.cmdApplyTag->click();
         QCOMPARE(cells(), tags);
 
-        window.ApplyEncoderLayout(EncoderKind::Ntt);
+        window.applyEncoderLayout(EncoderKind::Ntt);
         QCOMPARE(cells(), (QStringList{"Song Title", "Song Comment"}));
         showRow();
         QCOMPARE(editor.txtComment->text(), QString("Song Comment"));
@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(written["title"].toString(), QString("Song Title"));
         QCOMPARE(written["comment"].toString(), QString("Song Comment"));
 
-        window.ApplyEncoderLayout(EncoderKind::SoundVq);
+        window.applyEncoderLayout(EncoderKind::SoundVq);
         QCOMPARE(cells(), tags);
         showRow();
         for (qsizetype i = 0; i < fields.size(); ++i)
@@ -355,7 +355,7 @@ private slots:
         QCOMPARE(fixture.logText(), log);
         for (int row = 0; row < sources.size(); ++row)
             QCOMPARE(statusOf(fixture.window(), row), QueueRow::Status::Green);
-        QCOMPARE(fixture.context().messages().PendingMessages(), QString());
+        QCOMPARE(fixture.context().messages().pendingMessages(), QString());
         QCOMPARE(leftoverFiles(fixture.env().path("a"),
                      {"one.wav", "two.mp3", "three.wav", "four.mp3", "one.vqf", "two.vqf", "three.vqf", "four.vqf"}),
             QStringList());
@@ -654,7 +654,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return fixture.encoderProcesses().isEmpty(); }, 5000));
         QCOMPARE(readAll(mp3), mp3Bytes);
         QCOMPARE(leftoverFiles(fixture.env().path("a"), {"song.mp3"}), QStringList());
-        QVERIFY(!fixture.context().log().LogExists());
+        QVERIFY(!fixture.context().log().logExists());
         QCOMPARE(fixture.env().dialogs().unexpectedCount(), 0);
     }
 
@@ -717,7 +717,7 @@ private slots:
             QFile vqf(stem + ".vqf");
             QVERIFY(vqf.open(QIODevice::WriteOnly));
         }
-        fixture.window().directoryScan().AddDirectory(fixture.env().path("many"), 0);
+        fixture.window().directoryScan().addDirectory(fixture.env().path("many"), 0);
         QCOMPARE(fixture.window().lvwFiles()->count(), 10000);
         fixture.startRun();
         QVERIFY(!fixture.window().batchDriver().running());

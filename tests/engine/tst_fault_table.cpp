@@ -214,7 +214,7 @@ QList<std::pair<QString, FaultCase>> faultCases()
             fixture.startRun([skipExisting](BeforeConvertDialog& dialog) { dialog.chkSkipIfVQF->setChecked(skipExisting); });
             QVERIFY_RETURN(fixture.waitForEncoder());
             fixture.context().svqPath = fixture.env().path("svq/SVQbatch.exe");
-            fixture.window().ApplyEncoderLayout(EncoderKind::SoundVq);
+            fixture.window().applyEncoderLayout(EncoderKind::SoundVq);
             return fixture.runToEnd(60000);
         },
         .check = [](EngineFixture& fixture) {

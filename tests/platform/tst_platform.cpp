@@ -79,25 +79,25 @@ private slots:
         QFETCH(double, value);
         QFETCH(QString, whole);
         QFETCH(QString, decimal);
-        QCOMPARE(LocaleText::FormatWhole(value), whole);
-        QCOMPARE(LocaleText::FormatDecimal(value), decimal);
+        QCOMPARE(LocaleText::formatWhole(value), whole);
+        QCOMPARE(LocaleText::formatDecimal(value), decimal);
     }
 
     void decimalSeparatorFollowsLocale()
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        QCOMPARE(LocaleText::FormatDecimal(1.5), QString("1,5"));
-        QCOMPARE(LocaleText::FormatDecimal(1234.0), QString("1234,"));
-        QCOMPARE(LocaleText::SingleToText(1234.5f), QString("1234,5"));
-        QCOMPARE(LocaleText::ToNumber("1234,5", 0), 1234.5);
-        QCOMPARE(LocaleText::ToNumber("12345", 0), 12345.0);
+        QCOMPARE(LocaleText::formatDecimal(1.5), QString("1,5"));
+        QCOMPARE(LocaleText::formatDecimal(1234.0), QString("1234,"));
+        QCOMPARE(LocaleText::singleToText(1234.5f), QString("1234,5"));
+        QCOMPARE(LocaleText::toNumber("1234,5", 0), 1234.5);
+        QCOMPARE(LocaleText::toNumber("12345", 0), 12345.0);
     }
 
     void timeStampUnderUnitedStates()
     {
-        QCOMPARE(LocaleText::TimeStamp(QDateTime(QDate(2026, 12, 5), QTime(2, 14, 7))), QString("12/5/2026 2:14:07 AM"));
-        QCOMPARE(LocaleText::TimeStamp(QDateTime(QDate(2026, 1, 30), QTime(14, 0, 59))), QString("1/30/2026 2:00:59 PM"));
-        QCOMPARE(LocaleText::TimeStamp(QDateTime(QDate(2026, 12, 5), QTime(0, 0))), QString("12/5/2026"));
+        QCOMPARE(LocaleText::timeStamp(QDateTime(QDate(2026, 12, 5), QTime(2, 14, 7))), QString("12/5/2026 2:14:07 AM"));
+        QCOMPARE(LocaleText::timeStamp(QDateTime(QDate(2026, 1, 30), QTime(14, 0, 59))), QString("1/30/2026 2:00:59 PM"));
+        QCOMPARE(LocaleText::timeStamp(QDateTime(QDate(2026, 12, 5), QTime(0, 0))), QString("12/5/2026"));
     }
 
     // Every locale: the zone and whatever enclosed or introduced it are gone,
@@ -111,8 +111,8 @@ private slots:
         QVERIFY(locales.size() > 100);
         for (const QLocale& locale : locales) {
             QLocale::setDefault(locale);
-            const QString stamp = LocaleText::TimeStamp(when);
-            const QString allowed = lettersTheLocaleWrites(locale) + LocaleText::ShortDate(when.date());
+            const QString stamp = LocaleText::timeStamp(when);
+            const QString allowed = lettersTheLocaleWrites(locale) + LocaleText::shortDate(when.date());
             for (const QChar c : stamp) {
                 if (QStringLiteral("()[]\uFF08\uFF09").contains(c) || (c.isLetter() && !allowed.contains(c)))
                     QFAIL(qPrintable(locale.name() + ": \"" + stamp + "\""));
@@ -124,10 +124,10 @@ private slots:
 
     void numberReading()
     {
-        QCOMPARE(LocaleText::ToNumber("32767", 0), 32767.0);
-        QCOMPARE(LocaleText::ToNumber(" 7 ", 0), 7.0);
-        QCOMPARE(LocaleText::ToNumber("abc", 3), 3.0);
-        QCOMPARE(LocaleText::ToNumber("", 5), 5.0);
+        QCOMPARE(LocaleText::toNumber("32767", 0), 32767.0);
+        QCOMPARE(LocaleText::toNumber(" 7 ", 0), 7.0);
+        QCOMPARE(LocaleText::toNumber("abc", 3), 3.0);
+        QCOMPARE(LocaleText::toNumber("", 5), 5.0);
     }
 
     void pathHelpers_data()
@@ -152,19 +152,19 @@ private slots:
         QFETCH(QString, stripped);
         QFETCH(QString, name);
         QFETCH(QString, folder);
-        QCOMPARE(PathHelpers::StripExtension(path), stripped);
-        QCOMPARE(PathHelpers::FileNameOf(path), name);
-        QCOMPARE(PathHelpers::FolderOf(path), folder);
+        QCOMPARE(PathHelpers::stripExtension(path), stripped);
+        QCOMPARE(PathHelpers::fileNameOf(path), name);
+        QCOMPARE(PathHelpers::folderOf(path), folder);
     }
 
     void deleteFileRetry()
     {
         TestEnvironment env;
         const QString file = env.writeFile("x/file.txt", "data");
-        QVERIFY(PathHelpers::DeleteFileRetry(file));
+        QVERIFY(PathHelpers::deleteFileRetry(file));
         QVERIFY(!QFile::exists(file));
-        QVERIFY(!PathHelpers::DeleteFileRetry(file));
-        QVERIFY(!PathHelpers::DeleteFileRetry(QString()));
+        QVERIFY(!PathHelpers::deleteFileRetry(file));
+        QVERIFY(!PathHelpers::deleteFileRetry(QString()));
     }
 
     void deleteFileRetryGivesTheReason()
@@ -176,7 +176,7 @@ private slots:
         // Root may delete in a read-only folder; then there is no reason to give.
         const bool lockedForUs = !QFileInfo(env.path("locked")).isWritable();
         QString reason;
-        const bool deleted = PathHelpers::DeleteFileRetry(file, &reason);
+        const bool deleted = PathHelpers::deleteFileRetry(file, &reason);
         QFile::setPermissions(env.path("locked"), before);
         if (!lockedForUs)
             QSKIP("the folder stays writable for this user");

@@ -101,9 +101,9 @@ private slots:
         QueueWindow window(env, 0);
         const QString tree = makeTree(env, true);
         withoutPrivileges([&] {
-            window.main().directoryScan().AddDirectory(tree, recurse);
-            window.main().directoryScan().AddDirectory(tree, recurse);
-            window.main().directoryScan().AddDirectory(env.path("nowhere"), recurse);
+            window.main().directoryScan().addDirectory(tree, recurse);
+            window.main().directoryScan().addDirectory(tree, recurse);
+            window.main().directoryScan().addDirectory(env.path("nowhere"), recurse);
         });
         QFile::setPermissions(tree + "/locked", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(window.paths(), treeFiles(tree, found));
@@ -254,7 +254,7 @@ private slots:
         const QString tree = makeTree(env);
         ChooserVisit visit;
         answerChooser(env.dialogs(), visit, tree + "/sub1");
-        const QString chosen = window.main().directoryScan().BrowseForDirectory("Browse to temp dir", tree, false);
+        const QString chosen = window.main().directoryScan().browseForDirectory("Browse to temp dir", tree, false);
         QCOMPARE(chosen, tree + "/sub1");
         QVERIFY(!visit.recurseShown);
         QCOMPARE(visit.caption, QString("Browse to temp dir..."));

@@ -114,9 +114,9 @@ private slots:
             for (const QString& folder : {env.root(), env.path("in")})
                 QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ExeGroup
                         | QFile::ExeOther);
-            withoutPrivileges([&] { window.main().fileQueue().AddFileToQueue(path); });
+            withoutPrivileges([&] { window.main().fileQueue().addFileToQueue(path); });
         } else {
-            window.main().fileQueue().AddFileToQueue(path);
+            window.main().fileQueue().addFileToQueue(path);
         }
 
         const auto* notAdded = window.main().findChild<QLabel*>("NotAdded");
@@ -152,8 +152,8 @@ private slots:
         const QStringList refused = {env.writeFile("in/a notes.mp3", "text"), env.writeFile("in/b.wav", ""),
             env.writeFile("in/disc 2/c.mp3", "text")};
         env.writeFile("in/cover.jpg", "jpeg");
-        window.main().fileQueue().AddFileToQueue(env.path("in/song00.wav"));
-        window.main().directoryScan().AddDirectory(env.path("in"), 1);
+        window.main().fileQueue().addFileToQueue(env.path("in/song00.wav"));
+        window.main().directoryScan().addDirectory(env.path("in"), 1);
 
         QCOMPARE(window.list().count(), 47);
         const auto* notAdded = window.main().findChild<QLabel*>("NotAdded");
@@ -165,7 +165,7 @@ private slots:
         QVERIFY(window.main().statusText().endsWith(" in 47 files"));
         QVERIFY(env.dialogs().shown().isEmpty());
 
-        window.main().fileQueue().AddFileToQueue(makeFile(env, "more/d.wav", 100));
+        window.main().fileQueue().addFileToQueue(makeFile(env, "more/d.wav", 100));
         QCOMPARE(notAdded->text(), QString());
         QCOMPARE(notAdded->toolTip(), QString());
     }
@@ -175,8 +175,8 @@ private slots:
         TestEnvironment env;
         QueueWindow window(env, 0);
         const QString path = makeFile(env, "in/a.wav", 2048);
-        window.main().fileQueue().AddFileToQueue(path);
-        window.main().fileQueue().AddFileToQueue(path);
+        window.main().fileQueue().addFileToQueue(path);
+        window.main().fileQueue().addFileToQueue(path);
         QCOMPARE(window.paths(), QStringList{path});
         QCOMPARE(env.context().queuedKilobytes, 2.0f);
         QCOMPARE(window.main().statusText(), QString("Queued: 2KB in 1 files"));
@@ -195,30 +195,30 @@ private slots:
             makeFile(env, QString("many/f%1.wav").arg(i, 5, 10, QLatin1Char('0')), 1);
         env.dialogs().answerMessage(QMessageBox::Ok);
 
-        window.main().directoryScan().AddDirectory(env.path("many"), 0);
+        window.main().directoryScan().addDirectory(env.path("many"), 0);
         QCOMPARE(window.list().count(), FileQueue::kMaxRows);
         QCOMPARE(window.paths().last(), env.path("many/f09999.wav"));
         QCOMPARE(env.dialogs().shown().size(), 1);
-        QVERIFY2(env.context().messages().PendingMessages().endsWith(
+        QVERIFY2(env.context().messages().pendingMessages().endsWith(
                      ") 3 files were not added to the list: it holds at most 10000 files.\r\n"),
-            qPrintable(env.context().messages().PendingMessages()));
+            qPrintable(env.context().messages().pendingMessages()));
 
         env.dialogs().answerFiles(QStringList{makeFile(env, "other/a.wav", 10), makeFile(env, "other/b.wav", 10)});
         env.dialogs().answerMessage(QMessageBox::Ok);
         window.main().cmdAddFiles()->click();
         QCOMPARE(env.dialogs().shown().size(), 3);
-        QVERIFY(env.context().messages().PendingMessages().endsWith(") 2 files were not added to the list: it holds at most 10000 files.\r\n"));
+        QVERIFY(env.context().messages().pendingMessages().endsWith(") 2 files were not added to the list: it holds at most 10000 files.\r\n"));
 
         FileQueue& queue = window.main().fileQueue();
-        queue.AddFileToQueue(env.path("many/f00000.wav"));
-        queue.AddFileToQueue(makeFile(env, "other/old.mp2", 10));
+        queue.addFileToQueue(env.path("many/f00000.wav"));
+        queue.addFileToQueue(makeFile(env, "other/old.mp2", 10));
         QCOMPARE(env.dialogs().shown().size(), 3);
         env.dialogs().answerMessage(QMessageBox::Ok);
         env.dialogs().answerMessage(QMessageBox::Ok);
-        queue.AddFileToQueue(env.path("other/missing.wav"));
-        queue.AddFileToQueue(makeFile(env, "other/empty.mp3", 0));
+        queue.addFileToQueue(env.path("other/missing.wav"));
+        queue.addFileToQueue(makeFile(env, "other/empty.mp3", 0));
         QCOMPARE(env.dialogs().shown().size(), 5);
-        QVERIFY(env.context().messages().PendingMessages().endsWith(") 1 file was not added to the list: it holds at most 10000 files.\r\n"));
+        QVERIFY(env.context().messages().pendingMessages().endsWith(") 1 file was not added to the list: it holds at most 10000 files.\r\n"));
         QCOMPARE(window.list().count(), FileQueue::kMaxRows);
         QCOMPARE(window.main().statusText(), QString("Queued: 10KB in 10000 files"));
         for (const ScriptedDialogs::Shown& shown : env.dialogs().shown()) {
@@ -306,7 +306,7 @@ private slots:
         TestEnvironment env;
         QueueWindow window(env, 0);
         for (qsizetype i = 0; i < sizes.size(); ++i)
-            window.main().fileQueue().AddFileToQueue(makeFile(env, QString("in/%1.wav").arg(i), sizes[i]));
+            window.main().fileQueue().addFileToQueue(makeFile(env, QString("in/%1.wav").arg(i), sizes[i]));
         QCOMPARE(window.main().statusText(), expected);
     }
 
@@ -315,8 +315,8 @@ private slots:
         QLocale::setDefault(QLocale("de_DE"));
         TestEnvironment env;
         QueueWindow window(env, 0);
-        window.main().fileQueue().AddFileToQueue(makeFile(env, "in/a.wav", 1048576));
-        window.main().fileQueue().AddFileToQueue(makeFile(env, "in/b.wav", 5000000));
+        window.main().fileQueue().addFileToQueue(makeFile(env, "in/a.wav", 1048576));
+        window.main().fileQueue().addFileToQueue(makeFile(env, "in/b.wav", 5000000));
         QCOMPARE(window.value(0, QueueRow::Field::Size), QString("1,MB"));
         QCOMPARE(window.value(1, QueueRow::Field::Size), QString("4,77MB"));
     }

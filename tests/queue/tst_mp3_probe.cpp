@@ -137,7 +137,7 @@ private slots:
         QFETCH(QStringList, values);
         TestEnvironment env;
         QueueWindow window(env, encoder);
-        window.main().fileQueue().AddFileToQueue(fixture(name));
+        window.main().fileQueue().addFileToQueue(fixture(name));
         QCOMPARE(window.paths(), QStringList{fixture(name)});
         QCOMPARE(window.value(0, Field::Type), QString("MP3"));
         const QStringList probed{window.value(0, Field::Bitrate), window.value(0, Field::Title),
@@ -166,7 +166,7 @@ private slots:
     {
         TestEnvironment env;
         QueueWindow window(env, 1);
-        window.main().fileQueue().AddFileToQueue(fixture("cutinaudio.mp3"));
+        window.main().fileQueue().addFileToQueue(fixture("cutinaudio.mp3"));
         QCOMPARE(window.list().count(), 1);
         QCOMPARE(window.value(0, Field::Title), QString("Title"));
         QCOMPARE(window.value(0, Field::Bitrate), QString("128"));
@@ -189,7 +189,7 @@ private slots:
         QFETCH(QString, name);
         TestEnvironment env;
         QueueWindow window(env, 1);
-        window.main().fileQueue().AddFileToQueue(fixture(name));
+        window.main().fileQueue().addFileToQueue(fixture(name));
         QCOMPARE(window.list().count(), 0);
         QCOMPARE(window.main().statusText(), QString("Ready!"));
         QVERIFY(env.dialogs().shown().isEmpty());

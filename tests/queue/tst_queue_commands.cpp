@@ -30,7 +30,7 @@ QStringList admitSix(TestEnvironment& env, QueueWindow& window)
     QStringList paths;
     for (int i = 0; i < 6; ++i) {
         paths.append(makeFile(env, QString("in/%1.wav").arg(QChar('a' + i)), 1024 * (i + 1)));
-        window.main().fileQueue().AddFileToQueue(paths.last());
+        window.main().fileQueue().addFileToQueue(paths.last());
     }
     return paths;
 }
@@ -101,7 +101,7 @@ private slots:
         QVERIFY(!window.main().cmdRemove()->isEnabled());
 
         window.main().setListButtonsEnabled(false);
-        window.main().RestoreUI();
+        window.main().restoreUi();
         QVERIFY(!window.main().cmdRemove()->isEnabled());
         QVERIFY(window.main().cmdAddFiles()->isEnabled());
 
@@ -119,7 +119,7 @@ private slots:
         const QString gone = makeFile(env, "in/gone.wav", 3072);
         const QString kept = makeFile(env, "in/kept.wav", 1024);
         for (const QString& path : {grown, gone, kept})
-            window.main().fileQueue().AddFileToQueue(path);
+            window.main().fileQueue().addFileToQueue(path);
         QFile(grown).resize(10240);
         QFile::remove(gone);
 

@@ -49,7 +49,7 @@ private:
         if (!QTest::qWaitForWindowActive(&window->main()))
             return nullptr;
         for (const QString& mp3 : mp3s_)
-            window->main().fileQueue().AddFileToQueue(mp3);
+            window->main().fileQueue().addFileToQueue(mp3);
         return window;
     }
 
@@ -325,7 +325,7 @@ private slots:
         window->main().resize(1200, 800);
         const int listWidth = list.width();
 
-        window->main().ApplyEncoderLayout(EncoderKind(to));
+        window->main().applyEncoderLayout(EncoderKind(to));
         QCOMPARE(window->headers(), headers);
         QCOMPARE(list.header()->sectionSize(headers.size() - 1), commentWidth);
         const bool everyTag = to != 0;
@@ -360,12 +360,12 @@ private slots:
         const int artistLabelTop = tags.lblArtist->y();
         QVERIFY(tags.txtComment->y() > tags.txtCopyright->y());
 
-        window->main().ApplyEncoderLayout(EncoderKind::Ntt);
+        window->main().applyEncoderLayout(EncoderKind::Ntt);
         tags.layout()->activate();
         QCOMPARE(tags.txtComment->y(), artistTop);
         QCOMPARE(tags.lblComment->y(), artistLabelTop);
 
-        window->main().ApplyEncoderLayout(EncoderKind::SoundVq);
+        window->main().applyEncoderLayout(EncoderKind::SoundVq);
         tags.layout()->activate();
         QVERIFY(tags.txtComment->y() > tags.txtCopyright->y());
         QVERIFY(tags.txtCopyright->y() > tags.txtArtist->y());

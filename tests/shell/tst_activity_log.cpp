@@ -22,10 +22,10 @@ private slots:
     {
         TestEnvironment env;
         const ActivityLog& log = env.context().log();
-        QVERIFY(!log.LogExists());
-        log.WriteLog("Starting Tolvane");
-        log.WriteLog("first\r\nsecond");
-        QVERIFY(log.LogExists());
+        QVERIFY(!log.logExists());
+        log.writeLog("Starting Tolvane");
+        log.writeLog("first\r\nsecond");
+        QVERIFY(log.logExists());
         const QByteArray text = readAll(log.livePath());
         const QRegularExpression format(QStringLiteral(
             "^\\[\\d{1,2}/\\d{1,2}/\\d{4}( \\d{1,2}:\\d{2}:\\d{2} [AP]M)?\\] Starting Tolvane\r\n"
@@ -38,20 +38,20 @@ private slots:
         TestEnvironment env;
         const ActivityLog& log = env.context().log();
         env.writeFile("program/Tolvane.log", "run one\r\n");
-        log.RotateLog();
-        QVERIFY(!log.LogExists());
+        log.rotateLog();
+        QVERIFY(!log.logExists());
         // A log without a final line end gets one when it is rotated; a lone
         // CR ends a line too.
         env.writeFile("program/Tolvane.log", "run two a\rrun two b");
-        log.RotateLog();
+        log.rotateLog();
         QCOMPARE(readAll(log.oldPath()), QByteArray("run one\r\nrun two a\r\nrun two b\r\n"));
-        QVERIFY(!log.LogExists());
+        QVERIFY(!log.logExists());
     }
 
     void rotatingWithoutALiveLogChangesNothing()
     {
         TestEnvironment env;
-        env.context().log().RotateLog();
+        env.context().log().rotateLog();
         QVERIFY(!QFile::exists(env.context().log().oldPath()));
     }
 
@@ -60,8 +60,8 @@ private slots:
         TestEnvironment env;
         env.writeFile("program/Tolvane.log", "[x] Starting Tolvane\r\n[y] Current file\r\n");
         MessageCenter messages;
-        env.context().log().LoadLogIntoMessages(messages);
-        QCOMPARE(messages.PendingMessages(), QString("\r\n[x] Starting Tolvane\r\n[y] Current file\r\n"));
+        env.context().log().loadLogIntoMessages(messages);
+        QCOMPARE(messages.pendingMessages(), QString("\r\n[x] Starting Tolvane\r\n[y] Current file\r\n"));
     }
 
     void unwritableProgramFolderLosesNothingVisible()
@@ -70,8 +70,8 @@ private slots:
         env.writeFile("blocker", "file");
         SettingsStore& settings = env.settings();
         AppContext context(Paths(env.path("blocker/program"), env.path("data/Tolvane"), env.winePrefix()), settings);
-        context.log().WriteLog("Starting Tolvane");
-        QVERIFY(context.log().LogExists());
+        context.log().writeLog("Starting Tolvane");
+        QVERIFY(context.log().logExists());
         QCOMPARE(context.log().livePath(), env.path("data/Tolvane/Tolvane.log"));
         QVERIFY(env.dialogs().shown().isEmpty());
     }
@@ -79,10 +79,10 @@ private slots:
     void messagesCarryTimeOnlyWhenAsked()
     {
         MessageCenter messages;
-        messages.AddMessage("first", true);
-        messages.AddMessage("second", false);
+        messages.addMessage("first", true);
+        messages.addMessage("second", false);
         const QRegularExpression format(QStringLiteral("^\\(\\d{1,2}/\\d{1,2}/\\d{4}[^)]*\\) first\r\nsecond\r\n$"));
-        QVERIFY2(format.match(messages.PendingMessages()).hasMatch(), qPrintable(messages.PendingMessages()));
+        QVERIFY2(format.match(messages.pendingMessages()).hasMatch(), qPrintable(messages.pendingMessages()));
     }
 
     void showMessagesOpensOnlyWithMessagesAndEmptiesThem()
@@ -92,7 +92,7 @@ private slots:
         MessageWindow::showPending(messages, env.dialogs(), nullptr);
         QVERIFY(env.dialogs().shown().isEmpty());
 
-        messages.AddMessage("Cannot find file to encode...", false);
+        messages.addMessage("Cannot find file to encode...", false);
         QString shownText;
         env.dialogs().answerDialog([&shownText](QDialog& dialog) {
             shownText = static_cast<MessageWindow&>(dialog).text();
@@ -101,7 +101,7 @@ private slots:
         MessageWindow::showPending(messages, env.dialogs(), nullptr);
         QCOMPARE(shownText, QString("Cannot find file to encode...\n"));
         QCOMPARE(env.dialogs().shown().last().caption, QString("Message Window"));
-        QVERIFY(messages.PendingMessages().isEmpty());
+        QVERIFY(messages.pendingMessages().isEmpty());
         QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
@@ -111,7 +111,7 @@ private slots:
     {
         TestEnvironment env;
         MessageCenter messages;
-        messages.AddMessage("Cannot find file to encode: /home/someone/" + QString("very long folder name/").repeated(20)
+        messages.addMessage("Cannot find file to encode: /home/someone/" + QString("very long folder name/").repeated(20)
                 + "song.wav",
             true);
         bool fits = false;

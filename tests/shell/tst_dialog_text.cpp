@@ -124,7 +124,7 @@ private slots:
         const QString song = env.writeFile("music/a rather long folder name/a song with a long name.wav", "RIFF");
         auto window = env.startMainWindow();
         window->resize(1000, 700);
-        window->fileQueue().AddFileToQueue(song);
+        window->fileQueue().addFileToQueue(song);
         QStringList cut;
         cut += cutTextsWhenShown(*window);
 
@@ -143,10 +143,10 @@ private slots:
         presenter.statusOver();
 
         UpdateStatusWindow update(window.get());
-        update.SetUpdateStatus(QStringLiteral("Downloading file 2 of 3: tolvane-update.exe (1234 KB)"));
+        update.setUpdateStatus(QStringLiteral("Downloading file 2 of 3: tolvane-update.exe (1234 KB)"));
         cut += cutTextsWhenShown(update);
 
-        env.context().messages().AddMessage(QStringLiteral("The file could not be converted."), true);
+        env.context().messages().addMessage(QStringLiteral("The file could not be converted."), true);
         checkNextDialog(env.dialogs(), cut);
         MessageWindow::showPending(env.context().messages(), env.dialogs(), window.get());
 
@@ -178,7 +178,7 @@ private slots:
         {
             TestEnvironment env;
             env.seedNormalStart();
-            env.context().log().WriteLog(QStringLiteral("Starting Tolvane"));
+            env.context().log().writeLog(QStringLiteral("Starting Tolvane"));
             env.dialogs().answerMessage(QMessageBox::Ok);
             env.dialogs().answerDialog([](QDialog&) { return int(QDialog::Accepted); });
             env.startMainWindow();

@@ -299,7 +299,7 @@ private slots:
         for (const char* name : {"x.wav", "y.wav", "z.wav"})
             more.append(env.writeFile(QString("more/") + name, "w"));
         auto first = env.startMainWindow();
-        first->directoryScan().AddDirectory(env.path("many"), 0);
+        first->directoryScan().addDirectory(env.path("many"), 0);
         QCOMPARE(first->lvwFiles()->count(), 9999);
 
         env.dialogs().answerMessage(QMessageBox::Ok);
@@ -309,7 +309,7 @@ private slots:
         QTRY_COMPARE(env.dialogs().shown().size(), 1);
         QCOMPARE(first->lvwFiles()->count(), 10000);
         QCOMPARE(env.dialogs().shown()[0].text, QString("You may only encode 10000 files at a time!"));
-        QVERIFY(env.context().messages().PendingMessages().endsWith(
+        QVERIFY(env.context().messages().pendingMessages().endsWith(
             ") 2 files were not added to the list: it holds at most 10000 files.\r\n"));
     }
 

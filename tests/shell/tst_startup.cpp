@@ -83,7 +83,7 @@ private slots:
         QVERIFY(!window->webPanel()->tmrAd().isActive());
         QVERIFY(!window->webPanel()->tmrStartup().isActive());
         QCOMPARE(requestedPathAndQuery(*window), QString("/tolvane/firstrun.php3"));
-        QVERIFY(env.context().log().LogExists());
+        QVERIFY(env.context().log().logExists());
         QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(window->lvwFiles()->rows().columnCount(), everyTag ? 8 : 6);
         QCOMPARE(window->tagEditor()->txtArtist->isHidden(), !everyTag);
 
-        window->ApplyEncoderLayout(EncoderKind(inUse));
+        window->applyEncoderLayout(EncoderKind(inUse));
         window->close();
         window = start(env);
         QCOMPARE(env.settings().get("Settings", "UseEncoder"), QString::number(inUse));
@@ -253,7 +253,7 @@ private slots:
         env.seedNormalStart();
         auto window = start(env);
         window->close();
-        QVERIFY(!env.context().log().LogExists());
+        QVERIFY(!env.context().log().logExists());
         window = start(env);
         QVERIFY(env.dialogs().shown().isEmpty());
         const QByteArray old = [&] {
@@ -290,7 +290,7 @@ private slots:
         QCOMPARE(env.dialogs().shown()[1].kind, QString("frmMessages"));
         QVERIFY(rotatedBeforeWindow);
         QCOMPARE(windowText, QString("\n[1] Starting Tolvane\n[2] Current file: 'a.wav'\n"));
-        QVERIFY(env.context().log().LogExists());
+        QVERIFY(env.context().log().logExists());
         QCOMPARE(env.dialogs().unexpectedCount(), 0);
     }
 
@@ -334,7 +334,7 @@ private slots:
         QVERIFY(!start(env));
         QCOMPARE(env.dialogs().shown().size(), 1);
         QCOMPARE(env.dialogs().shown()[0].text, kAlreadyRunning);
-        QVERIFY(!env.context().log().LogExists());
+        QVERIFY(!env.context().log().logExists());
 
         QCOMPARE(QDir(env.programFolder()).entryList(QDir::Files | QDir::Hidden), filesBefore);
         holder.kill();
@@ -342,7 +342,7 @@ private slots:
         auto window = start(env);
         QVERIFY(window);
         QCOMPARE(env.dialogs().shown().size(), 1);
-        QVERIFY(env.context().log().LogExists());
+        QVERIFY(env.context().log().logExists());
 
         // And now this start holds the lock against any other process.
         QProcess another;

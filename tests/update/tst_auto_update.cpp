@@ -76,7 +76,7 @@ public:
         // A conversion in progress ends before the log is closed and the
         // updater starts.
         options.endRun = [this] {
-            runEndedFirst = env.launcher().started().isEmpty() && env.context().log().LogExists();
+            runEndedFirst = env.launcher().started().isEmpty() && env.context().log().logExists();
             ++runEnded;
         };
         options.requestTimeout = requestTimeout;
@@ -85,7 +85,7 @@ public:
         QObject::connect(update.get(), &AutoUpdate::browserHideRequested,
             [this](const QString& text) { hiddenBrowserLabels << text; });
         QObject::connect(update.get(), &AutoUpdate::panelShowRequested, [this] { ++panelShown; });
-        update->RunAutoUpdate();
+        update->run();
         return *update;
     }
 
@@ -233,7 +233,7 @@ private slots:
         run.env.settings().save("Settings", "UpdatePublicKey", TestSigner::publicKey());
         run.env.writeFile("program/tolvane-update.exe", "left over from an earlier attempt");
         run.env.writeFile("program/update-download/unsigned.dll", "left over from an interrupted run");
-        run.env.context().log().WriteLog("Starting Tolvane");
+        run.env.context().log().writeLog("Starting Tolvane");
 
         QVERIFY(run.runToTheOffer(run.publisher.siteBase()));
         const AutoUpdate& update = *run.update;
@@ -249,7 +249,7 @@ private slots:
 
         run.ok()->click();
         QCOMPARE(run.status(), QString("Files downloaded... restarting now"));
-        QVERIFY(!run.env.context().log().LogExists());
+        QVERIFY(!run.env.context().log().logExists());
         QCOMPARE(run.env.settings().get("AutoUpdate", "AppPath"), QFileInfo(run.standIn).canonicalFilePath());
         QCOMPARE(run.env.settings().get("AutoUpdate", "NewAppPath"), run.programFile("tolvane-update.exe"));
         QCOMPARE(run.env.launcher().started().size(), 1);
@@ -495,7 +495,7 @@ private slots:
         QCOMPARE(run.status(), waitingStatus);
         QCOMPARE(update.window()->isVisible(), duringDownload);
         // A page asking again meanwhile does not start a second update.
-        update.RunAutoUpdate();
+        update.run();
         QCOMPARE(run.hiddenBrowserLabels.size(), 1);
         QCOMPARE(run.status(), waitingStatus);
 

@@ -58,7 +58,7 @@ Download download(FtpClient& client, const QString& url, const QString& localFil
     const auto connection
         = QObject::connect(&client, &FtpClient::progress, [&result](const QString& line) { result.lines << line; });
     QSignalSpy finished(&client, &FtpClient::finished);
-    if (client.FtpDownload(url, localFile) && (!finished.isEmpty() || finished.wait(kWaitMs))) {
+    if (client.download(url, localFile) && (!finished.isEmpty() || finished.wait(kWaitMs))) {
         result.ended = true;
         result.ok = finished[0][0].toBool();
         result.reason = finished[0][1].toString();
@@ -394,7 +394,7 @@ private slots:
         QSignalSpy finished(&client, &FtpClient::finished);
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(client.FtpDownload(server.url("/a.exe"), local));
+        QVERIFY(client.download(server.url("/a.exe"), local));
         QVERIFY(finished.wait(kWaitMs));
         const QString failure = finished[0][1].toString();
         qInfo("ended after %lld ms: %s", clock.elapsed(), qPrintable(failure));
@@ -424,8 +424,8 @@ private slots:
         TestEnvironment env;
         FtpClient client;
         QSignalSpy finished(&client, &FtpClient::finished);
-        QVERIFY(!client.FtpDownload("http://127.0.0.1/a.exe", "unused"));
-        QVERIFY(!client.FtpDownload("ftp://127.0.0.1", "unused"));
+        QVERIFY(!client.download("http://127.0.0.1/a.exe", "unused"));
+        QVERIFY(!client.download("ftp://127.0.0.1", "unused"));
         QCOMPARE(finished.size(), 0);
         // Nor do they keep the client from taking a proper one.
         QVERIFY(download(client, QString("ftp://127.0.0.1:%1/a.exe").arg(closedPort()), env.path("a.exe")).ended);

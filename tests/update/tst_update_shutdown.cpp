@@ -48,7 +48,7 @@ private slots:
         QTest::qWait(300);
         QVERIFY(!QFile::exists(env.path("program/update-download")));
         window.reset();
-        QVERIFY(!env.context().log().LogExists());
+        QVERIFY(!env.context().log().logExists());
         const QStringList lines = QString::fromUtf8(readAll(env.context().log().oldPath())).trimmed().split("\r\n");
         QVERIFY(lines.last().endsWith("] Closing Tolvane"));
         QVERIFY(lines[lines.size() - 2].endsWith("] Auto-update cancelled"));

@@ -100,7 +100,7 @@ bool act(BrowserView& browser, const QString& action)
 bool showPage(WebPanel& panel, const QString& path)
 {
     QSignalSpy loads(&panel, &WebPanel::pageLoaded);
-    panel.NavigateTo(path);
+    panel.navigateTo(path);
     return QTest::qWaitFor([&] {
         for (const QList<QVariant>& load : loads) {
             if (load[1].toBool() && load[0].toUrl().path() == path)

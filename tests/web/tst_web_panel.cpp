@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(updates, 2);
         QVERIFY(!env.context().firstRun);
         QCOMPARE(env.opener().opened(), (QList<QUrl>{QUrl("http://127.0.0.1:9/map.html?da2180"), QUrl("http://127.0.0.1:9/news.html")}));
-        QVERIFY(env.context().log().LogExists());
+        QVERIFY(env.context().log().logExists());
         QFile log(env.context().log().livePath());
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().contains("Ignored command tolvane://getnewversion: it came from a frame outside the maker's site (http://127.0.0.2:8080)"));
@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(panel.behindLabel()->text(), QString("Trying to find an internet connection.."));
 
         panel.setSiteBase(site_->baseUrl());
-        panel.NavigateTo("/tolvane/wherelabels.php3");
+        panel.navigateTo("/tolvane/wherelabels.php3");
         QVERIFY(waitForPage(panel, "/tolvane/wherelabels.php3"));
         QVERIFY(panel.browser()->isVisible());
     }
@@ -303,7 +303,7 @@ private slots:
         QCOMPARE(pathAndQuery(panel.requestedUrl()), advert);
         QVERIFY(!panel.tmrStartup().isActive());
 
-        panel.NavigateTo("/tolvane/wherelabels.php3");
+        panel.navigateTo("/tolvane/wherelabels.php3");
         for (int minute = 1; minute <= 5; ++minute) {
             panel.tmrAdTick();
             QCOMPARE(panel.adMinutes(), quint8(minute));
@@ -315,7 +315,7 @@ private slots:
 
         panel.tmrAdTick();
         panel.tmrAdTick();
-        panel.NavigateTo("/tolvane/wherelabels.php3");
+        panel.navigateTo("/tolvane/wherelabels.php3");
         QCOMPARE(panel.adMinutes(), quint8(0));
         QCOMPARE(panel.tmrAd().interval(), 60000);
     }
