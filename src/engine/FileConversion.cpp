@@ -283,7 +283,9 @@ void FileConversion::onEncoderEnded()
 
 void FileConversion::afterEncoder()
 {
-    outcome_.reachedEncoder = true;
+    // An encoder that could not be found was never reached: no maker's page
+    // follows a run it ended.
+    outcome_.reachedEncoder = !missingEncoder_;
     stopped_ = cancelled_;
     windowTimer_.stop();
     const ActivityLog& log = context_.log();

@@ -73,6 +73,7 @@ QGroupBox* OptionsDialog::buildEncodingFrame()
 {
     auto* frame = named(new QGroupBox(QStringLiteral("Encoding options:"), this), "frmEncoding");
     auto* browse = named(new QPushButton(QStringLiteral("Browse"), frame), "cmdBrowseSVQ");
+    browse->setAccessibleName(QStringLiteral("Browse for the Yamaha encoder"));
     connect(browse, &QPushButton::clicked, this, &OptionsDialog::browseSvq);
     txtSVQLocation_->setParent(frame);
 
@@ -88,7 +89,11 @@ QGroupBox* OptionsDialog::buildEncodingFrame()
     grid->addWidget(lblNttPath_, 1, 0, 1, 3);
     grid->addWidget(addOption(optEncoder_, EncoderKind::SoundVq, QStringLiteral("Use external Yamaha encoder"),
                         "optEncoder1", frame), 2, 0, 1, 3);
-    grid->addWidget(named(new QLabel(QStringLiteral("Path:"), frame), "Label3"), 3, 0);
+    auto* path = named(new QLabel(QStringLiteral("Path:"), frame), "Label3");
+    path->setBuddy(txtSVQLocation_);
+    // "Path:" alone says nothing to someone who does not see the row.
+    txtSVQLocation_->setAccessibleName(QStringLiteral("Path of the Yamaha encoder"));
+    grid->addWidget(path, 3, 0);
     grid->addWidget(txtSVQLocation_, 3, 1);
     grid->addWidget(browse, 3, 2);
     grid->addWidget(addOption(optEncoder_, EncoderKind::Own, QStringLiteral("Use Tolvane's own TwinVQ encoder"),
@@ -101,7 +106,10 @@ QGroupBox* OptionsDialog::buildEncodingFrame()
     txtConcurrentFiles_->setParent(frame);
     txtConcurrentFiles_->setRange(1, RunOptions::kMostFiles);
     auto* atOnce = new QHBoxLayout;
-    atOnce->addWidget(new QLabel(QStringLiteral("Convert up to"), frame));
+    auto* upTo = new QLabel(QStringLiteral("Convert up to"), frame);
+    upTo->setBuddy(txtConcurrentFiles_);
+    txtConcurrentFiles_->setAccessibleName(QStringLiteral("Files converted at once"));
+    atOnce->addWidget(upTo);
     atOnce->addWidget(txtConcurrentFiles_);
     atOnce->addWidget(new QLabel(QStringLiteral("files at once"), frame));
     atOnce->addStretch();
@@ -113,8 +121,10 @@ QGroupBox* OptionsDialog::buildProgramFrame()
 {
     auto* frame = named(new QGroupBox(QStringLiteral("Program Options:"), this), "fraProgOptions");
     auto* browse = named(new QPushButton(QStringLiteral("Browse"), frame), "cmdBrowseSpecLoc");
+    browse->setAccessibleName(QStringLiteral("Browse for the temporary folder"));
     connect(browse, &QPushButton::clicked, this, &OptionsDialog::browseTempFolder);
     txtTempSpecLoc_->setParent(frame);
+    txtTempSpecLoc_->setAccessibleName(QStringLiteral("Specified location for temporary files"));
     lblMail_->setParent(frame);
     lblMail_->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
     lblMail_->setCursor(Qt::PointingHandCursor);

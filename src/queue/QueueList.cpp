@@ -17,6 +17,7 @@
 QueueList::QueueList(QWidget* parent) : QTreeView(parent), model_(new QueueModel(this))
 {
     setObjectName(QStringLiteral("lvwFiles"));
+    setAccessibleName(QStringLiteral("Files to convert"));
     setModel(model_);
     setRootIsDecorated(false);
     setUniformRowHeights(true);

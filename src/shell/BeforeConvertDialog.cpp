@@ -96,9 +96,15 @@ void BeforeConvertDialog::buildLayout()
     int row = 0;
     for (QCheckBox* box : {chkSkipIfVQF, chkIdleProcess, chkShowEncoder, chkRemoveMP3})
         optionsLayout->addWidget(box, row++, 0, 1, 7);
-    optionsLayout->addWidget(named(new QLabel(QStringLiteral("Bitrate:"), options), "lblBitRate"), row, 0);
+    // A list is announced by the value it shows: its label, as its buddy,
+    // tells what it chooses.
+    auto* bitrate = named(new QLabel(QStringLiteral("Bitrate:"), options), "lblBitRate");
+    bitrate->setBuddy(cboBitrate);
+    auto* quality = named(new QLabel(QStringLiteral("Quality mode:"), options), "Label2");
+    quality->setBuddy(cboQuality);
+    optionsLayout->addWidget(bitrate, row, 0);
     optionsLayout->addWidget(cboBitrate, row, 1);
-    optionsLayout->addWidget(named(new QLabel(QStringLiteral("Quality mode:"), options), "Label2"), row, 2);
+    optionsLayout->addWidget(quality, row, 2);
     optionsLayout->addWidget(cboQuality, row, 3);
     optionsLayout->addWidget(named(new QLabel(QStringLiteral("Channels:"), options), "Label1"), row, 4);
     optionsLayout->addWidget(optStereo, row, 5);

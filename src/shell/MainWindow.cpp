@@ -227,10 +227,10 @@ void MainWindow::restorePlacement()
     const int top = settings.stored<Setting::MainTop>().value_or(qRound(0.1 * screen.height()));
     const int width = settings.stored<Setting::MainWidth>().value_or(qRound(0.7 * screen.width()));
     const int height = settings.stored<Setting::MainHeight>().value_or(qRound(0.7 * screen.height()));
-    restoredOuter_ = QRect(left, top, width, height);
+    restoredOuter_ = insideScreen(QRect(left, top, width, height));
     outerSizePending_ = true;
-    move(left, top);
-    resize(width, height);
+    move(restoredOuter_.topLeft());
+    resize(restoredOuter_.size());
     layout()->activate();
     layOutPanes();
 
@@ -239,6 +239,23 @@ void MainWindow::restorePlacement()
         setWindowState(Qt::WindowMinimized);
     else if (state == 2)
         setWindowState(Qt::WindowMaximized);
+}
+
+// A placement stored on a larger screen, at another scale or by another
+// window system would put the title bar out of reach: it is brought inside.
+QRect MainWindow::insideScreen(QRect outer) const
+{
+    const QRect available = screen()->availableGeometry();
+    outer.setSize(outer.size().boundedTo(available.size()));
+    if (outer.right() > available.right())
+        outer.moveRight(available.right());
+    if (outer.bottom() > available.bottom())
+        outer.moveBottom(available.bottom());
+    if (outer.left() < available.left())
+        outer.moveLeft(available.left());
+    if (outer.top() < available.top())
+        outer.moveTop(available.top());
+    return outer;
 }
 
 bool MainWindow::event(QEvent* event)
@@ -427,8 +444,12 @@ void MainWindow::storePlacement()
 {
     UserSettings& settings = context_.settings();
     const QRect outer = outerPlacement();
-    settings.set<Setting::MainLeft>(outer.x());
-    settings.set<Setting::MainTop>(outer.y());
+    // A Wayland compositor places the window itself and never tells where:
+    // the position stored by another session stays as it was.
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        settings.set<Setting::MainLeft>(outer.x());
+        settings.set<Setting::MainTop>(outer.y());
+    }
     settings.set<Setting::MainWidth>(outer.width());
     settings.set<Setting::MainHeight>(outer.height());
     settings.set<Setting::MainState>(isMinimized() ? 1 : isMaximized() ? 2 : 0);

@@ -98,6 +98,7 @@ private:
     void connectWeb();
     void runAutoUpdate();
     void restorePlacement();
+    QRect insideScreen(QRect outer) const;
     void followFrame();
     QRect outerPlacement() const;
     void storePlacement();

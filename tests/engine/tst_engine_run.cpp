@@ -306,6 +306,8 @@ private slots:
         QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Red);
         QCOMPARE(statusOf(fixture.window(), 1), QueueRow::Status::Grey);
         QVERIFY(messages.contains("Cancelling encoding of '" + first + "'"));
+        // No maker's page follows a run the missing encoder ended.
+        QVERIFY(fixture.window().webPanel()->requestedUrl().path() != "/tolvane/convertsuccessful.php3");
         QCOMPARE(readAll(fixture.env().path("a/one.vqf")), QByteArray("earlier"));
         QVERIFY(QFile::exists(first));
         QVERIFY(fixture.window().cmdAddFiles()->isEnabled());

@@ -3,6 +3,7 @@
 #include "shell/MainWindow.h"
 
 #include <QLocale>
+#include <QScreen>
 #include <QTest>
 
 #include <memory>
@@ -101,6 +102,30 @@ private slots:
             window.reset();
             QCOMPARE(storedPlacement(env), stored);
         }
+    }
+
+    void placementOffTheScreenComesBackInside_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("above and left of the screen") << QStringList{"-45000", "-45000", "12000", "9000"};
+        QTest::newRow("below and right of the screen") << QStringList{"450000", "450000", "12000", "9000"};
+        QTest::newRow("larger than the screen") << QStringList{"0", "0", "450000", "450000"};
+    }
+
+    void placementOffTheScreenComesBackInside()
+    {
+        QFETCH(QStringList, stored);
+        QVERIFY2(QGuiApplication::platformName() == QLatin1String("xcb"), "needs an X display with a window manager");
+        TestEnvironment env;
+        env.seedNormalStart();
+        for (int i = 0; i < stored.size(); ++i)
+            env.settings().save("Windows", kPlacementKeys[i], stored[i]);
+        auto window = env.startMainWindow();
+        QVERIFY(settle(*window));
+        const QRect available = window->screen()->availableGeometry();
+        QVERIFY2(available.contains(window->frameGeometry()),
+            qPrintable(QString("%1,%2 %3x%4").arg(window->frameGeometry().x()).arg(window->frameGeometry().y())
+                           .arg(window->frameGeometry().width()).arg(window->frameGeometry().height())));
     }
 };
 
