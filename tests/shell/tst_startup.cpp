@@ -178,10 +178,11 @@ private slots:
         SettingsStore& settings = env.settings();
         settings.save("Windows", "MainLeft", "1500");
         settings.save("Windows", "MainTop", "3000");
-        settings.save("Windows", "MainWidth", "12000");
-        settings.save("Windows", "MainHeight", "9000");
+        // Inside the test's 800x600 screen, where it is restored as it was.
+        settings.save("Windows", "MainWidth", "9000");
+        settings.save("Windows", "MainHeight", "6000");
         auto window = start(env);
-        QCOMPARE(window->frameGeometry(), QRect(100, 200, 800, 600));
+        QCOMPARE(window->frameGeometry(), QRect(100, 200, 600, 400));
 
         window->move(150, 210);
         window->resize(1000, 700);
