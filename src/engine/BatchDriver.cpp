@@ -34,6 +34,8 @@ void BatchDriver::start(const RunOptions& options, QList<BatchEntry> entries)
     clock_.start();
     options_ = options;
     backend_ = EncoderBackend::forRun(options_);
+    if (const QString note = backend_->progressNote(); !note.isEmpty())
+        context_.log().writeLog(note);
     oneFirst_ = EncoderProcess::isWindowsExecutable(backend_->program());
     // A list of one file converts one file at a time, with the window and
     // boxes of the classic run.

@@ -66,7 +66,10 @@ public:
     bool showsPercent() const { return titleShowsProgress() || printsProgress(); }
     // How far an encoder that shows no progress has come, from the bytes
     // it wrote of a stream of the given length; at most 99 while it runs.
-    virtual int percentFromOutput(qint64 bytes, double seconds) const = 0;
+    virtual int percentFromOutput(qint64 bytes, double seconds) const;
+    // Why the run's progress is only an estimate, for the log; empty when
+    // the encoder tells it.
+    virtual QString progressNote() const { return QString(); }
     // Whether the tags reach the VQF in Windows-1252, losing what it cannot
     // hold.
     virtual bool tagsInWindows1252() const { return true; }

@@ -36,16 +36,6 @@ std::variant<EncoderBackend::Command, QString> NttBackend::command(const Job& jo
         QStringLiteral("Launching NTT encoder")};
 }
 
-// TwinVQ has a constant bit rate: the whole stream will be seconds x bit
-// rate / 8 bytes.
-int NttBackend::percentFromOutput(qint64 bytes, double seconds) const
-{
-    const double whole = seconds * options_.channelBitrate * options_.channelCount * 1000.0 / 8.0;
-    if (whole <= 0)
-        return 0;
-    return std::clamp(int(bytes * 100 / whole), 0, 99);
-}
-
 // The encoder leaves its readme beside the file it read, which is in the
 // entry's own folder; a readme of the user's is never touched. A decoded
 // MP3's WAV may have become the input itself: it goes with the decode's

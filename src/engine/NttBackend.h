@@ -13,6 +13,5 @@ public:
     bool prepareInput(EncoderInput& input, const QString& wav, bool ownWav, const JobFolder& folder) const override;
     std::variant<Command, QString> command(const Job& job, const ActivityLog& log) const override;
     bool titleShowsProgress() const override { return false; }
-    int percentFromOutput(qint64 bytes, double seconds) const override;
     void cleanUp(const Job& job) const override;
 };

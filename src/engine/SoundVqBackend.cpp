@@ -7,8 +7,22 @@
 #include "engine/RunOptions.h"
 #include "platform/EncoderProcess.h"
 #include "platform/PathHelpers.h"
+#include "platform/XDisplay.h"
 
 #include <QFile>
+
+SoundVqBackend::SoundVqBackend(const RunOptions& options)
+    : EncoderBackend(options), titlesReadable_(XDisplay().usable())
+{
+}
+
+QString SoundVqBackend::progressNote() const
+{
+    if (titlesReadable_)
+        return QString();
+    return QStringLiteral("No X display: the SoundVQ encoder's progress, which its window title tells, is estimated ")
+        + QStringLiteral("from the size of its output");
+}
 
 QString SoundVqBackend::program() const
 {

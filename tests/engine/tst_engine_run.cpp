@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 #include "OldHeaderStrip.h"
+#include "ScopedEnvironment.h"
 #include "TestFiles.h"
 #include "TestWav.h"
 
@@ -311,6 +312,23 @@ private slots:
         QCOMPARE(readAll(fixture.env().path("a/one.vqf")), QByteArray("earlier"));
         QVERIFY(QFile::exists(first));
         QVERIFY(fixture.window().cmdAddFiles()->isEnabled());
+    }
+
+    // A Wayland session has no X display to read the SoundVQ encoder's
+    // title from: its progress is estimated from its output, and the log
+    // says so once a run.
+    void soundVqWithoutAnXDisplayEstimatesItsProgress()
+    {
+        ScopedEnvironment variables;
+        variables.unset("DISPLAY");
+        EngineFixture fixture(EngineFixture::Encoder::SoundVq);
+        fixture.queue(fixture.makeWav("a/one.wav"));
+        fixture.queue(fixture.makeWav("a/two.wav"));
+        fixture.startRun();
+        fixture.runToEnd();
+        QCOMPARE(statusOf(fixture.window(), 0), QueueRow::Status::Green);
+        QCOMPARE(statusOf(fixture.window(), 1), QueueRow::Status::Green);
+        QCOMPARE(fixture.logText().count("No X display: the SoundVQ encoder's progress"), 1);
     }
 
     void encoderWithoutOutputFailsTheEntryOnly()
