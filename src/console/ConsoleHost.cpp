@@ -72,37 +72,33 @@ void ConsoleHost::fileFinished(int index, const FileOutcome& outcome)
     case FileOutcome::Kind::Converted:
         ++tally_.converted;
         out_ << "converted: " << source << " -> " << escaped(PathHelpers::stripExtension(path)) << ".vqf" << Qt::endl;
-        tellMore(outcome, QStringLiteral("File '") + path + QStringLiteral("' successfully converted to VQF"));
+        tellMore(outcome);
         break;
     case FileOutcome::Kind::Skipped:
         ++tally_.skipped;
         out_ << "skipped: " << source << Qt::endl;
-        tellMore(outcome, QStringLiteral("Skipping '") + path + QStringLiteral("' since a converted VQF already exists."));
+        tellMore(outcome);
         break;
     case FileOutcome::Kind::Failed:
         ++tally_.failed;
         out_ << "failed: " << source << Qt::endl;
-        tellMore(outcome, QString());
+        tellMore(outcome);
         break;
     case FileOutcome::Kind::Cancelled:
         ++tally_.cancelled;
         out_ << "cancelled: " << source << Qt::endl;
-        tellMore(outcome, QString());
+        tellMore(outcome);
         break;
     }
     showProgressLine();
 }
 
-// The file's lines but the one its result line says, without their time.
-void ConsoleHost::tellMore(const FileOutcome& outcome, const QString& saidAlready)
+// What the file said besides what its result line says.
+void ConsoleHost::tellMore(const FileOutcome& outcome)
 {
     told_ << outcome.text;
-    for (QString line : outcome.text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-        if (line.startsWith(QLatin1Char('(')) && line.indexOf(QStringLiteral(") ")) > 0)
-            line = line.mid(line.indexOf(QStringLiteral(") ")) + 2);
-        if (line != saidAlready)
-            err_ << "tolvane: " << escaped(line) << Qt::endl;
-    }
+    for (const QString& line : outcome.details)
+        err_ << "tolvane: " << escaped(line) << Qt::endl;
 }
 
 void ConsoleHost::runEnded()

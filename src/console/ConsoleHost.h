@@ -40,7 +40,7 @@ public:
     const QStringList& toldLines() const { return told_; }
 
 private:
-    void tellMore(const FileOutcome& outcome, const QString& saidAlready);
+    void tellMore(const FileOutcome& outcome);
     void showProgressLine();
     void clearProgressLine();
 

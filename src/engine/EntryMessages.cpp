@@ -7,6 +7,12 @@ EntryMessages::EntryMessages(EngineHost& host, bool boxes) : host_(host), boxes_
 void EntryMessages::add(const QString& text)
 {
     lines_.addMessage(text, true);
+    details_.append(text);
+}
+
+void EntryMessages::addVerdict(const QString& text)
+{
+    lines_.addMessage(text, true);
 }
 
 void EntryMessages::box(const QString& caption, const QString& text, MessageIcon icon)

@@ -4,6 +4,7 @@
 #include "platform/MessageIcon.h"
 
 #include <QString>
+#include <QStringList>
 
 class EngineHost;
 
@@ -17,11 +18,17 @@ public:
     EntryMessages(EngineHost& host, bool boxes);
 
     void add(const QString& text);
+    // The line that only says how the file ended, which a host may say in
+    // its own words.
+    void addVerdict(const QString& text);
     void box(const QString& caption, const QString& text, MessageIcon icon);
     QString lines() const { return lines_.pendingMessages(); }
+    // What it said besides its verdict, without time stamps.
+    QStringList details() const { return details_; }
 
 private:
     EngineHost& host_;
     bool boxes_;
     MessageCenter lines_;
+    QStringList details_;
 };

@@ -76,7 +76,8 @@ bool FileConversion::start()
     log.writeLog(QStringLiteral("Current file: ") + FileMessages::quoted(entry_.path));
     if (!QFileInfo(entry_.path).isFile()) {
         outcome_.sourceMissing = true;
-        return endAt(FileOutcome::Kind::Skipped, FileMessages::about(entry_.path, QStringLiteral("Cannot find file to encode...")),
+        messages_.add(FileMessages::about(entry_.path, QStringLiteral("Cannot find file to encode...")));
+        return endAt(FileOutcome::Kind::Skipped,
             QStringLiteral("File ") + FileMessages::quoted(entry_.path) + QStringLiteral(" does not exist"));
     }
     if (passedOver())
@@ -94,11 +95,11 @@ bool FileConversion::start()
     return true;
 }
 
-// Ends a file that never began its work; false, for start.
-bool FileConversion::endAt(FileOutcome::Kind kind, const QString& message, const QString& logLine)
+// Ends a file that never began its work, once it has said why; false, for
+// start.
+bool FileConversion::endAt(FileOutcome::Kind kind, const QString& logLine)
 {
     context_.log().writeLog(logLine);
-    messages_.add(message);
     endWork();
     finish(kind);
     return false;
@@ -110,22 +111,24 @@ bool FileConversion::passedOver()
 {
     const QString& source = entry_.path;
     vqf_ = PathHelpers::stripExtension(source) + QStringLiteral(".vqf");
-    if (!duplicateOf_.isEmpty())
-        return !endAt(FileOutcome::Kind::Failed,
-            FileMessages::about(source, QStringLiteral("Not converted: ") + FileMessages::quoted(duplicateOf_)
-                    + QStringLiteral(" of the same run is converted to ") + FileMessages::quoted(vqf_)),
-            QStringLiteral("Another file of the run writes ") + FileMessages::quoted(vqf_));
-    if (options_.skipExisting && QFileInfo::exists(vqf_))
+    if (!duplicateOf_.isEmpty()) {
+        messages_.add(FileMessages::about(source, QStringLiteral("Not converted: ") + FileMessages::quoted(duplicateOf_)
+            + QStringLiteral(" of the same run is converted to ") + FileMessages::quoted(vqf_)));
+        return !endAt(FileOutcome::Kind::Failed, QStringLiteral("Another file of the run writes ") + FileMessages::quoted(vqf_));
+    }
+    if (options_.skipExisting && QFileInfo::exists(vqf_)) {
+        messages_.addVerdict(QStringLiteral("Skipping ") + FileMessages::quoted(source) + QStringLiteral(" since ")
+            + QStringLiteral("a converted VQF already exists."));
         return !endAt(FileOutcome::Kind::Skipped,
-            QStringLiteral("Skipping ") + FileMessages::quoted(source) + QStringLiteral(" since ")
-                + QStringLiteral("a converted VQF already exists."),
             QStringLiteral("Skipping ") + FileMessages::quoted(source) + QStringLiteral(" .... VQF exists"));
+    }
     QString reason;
-    if (!folder_.make(options_.tempFolder, source, temporaries_, &reason))
+    if (!folder_.make(options_.tempFolder, source, temporaries_, &reason)) {
+        messages_.add(FileMessages::about(source, QStringLiteral("Cannot make a temporary folder: ") + reason));
         return !endAt(FileOutcome::Kind::Failed,
-            FileMessages::about(source, QStringLiteral("Cannot make a temporary folder: ") + reason),
             QStringLiteral("Cannot make a temporary folder for ") + FileMessages::quoted(source) + QStringLiteral(": ")
                 + reason);
+    }
     return false;
 }
 
@@ -398,7 +401,7 @@ FileOutcome::Kind FileConversion::judge(const QString& problem)
     const ActivityLog& log = context_.log();
     if (problem.isEmpty() && failure_.isEmpty() && launcher_->started() && !stopped_) {
         log.writeLog(QStringLiteral("Conversion successful!"));
-        messages_.add(QStringLiteral("File ") + FileMessages::quoted(entry_.path)
+        messages_.addVerdict(QStringLiteral("File ") + FileMessages::quoted(entry_.path)
             + QStringLiteral(" successfully converted to VQF"));
         return FileOutcome::Kind::Converted;
     }
@@ -421,6 +424,7 @@ void FileConversion::finish(FileOutcome::Kind kind)
 {
     outcome_.kind = kind;
     outcome_.text = messages_.lines();
+    outcome_.details = messages_.details();
     enter(ConversionStep::Done);
     if (underway_)
         emit finished(outcome_);

@@ -72,7 +72,7 @@ signals:
 
 private:
     void enter(ConversionStep step);
-    bool endAt(FileOutcome::Kind kind, const QString& message, const QString& logLine);
+    bool endAt(FileOutcome::Kind kind, const QString& logLine);
     bool passedOver();
     bool startDecode();
     void onDecoded();

@@ -17,7 +17,6 @@ public:
     bool printsProgress() const override { return true; }
     // It writes them as UTF-8.
     bool tagsInWindows1252() const override { return false; }
-    int percentFromOutput(qint64, double) const override { return 0; }
     void stop(EncoderProcess& process) const override;
     void cleanUp(const Job&) const override {}
 };

@@ -31,6 +31,17 @@ QString encoderFolder()
     return qEnvironmentVariable("TOLVANE_TEST_ENCODERS");
 }
 
+// A living process's parent; 0 for one that is gone or a zombie.
+qint64 parentOf(qint64 pid)
+{
+    QFile stat(QString("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray fields = stat.readAll();
+    const QList<QByteArray> after = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
+    return after.size() < 2 || after[0] == "Z" ? 0 : after[1].toLongLong();
+}
+
 void installEncoder(const QString& built, const QString& target)
 {
     QFile::remove(target);
@@ -188,11 +199,7 @@ QList<qint64> EngineFixture::encoderProcesses() const
 qint64 EngineFixture::encoderPid() const
 {
     for (const qint64 pid : encoderProcesses()) {
-        QFile stat(QString("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray fields = stat.readAll();
-        if (fields.mid(fields.lastIndexOf(')') + 2).split(' ').value(1).toLongLong() == QCoreApplication::applicationPid())
+        if (parentOf(pid) == QCoreApplication::applicationPid())
             return pid;
     }
     return 0;
@@ -203,14 +210,10 @@ QList<qint64> EngineFixture::descendantsNamed(const QString& name)
     QMap<qint64, qint64> parents;
     QMap<qint64, QByteArray> commands;
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat("/proc/" + entry + "/stat");
-        if (entry.toLongLong() <= 0 || !stat.open(QIODevice::ReadOnly))
+        const qint64 parent = entry.toLongLong() > 0 ? parentOf(entry.toLongLong()) : 0;
+        if (parent == 0)
             continue;
-        const QByteArray fields = stat.readAll();
-        const QList<QByteArray> after = fields.mid(fields.lastIndexOf(')') + 2).split(' ');
-        if (after.size() < 2 || after[0] == "Z")
-            continue;
-        parents.insert(entry.toLongLong(), after[1].toLongLong());
+        parents.insert(entry.toLongLong(), parent);
         QFile cmdline("/proc/" + entry + "/cmdline");
         if (cmdline.open(QIODevice::ReadOnly))
             commands.insert(entry.toLongLong(), cmdline.readAll());

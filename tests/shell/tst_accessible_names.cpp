@@ -16,6 +16,13 @@
 #include <QTest>
 
 namespace {
+FileOutcome ended(FileOutcome::Kind kind)
+{
+    FileOutcome outcome;
+    outcome.kind = kind;
+    return outcome;
+}
+
 QString accessibleText(QObject* object, QAccessible::Text kind = QAccessible::Name)
 {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
@@ -75,7 +82,7 @@ private slots:
 
         window->runPresenter().fileStep(1, ConversionStep::Encoding);
         QTRY_COMPARE(rowState(list, wav), QString("Encoding"));
-        window->runPresenter().fileFinished(1, {FileOutcome::Kind::Failed, QString(), false});
+        window->runPresenter().fileFinished(1, ended(FileOutcome::Kind::Failed));
         QTRY_COMPARE(rowState(list, wav), QString("Failed"));
     }
 

@@ -14,6 +14,13 @@
 #include <QTest>
 
 namespace {
+FileOutcome ended(FileOutcome::Kind kind)
+{
+    FileOutcome outcome;
+    outcome.kind = kind;
+    return outcome;
+}
+
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 
@@ -67,7 +74,7 @@ void focusElsewhere(QWidget& other)
 void runOver(MainWindow& window, const QList<FileOutcome::Kind>& outcomes)
 {
     for (int i = 0; i < outcomes.size(); ++i)
-        window.runPresenter().fileFinished(i + 1, {outcomes[i], QString(), false});
+        window.runPresenter().fileFinished(i + 1, ended(outcomes[i]));
     window.runPresenter().runEnded();
 }
 }
@@ -137,9 +144,9 @@ private slots:
         QVERIFY(fake_.notices.isEmpty());
 
         focusElsewhere(other);
-        window->runPresenter().fileFinished(2, {FileOutcome::Kind::Converted, QString(), false});
-        window->runPresenter().fileFinished(3, {FileOutcome::Kind::Failed, QString(), false});
-        window->runPresenter().fileFinished(4, {FileOutcome::Kind::Converted, QString(), false});
+        window->runPresenter().fileFinished(2, ended(FileOutcome::Kind::Converted));
+        window->runPresenter().fileFinished(3, ended(FileOutcome::Kind::Failed));
+        window->runPresenter().fileFinished(4, ended(FileOutcome::Kind::Converted));
         window->runPresenter().runEnded();
         QTRY_COMPARE(fake_.notices.size(), 1);
         QCOMPARE(fake_.notices[0].app, QString("Tolvane"));
